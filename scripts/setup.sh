@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Brezo98 needs (Debian). Idempotent, quick when all is there.
+set -euo pipefail
+PKGS=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+      libqt6sql6-sqlite libsqlite3-dev sqlite3 libsodium-dev fonts-liberation
+      xvfb xauth imagemagick xdotool)
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
