@@ -1,0 +1,1 @@
+-- Agency database schema (tables, views, rules). Filled in with the database work.

@@ -1,0 +1,65 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/engine_error.h"
+
+struct sqlite3;
+
+namespace engine {
+
+class Recordset;
+
+// One open connection to the shared database file: WAL journal, synchronous=FULL, a busy timeout.
+// Opened shared and writable; closed when the last holder releases it (held by shared_ptr).
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    // Opens an existing file; throws EngineError (missing, unreadable, locked, wrong schema version).
+    static std::shared_ptr<Database> open(const std::string &path);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const std::string &path() const { return path_; }
+    sqlite3 *handle() const { return db_; }
+
+    // A table record set over `tableName` (matched without regard to case), rows in ascending key order.
+    std::unique_ptr<Recordset> OpenRecordset(const std::string &tableName);
+
+private:
+    Database(std::string path, sqlite3 *db);
+    std::string path_;
+    sqlite3 *db_;
+};
+
+// RAII write transaction (BEGIN IMMEDIATE, waits out other writers up to the busy timeout);
+// rolls back unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    Database &db_;
+    bool done_ = false;
+};
+
+// The engine: created at first use, kept for the run. Knows where the database lives (a build setting).
+class DBEngine {
+public:
+    static DBEngine &instance();
+    // "bd1" (the default) means bd1.mdb in the current directory; any other value is a path to the file.
+    void setLocation(const std::string &location);
+    const std::string &location() const { return location_; }
+    // The file that the names used by code ("bd1") and by data bars ("bd1.mdb") both mean.
+    std::string resolve(const std::string &name) const;
+    std::shared_ptr<Database> OpenDatabase(const std::string &name);
+
+private:
+    std::string location_ = "bd1";
+};
+
+}  // namespace engine

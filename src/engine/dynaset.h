@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/value.h"
+
+namespace engine {
+
+class Database;
+
+// What the dynaset knows of one result column, resolved through views to its base table.
+struct ColumnInfo {
+    std::string name;        // as the record source names it, e.g. "Clientes.NumeroCliente"
+    std::string baseTable;   // e.g. "clientes"
+    std::string baseColumn;  // e.g. "NumeroCliente"
+    ColumnKind kind = ColumnKind::Text;
+    int maxLength = 0;       // text columns: most characters allowed; 0 for other kinds
+};
+
+// The updatable record set a data bar runs: an SQL record source as stored, a current row, pending
+// edits of that row written to the base rows by their keys. Keys are held in memory and row values are
+// fetched in pages, so a million-row queue opens as fast as a short one.
+class Dynaset {
+public:
+    Dynaset(std::shared_ptr<Database> db, std::string recordSource);
+    ~Dynaset();
+    Dynaset(const Dynaset &) = delete;
+    Dynaset &operator=(const Dynaset &) = delete;
+
+    // Runs the record source again; the first row, if any, becomes current. Pending edits are dropped
+    // (the data bar writes them before), and so is an unchanged new row.
+    void Requery();
+
+    int columnCount() const;
+    const ColumnInfo &column(int index) const;
+    int columnIndex(const std::string &name) const;  // without regard to case; -1 if absent
+
+    std::int64_t RecordCount() const;       // stored rows of the result (a new row not counted)
+    std::int64_t AbsolutePosition() const;  // current row from 0; -1 when there is none or on a new row
+    bool hasCurrent() const;
+    bool isNewRow() const;
+
+    // Moves the current row; pending edits are not written here (the caller writes them first).
+    void Move(std::int64_t position);
+    void MoveFirst();
+    void MoveLast();
+
+    // A row's value (paged cache); the current row shows its pending edits.
+    Value value(std::int64_t row, int column);
+    Value current(int column);
+
+    // Stages an edit of the current (or new) row, converted to the column's kind at once;
+    // throws EngineError if it does not convert or fit, or if there is no current row.
+    void setValue(int column, const std::string &text);
+    void setValue(int column, const Value &value);
+    bool hasPendingEdits() const;
+    // Writes the pending edits: each changed column to its base row by key, or inserts the new row;
+    // one transaction. On failure nothing is written and the edits stay pending.
+    void Update();
+    void CancelUpdate();
+
+    // A blank new row becomes current; dropped by Requery or a move if never changed.
+    void AddNew();
+    // Deletes a stored row from its base table(s); the rows after it move up.
+    void Delete(std::int64_t row);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+namespace engine {
+
+// The one error of the engine layer: a number and a text the user can read.
+class EngineError : public std::runtime_error {
+public:
+    EngineError(int number, const std::string &text) : std::runtime_error(text), number_(number), text_(text) {}
+    int number() const { return number_; }
+    const std::string &text() const { return text_; }
+
+private:
+    int number_;
+    std::string text_;
+};
+
+// Error numbers, in the spirit of the classic desktop engine's, so staff and support can quote them.
+namespace err {
+constexpr int kNoCurrentRecord = 3021;
+constexpr int kFileNotFound = 3024;
+constexpr int kObjectNotFound = 3078;     // table, view or record source missing
+constexpr int kFieldNotFound = 3265;      // column name not in the record set
+constexpr int kFieldTooSmall = 3163;      // text longer than its column
+constexpr int kCannotUpdateField = 3164;  // counter columns
+constexpr int kConversion = 3421;         // text that is not of the column's kind
+constexpr int kLocked = 3260;             // file held by another writer past the busy timeout
+constexpr int kNotADatabase = 3343;       // unreadable file, random bytes
+constexpr int kWrongVersion = 3344;       // schema version other than ours
+constexpr int kReadOnly = 3051;           // file or folder not writable
+constexpr int kConstraint = 3022;         // the database refused the row
+constexpr int kInternal = 3000;           // any other SQLite failure
+}  // namespace err
+
+}  // namespace engine
