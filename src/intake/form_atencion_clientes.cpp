@@ -67,23 +67,26 @@ void FormAtencion_clientes::createControls(QWidget *window) {
     window->setWindowTitle(QStringLiteral("Atención a Clientes"));
     window->setGeometry(rectTw(2325, 570, 7845, 7560));
 
-    const auto makeFrame = [window](const char *caption, QRect rect) {
+    const auto makeFrame = [window](const char *name, const char *caption, QRect rect) {
         auto *frame = new QGroupBox(QString::fromUtf8(caption), window);
+        frame->setObjectName(QString::fromLatin1(name));
         frame->setGeometry(rect);
         return frame;
     };
-    frame1_ = makeFrame("Datos de Cliente", rectTw(240, 120, 3495, 7215));
-    frame2_ = makeFrame("Datos de la Propiedad", rectTw(4080, 120, 3495, 5415));
+    frame1_ = makeFrame("Frame1", "Datos de Cliente", rectTw(240, 120, 3495, 7215));
+    frame2_ = makeFrame("Frame2", "Datos de la Propiedad", rectTw(4080, 120, 3495, 5415));
 
     QWidget *previous = nullptr;
     const auto makeRows = [&](QGroupBox *frame, const auto &rows) {
         for (const BoxRow &row : rows) {
             auto *label = new QLabel(QString::fromUtf8(row.caption), frame);
+            label->setObjectName(QStringLiteral("Label%1").arg(row.label));
             label->setGeometry(rectTw(kRowLeft, row.labelTop, row.labelWidth, row.labelHeight));
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label_[static_cast<size_t>(row.label)] = label;
 
             auto *box = new QLineEdit(frame);
+            box->setObjectName(QStringLiteral("Text%1").arg(row.box));
             box->setGeometry(rectTw(kRowLeft, row.boxTop, row.boxWidth, kBoxHeight));
             text_[static_cast<size_t>(row.box)] = box;
             if (previous)
@@ -95,8 +98,9 @@ void FormAtencion_clientes::createControls(QWidget *window) {
     makeRows(frame2_, kPropertyRows);
     text_[6]->setText(QStringLiteral("0"));
 
-    const auto makeButton = [&](const char *caption, QRect rect) {
+    const auto makeButton = [&](const char *name, const char *caption, QRect rect) {
         auto *button = new QPushButton(QString::fromUtf8(caption), window);
+        button->setObjectName(QString::fromLatin1(name));
         button->setGeometry(rect);
         button->setAutoDefault(false);  // no default button: Enter in a box presses nothing
         QWidget::setTabOrder(previous, button);
@@ -104,9 +108,9 @@ void FormAtencion_clientes::createControls(QWidget *window) {
         return button;
     };
     // Keyboard order after the boxes: "&Aceptar", "&Nuevo cliente", "&Volver".
-    command2_ = makeButton("&Aceptar", rectTw(4560, 6720, 1335, 615));
-    command1_ = makeButton("&Nuevo cliente", rectTw(5280, 5880, 1215, 615));
-    command3_ = makeButton("&Volver", rectTw(6000, 6720, 1215, 615));
+    command2_ = makeButton("Command2", "&Aceptar", rectTw(4560, 6720, 1335, 615));
+    command1_ = makeButton("Command1", "&Nuevo cliente", rectTw(5280, 5880, 1215, 615));
+    command3_ = makeButton("Command3", "&Volver", rectTw(6000, 6720, 1215, 615));
 
     // Connected after the design is set, so building the window raises no change event.
     QObject::connect(text_[1], &QLineEdit::textChanged, window, [this] { handle([this] { Text1_Change(); }); });
