@@ -17,6 +17,7 @@
 #include "engine/recordset.h"
 #include "intake/client_intake_store.h"
 #include "intake/form_atencion_clientes.h"
+#include "support/forms_fixture.h"
 #include "support/temp_database.h"
 #include "toolkit/runtime.h"
 #include "toolkit/twips.h"
@@ -129,8 +130,7 @@ private slots:
 void TestIntake::init() {
     db_ = std::make_unique<TempDatabase>();
     engine::DBEngine::instance().setLocation(dbPath());
-    runtime_ = std::make_unique<toolkit::Runtime>(toolkit::AppSettings{});
-    runtime_->setHeadless(true);
+    runtime_ = testsupport::headlessRuntime();
     form_ = std::make_unique<FormAtencion_clientes>(*runtime_, engine::DBEngine::instance());
     form_->Show();
     QVERIFY(QTest::qWaitForWindowActive(form_->window()));
@@ -140,7 +140,7 @@ void TestIntake::cleanup() {
     form_.reset();
     runtime_.reset();
     db_.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::flushDeletes();
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + " left open"));
 }
@@ -537,7 +537,7 @@ void TestIntake::missingFile() {
     if (relative) {
         QVERIFY(QDir::setCurrent(empty.path()));
         engine::DBEngine::instance().setLocation("bd1");
-        lookedFor = QStringLiteral("bd1.mdb");
+        lookedFor = QDir::current().absoluteFilePath(QStringLiteral("bd1.mdb"));
     } else {
         lookedFor = empty.filePath(QStringLiteral("bd1.mdb"));
         engine::DBEngine::instance().setLocation(lookedFor.toStdString());

@@ -7,6 +7,7 @@
 
 #include "engine/database.h"
 #include "intake/client_intake_store.h"
+#include "toolkit/controls.h"
 #include "toolkit/runtime.h"
 #include "toolkit/twips.h"
 
@@ -64,61 +65,48 @@ FormAtencion_clientes::FormAtencion_clientes(toolkit::Runtime &runtime, engine::
 
 void FormAtencion_clientes::createControls(QWidget *window) {
     using toolkit::rectTw;
-    window->setWindowTitle(QStringLiteral("Atención a Clientes"));
-    window->setGeometry(rectTw(2325, 570, 7845, 7560));
+    toolkit::designWindow(window, QStringLiteral("Atención a Clientes"), rectTw(2325, 570, 7845, 7560),
+                          toolkit::Border::Sizable);
 
-    const auto makeFrame = [window](const char *name, const char *caption, QRect rect) {
-        auto *frame = new QGroupBox(QString::fromUtf8(caption), window);
-        frame->setObjectName(QString::fromLatin1(name));
-        frame->setGeometry(rect);
-        return frame;
-    };
-    frame1_ = makeFrame("Frame1", "Datos de Cliente", rectTw(240, 120, 3495, 7215));
-    frame2_ = makeFrame("Frame2", "Datos de la Propiedad", rectTw(4080, 120, 3495, 5415));
+    frame1_ = toolkit::frame(window, QStringLiteral("Datos de Cliente"), rectTw(240, 120, 3495, 7215));
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    frame2_ = toolkit::frame(window, QStringLiteral("Datos de la Propiedad"), rectTw(4080, 120, 3495, 5415));
+    frame2_->setObjectName(QStringLiteral("Frame2"));
 
-    QWidget *previous = nullptr;
-    const auto makeRows = [&](QGroupBox *frame, const auto &rows) {
+    const auto makeRows = [this](QGroupBox *frame, const auto &rows) {
         for (const BoxRow &row : rows) {
-            auto *label = new QLabel(QString::fromUtf8(row.caption), frame);
+            QLabel *label = toolkit::label(frame, QString::fromUtf8(row.caption),
+                                           rectTw(kRowLeft, row.labelTop, row.labelWidth, row.labelHeight));
             label->setObjectName(QStringLiteral("Label%1").arg(row.label));
-            label->setGeometry(rectTw(kRowLeft, row.labelTop, row.labelWidth, row.labelHeight));
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label_[static_cast<size_t>(row.label)] = label;
-
-            auto *box = new QLineEdit(frame);
+            QLineEdit *box = toolkit::textBox(frame, rectTw(kRowLeft, row.boxTop, row.boxWidth, kBoxHeight));
             box->setObjectName(QStringLiteral("Text%1").arg(row.box));
-            box->setGeometry(rectTw(kRowLeft, row.boxTop, row.boxWidth, kBoxHeight));
             text_[static_cast<size_t>(row.box)] = box;
-            if (previous)
-                QWidget::setTabOrder(previous, box);
-            previous = box;
         }
     };
     makeRows(frame1_, kClientRows);
     makeRows(frame2_, kPropertyRows);
     text_[6]->setText(QStringLiteral("0"));
 
-    const auto makeButton = [&](const char *name, const char *caption, QRect rect) {
-        auto *button = new QPushButton(QString::fromUtf8(caption), window);
+    const auto makeButton = [window](const char *name, const QString &caption, QRect rect) {
+        QPushButton *button = toolkit::commandButton(window, caption, rect);
         button->setObjectName(QString::fromLatin1(name));
-        button->setGeometry(rect);
-        button->setAutoDefault(false);  // no default button: Enter in a box presses nothing
-        QWidget::setTabOrder(previous, button);
-        previous = button;
         return button;
     };
-    // Keyboard order after the boxes: "&Aceptar", "&Nuevo cliente", "&Volver".
-    command2_ = makeButton("Command2", "&Aceptar", rectTw(4560, 6720, 1335, 615));
-    command1_ = makeButton("Command1", "&Nuevo cliente", rectTw(5280, 5880, 1215, 615));
-    command3_ = makeButton("Command3", "&Volver", rectTw(6000, 6720, 1215, 615));
+    command2_ = makeButton("Command2", QStringLiteral("&Aceptar"), rectTw(4560, 6720, 1335, 615));
+    command1_ = makeButton("Command1", QStringLiteral("&Nuevo cliente"), rectTw(5280, 5880, 1215, 615));
+    command3_ = makeButton("Command3", QStringLiteral("&Volver"), rectTw(6000, 6720, 1215, 615));
+
+    // The on-screen order: client boxes, property boxes, then the buttons.
+    const auto t = [this](int n) -> QWidget * { return text_[static_cast<size_t>(n)]; };
+    setTabOrder({t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), t(9), t(15), t(10), t(11), t(19), t(12),
+                 t(13), t(14), t(16), t(17), t(18), command2_, command1_, command3_});
 
     // Connected after the design is set, so building the window raises no change event.
-    QObject::connect(text_[1], &QLineEdit::textChanged, window, [this] { handle([this] { Text1_Change(); }); });
-    QObject::connect(command1_, &QPushButton::clicked, window, [this] { handle([this] { Command1_Click(); }); });
-    QObject::connect(command2_, &QPushButton::clicked, window, [this] { handle([this] { Command2_Click(); }); });
-    QObject::connect(command3_, &QPushButton::clicked, window, [this] { handle([this] { Command3_Click(); }); });
-
-    text_[1]->setFocus();
+    on(text_[1].data(), &QLineEdit::textChanged, [this] { Text1_Change(); });
+    on(command1_.data(), &QPushButton::clicked, [this] { Command1_Click(); });
+    on(command2_.data(), &QPushButton::clicked, [this] { Command2_Click(); });
+    on(command3_.data(), &QPushButton::clicked, [this] { Command3_Click(); });
 }
 
 void FormAtencion_clientes::controlsDestroyed() {
