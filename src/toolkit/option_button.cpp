@@ -1,5 +1,10 @@
 #include "toolkit/option_button.h"
 
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include "toolkit/caption_painting.h"
+
 namespace toolkit {
 
 OptionButton::OptionButton(const QString &caption, QWidget *container) : QRadioButton(caption, container) {
@@ -16,6 +21,27 @@ OptionButton::OptionButton(const QString &caption, QWidget *container) : QRadioB
 void OptionButton::nextCheckState() {
     QRadioButton::nextCheckState();
     becameSelected_ = isChecked();
+}
+
+bool OptionButton::hitButton(const QPoint &pos) const { return rect().contains(pos); }
+
+void OptionButton::paintEvent(QPaintEvent *) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QRect indicator = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, this);
+    QStyleOptionButton ind = opt;
+    ind.rect = indicator;
+    p.drawPrimitive(QStyle::PE_IndicatorRadioButton, ind);
+    const QRect textRect(indicator.right() + 4, 0, width() - indicator.right() - 4, height());
+    drawCaption(p, this, textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = style()->itemTextRect(fontMetrics(), textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                                           true, text()).adjusted(-1, 0, 1, 0);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 void OptionButton::setValue(bool selected) {

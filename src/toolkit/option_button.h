@@ -21,6 +21,9 @@ signals:
 
 protected:
     void nextCheckState() override;
+    // The whole control takes the click, and its caption wraps like a label's.
+    bool hitButton(const QPoint &pos) const override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool becameSelected_ = false;
