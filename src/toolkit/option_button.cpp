@@ -8,9 +8,9 @@
 namespace toolkit {
 
 OptionButton::OptionButton(const QString &caption, QWidget *container) : QRadioButton(caption, container) {
-    setAutoExclusive(true);
-    // Qt calls nextCheckState() only for a click (user or access key) that changes the state; the
-    // click signal follows it. That pair is what makes a click "selected by the user".
+    setAutoExclusive(false);
+    // Qt calls nextCheckState() only for a click (user or access key); the click signal follows it.
+    // That pair is what makes a click "selected by the user".
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (!becameSelected_) return;
         becameSelected_ = false;
@@ -19,8 +19,17 @@ OptionButton::OptionButton(const QString &caption, QWidget *container) : QRadioB
 }
 
 void OptionButton::nextCheckState() {
-    QRadioButton::nextCheckState();
-    becameSelected_ = isChecked();
+    if (isChecked()) return;  // a selected option stays selected when clicked again
+    select();
+    becameSelected_ = true;
+}
+
+void OptionButton::select() {
+    if (QWidget *container = parentWidget()) {
+        for (OptionButton *other : container->findChildren<OptionButton *>(Qt::FindDirectChildrenOnly))
+            if (other != this) other->setChecked(false);
+    }
+    setChecked(true);
 }
 
 bool OptionButton::hitButton(const QPoint &pos) const { return rect().contains(pos); }
@@ -45,14 +54,10 @@ void OptionButton::paintEvent(QPaintEvent *) {
 }
 
 void OptionButton::setValue(bool selected) {
-    if (isChecked() == selected) return;
-    if (selected) {
-        setChecked(true);
-        return;
-    }
-    setAutoExclusive(false);
-    setChecked(false);
-    setAutoExclusive(true);
+    if (selected)
+        select();
+    else
+        setChecked(false);
 }
 
 }  // namespace toolkit
