@@ -3,6 +3,7 @@
 
 #include "app/access_codes.h"
 #include "app/app_forms.h"
+#include "engine/database.h"
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char *argv[]) {
     settings.databaseLocation = QStringLiteral(BREZO_DB_LOCATION);
     settings.clientsGridLeft = BREZO_CLIENTS_GRID_LEFT;
 
+    engine::DBEngine::instance().setLocation(BREZO_DB_LOCATION);
     toolkit::Runtime runtime(settings);
     app::AccessCodes codes;
     app::AppForms forms(runtime, codes);
