@@ -4,6 +4,7 @@
 #include "app/access_codes.h"
 #include "app/app_forms.h"
 #include "engine/database.h"
+#include "intake/form_atencion_clientes.h"
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char *argv[]) {
     toolkit::Runtime runtime(settings);
     app::AccessCodes codes;
     app::AppForms forms(runtime, codes);
+    // Work windows register with the runtime under their names; the menu opens them by name.
+    intake::FormAtencion_clientes atencionClientes(runtime, engine::DBEngine::instance());
 
     // The first window is the login; its load shows the splash.
     runtime.runHandler([&] { forms.user.Show(); });

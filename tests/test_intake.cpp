@@ -12,13 +12,17 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/access_codes.h"
+#include "app/app_forms.h"
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/recordset.h"
 #include "intake/client_intake_store.h"
 #include "intake/form_atencion_clientes.h"
+#include "support/app_fixture.h"
 #include "support/forms_fixture.h"
 #include "support/temp_database.h"
+#include "toolkit/option_button.h"
 #include "toolkit/runtime.h"
 #include "toolkit/twips.h"
 
@@ -77,6 +81,10 @@ private:
     std::unique_ptr<TempDatabase> db_;
     std::unique_ptr<toolkit::Runtime> runtime_;
     std::unique_ptr<FormAtencion_clientes> form_;
+    // The menu that opens the window for section code 7, with the login it belongs to.
+    std::unique_ptr<testsupport::TempSettings> settings_;
+    std::unique_ptr<app::AccessCodes> codes_;
+    std::unique_ptr<app::AppForms> app_;
 
     std::string dbPath() const { return db_->path().toStdString(); }
     QLineEdit *box(int n) { return form_->Text(n); }
@@ -102,6 +110,15 @@ private:
     QList<Row> clients() { return readRows(dbPath(), "SELECT * FROM clientes ORDER BY NumeroCliente"); }
     QList<Row> properties() { return readRows(dbPath(), "SELECT * FROM propiedades ORDER BY NumeroPropiedad"); }
     void pressAceptar() { QTest::mouseClick(form_->Command2(), Qt::LeftButton); }
+    // The user's way in: "Compra, venta y alquiler", "Gestión clientes", "Atención a clientes", "&Aceptar".
+    void openThroughMenu() {
+        app::FormPrincipal &menu = app_->principal;
+        menu.Show();
+        for (int option : {3, 11, 12})
+            testsupport::userClick(menu.Option(option));
+        QCOMPARE(int(menu.seccion), 7);
+        testsupport::userClick(menu.Command1());
+    }
 
 private slots:
     void init();
@@ -118,6 +135,7 @@ private slots:
     void store_data();
     void store();
     void twoPressesTwoLinkedPairs();
+    void propertyTakesItsOwnClient();
     void refusedValue_data();
     void refusedValue();
     void missingFile_data();
@@ -132,11 +150,17 @@ void TestIntake::init() {
     engine::DBEngine::instance().setLocation(dbPath());
     runtime_ = testsupport::headlessRuntime();
     form_ = std::make_unique<FormAtencion_clientes>(*runtime_, engine::DBEngine::instance());
+    settings_ = std::make_unique<testsupport::TempSettings>();
+    codes_ = std::make_unique<app::AccessCodes>();
+    app_ = std::make_unique<app::AppForms>(*runtime_, *codes_);
     form_->Show();
     QVERIFY(QTest::qWaitForWindowActive(form_->window()));
 }
 
 void TestIntake::cleanup() {
+    app_.reset();
+    codes_.reset();
+    settings_.reset();
     form_.reset();
     runtime_.reset();
     db_.reset();
@@ -337,7 +361,8 @@ void TestIntake::nuevoCliente() {
         });
     QTest::keyClick(form_->window(), Qt::Key_N, Qt::AltModifier);
 
-    QCOMPARE(texts(), QStringList(19, QString()));
+    // An access key presses its button after a short visible animation.
+    QTRY_COMPARE(texts(), QStringList(19, QString()));
     QCOMPARE(visibility(), QStringLiteral("11111"));
     QStringList numeric;
     for (int n = 1; n <= 19; ++n)
@@ -456,6 +481,24 @@ void TestIntake::twoPressesTwoLinkedPairs() {
     QCOMPARE(runtime_->shownMessages().size(), size_t(2));
 }
 
+// Another writer adds a client right after ours is saved (a trigger stands in for it, so the moment is
+// certain): the property still carries our client's number, not that of the table's last row.
+void TestIntake::propertyTakesItsOwnClient() {
+    db_->exec("CREATE TRIGGER other_writer AFTER INSERT ON clientes WHEN NEW.Nombre IS NOT 'Otro' "
+              "BEGIN INSERT INTO clientes (TipoCliente, Nombre) VALUES ('vendedor', 'Otro'); END");
+    box(2)->setText(QStringLiteral("Ana"));
+    pressAceptar();
+    QCOMPARE(runtime_->shownMessages().size(), size_t(1));
+    QCOMPARE(runtime_->shownMessages()[0].text, QStringLiteral("Cliente insertado"));
+    const QList<Row> c = clients();
+    const QList<Row> p = properties();
+    QCOMPARE(c.size(), 2);
+    QCOMPARE(c.last().value("Nombre"), QStringLiteral("Otro"));  // the last row is not ours
+    QCOMPARE(p.size(), 1);
+    QCOMPARE(p[0].value("NumeroCliente"), c.first().value("NumeroCliente"));
+    QCOMPARE(c.first().value("Nombre"), QStringLiteral("Ana"));
+}
+
 // A value the engine refuses, in the client's boxes or in the property's (after the client row has been
 // saved): the engine's number and text are shown, nothing is stored in either table, the window and its
 // texts stay as they were and the program goes on; once corrected, the same press stores the pair.
@@ -558,22 +601,25 @@ void TestIntake::missingFile() {
     QCOMPARE(visibility(), QStringLiteral("11110"));
 }
 
-// "&Volver" (through its access key) hides the window with its contents; showing it again brings back
-// the same texts and the same hidden boxes.
+// "&Volver" (through its access key) hides the window with its contents, the menu beside it stays;
+// section code 7 on the menu brings back the same texts and the same hidden boxes.
 void TestIntake::volverKeepsState() {
+    openThroughMenu();
     box(2)->setText(QStringLiteral("Luis"));
     box(6)->setText(QStringLiteral("52"));
     box(12)->setText(QStringLiteral("911111111"));
     box(1)->setText(QStringLiteral("comprador"));
     const QStringList before = texts();
+    QVERIFY(QTest::qWaitForWindowActive(form_->window()));
     QTest::keyClick(form_->window(), Qt::Key_V, Qt::AltModifier);
-    QVERIFY(!form_->isVisible());
+    QTRY_VERIFY(!form_->isVisible());
     QVERIFY(form_->isLoaded());
+    QVERIFY(app_->principal.isVisible());
     QVERIFY(!runtime_->ended());
 
     box(3)->setText(QStringLiteral("Ruiz"));  // a reference while hidden keeps the window as it is
     QVERIFY(!form_->isVisible());
-    form_->Show();
+    openThroughMenu();
     QVERIFY(form_->isVisible());
     QStringList expected = before;
     expected[2] = QStringLiteral("Ruiz");
@@ -581,16 +627,19 @@ void TestIntake::volverKeepsState() {
     QCOMPARE(visibility(), QStringLiteral("00001"));
 }
 
-// The close box discards the contents: the next opening starts from the design.
+// The close box discards the contents: section code 7 on the menu then opens the design.
 void TestIntake::closeBoxGivesDesign() {
+    openThroughMenu();
     box(1)->setText(QStringLiteral("vendedor"));
     box(6)->setText(QStringLiteral("33"));
     box(19)->setText(QStringLiteral("1000"));
     form_->window()->close();
     QVERIFY(!form_->isLoaded());
+    QVERIFY(!runtime_->ended());
     QVERIFY(clients().isEmpty());
 
-    form_->Show();
+    openThroughMenu();
+    QVERIFY(form_->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(form_->window()));
     QCOMPARE(texts(), QStringList({"", "", "", "", "", "0", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
     QCOMPARE(visibility(), QStringLiteral("11111"));
