@@ -51,8 +51,9 @@ protected:
             ++buttonClicks;
             if (onButton) onButton();
         });
-        QGroupBox *left = frame(w, QStringLiteral("Izquierda"), rectTw(120, 600, 2000, 2400));
-        QGroupBox *right = frame(w, QString(), rectTw(2400, 600, 2000, 2400));
+        // The second group's frame lies inside the first's: still a group of its own.
+        QGroupBox *left = frame(w, QStringLiteral("Izquierda"), rectTw(120, 600, 4500, 2800));
+        QGroupBox *right = frame(left, QString(), rectTw(2200, 240, 2000, 2400));
         const QStringList captions{QStringLiteral("&Uno"), QStringLiteral("Dos"), QStringLiteral("Tres"),
                                    QStringLiteral("Cuatro")};
         for (int i = 0; i < 4; ++i) {
@@ -276,9 +277,10 @@ private slots:
         userClick(tres);  // another container: both stay selected
         QVERIFY(uno->value());
         QVERIFY(tres->value());
-        userClick(dos);  // same container: excludes uno
+        userClick(dos);  // same container: excludes uno, not the nested group's choice
         QVERIFY(!uno->value());
         QVERIFY(dos->value());
+        QVERIFY(tres->value());
         QCOMPARE(a_->optionClicks, (QStringList{"0", "2", "1"}));
         dos->setValue(false);  // deselect by code, even the selected one of its group
         tres->setEnabled(false);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "toolkit/command_button.h"
 #include "toolkit/option_button.h"
 
 namespace toolkit {
@@ -47,7 +48,7 @@ QLineEdit *textBox(QWidget *container, const QRect &rect) {
 }
 
 QPushButton *commandButton(QWidget *container, const QString &caption, const QRect &rect) {
-    auto *b = new QPushButton(caption, container);
+    auto *b = new CommandButton(caption, container);
     // Neither default nor cancel: Enter and Escape press nothing of their own accord.
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -92,10 +93,15 @@ void setBoxed(QLabel *l) {
 }
 
 void sizeToText(QLabel *l) {
-    const QPoint topLeft = l->pos();
+    const QRect before = l->geometry();
     l->setWordWrap(false);
     l->adjustSize();
-    l->move(topLeft);
+    // A right-aligned label keeps its right edge, so a longer text grows into the room on its left
+    // instead of running past its container.
+    if (l->alignment() & Qt::AlignRight)
+        l->move(before.x() + before.width() - l->width(), before.y());
+    else
+        l->move(before.topLeft());
 }
 
 void setPasswordChar(QLineEdit *box) {

@@ -41,7 +41,8 @@ QLabel *image(QWidget *container, const QPixmap &picture, const QRect &rect);
 
 // Label looks and behaviour.
 void setBoxed(QLabel *label);      // white background, single border
-void sizeToText(QLabel *label);    // takes the size of its text, keeping its left and top
+// Takes the size of its text, keeping its left and top (its right and top when right-aligned).
+void sizeToText(QLabel *label);
 // Text box that shows "*" for each character.
 void setPasswordChar(QLineEdit *box);
 
