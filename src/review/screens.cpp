@@ -182,4 +182,12 @@ std::unique_ptr<ReviewScreen> makeReviewScreen(toolkit::Runtime &runtime, const 
     return design ? std::make_unique<ReviewScreen>(runtime, *design) : nullptr;
 }
 
+std::vector<std::unique_ptr<ReviewScreen>> makeReviewScreens(toolkit::Runtime &runtime)
+{
+    std::vector<std::unique_ptr<ReviewScreen>> screens;
+    for (const ScreenDesign &d : screenDesigns())
+        screens.push_back(std::make_unique<ReviewScreen>(runtime, d));
+    return screens;
+}
+
 }  // namespace review

@@ -13,5 +13,7 @@ const ScreenDesign *findScreenDesign(const QString &name);  // without regard to
 
 // A review screen built from its design, or nullptr for an unknown name.
 std::unique_ptr<ReviewScreen> makeReviewScreen(toolkit::Runtime &runtime, const QString &name);
+// All five, each registered with the runtime under its name (as the main menu reaches them).
+std::vector<std::unique_ptr<ReviewScreen>> makeReviewScreens(toolkit::Runtime &runtime);
 
 }  // namespace review

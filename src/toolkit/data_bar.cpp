@@ -102,10 +102,11 @@ void DataBar::Refresh()
     if (!dynaset_ || openedSource_ != recordSource_) {
         if (!db_)
             db_ = engine::DBEngine::instance().OpenDatabase(databaseName_.toStdString());
-        dynaset_ = std::make_unique<engine::Dynaset>(db_, recordSource_.toStdString());
+        dynaset_ = std::make_unique<engine::Dynaset>(db_, recordSource_.toStdString());  // runs the source
         openedSource_ = recordSource_;
+    } else {
+        dynaset_->Requery();
     }
-    dynaset_->Requery();
     resolveBindings();
     emit rowsReset();
     repositioned();

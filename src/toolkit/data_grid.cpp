@@ -201,6 +201,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setFixedHeight(px(285));
 }
 
+DataBar *DataGrid::dataSource() const { return bar_; }
+
 void DataGrid::setDataSource(DataBar *bar)
 {
     bar_ = bar;

@@ -46,7 +46,7 @@ class DataGrid : public QTableView {
 public:
     explicit DataGrid(QWidget *parent = nullptr);
     void setDataSource(DataBar *bar);
-    DataBar *dataSource() const { return bar_; }
+    DataBar *dataSource() const;
     DataGridModel *gridModel() const { return model_; }
 
     // Deletes the rows whose record selectors are selected, after confirmation. Returns whether any went.
