@@ -132,7 +132,7 @@ private slots:
         QTest::addColumn<int>("keyField");
         QTest::addColumn<QString>("storedSql");
         QTest::addColumn<QString>("stored");
-        const QString date = QLocale::system().toString(QDate(2025, 6, 30), toolkit::dateFormat());
+        const QString date = QLocale::system().toString(QDate(2025, 6, 30), QLocale::ShortFormat);
         QTest::newRow("client name") << "frmClientesPendientes" << 4 << "Zoe" << 0
                                      << "SELECT Nombre FROM clientes WHERE NumeroCliente=%1" << "Zoe";
         QTest::newRow("age emptied: no value") << "frmClientesPendientes" << 8 << "" << 0
@@ -186,8 +186,49 @@ private slots:
                                    s.txtFields(17)->text().toStdString());
         QVERIFY(!iso.isEmpty());
         QCOMPARE(s.txtFields(21)->text(),
-                 QLocale::system().toString(QDate::fromString(iso, Qt::ISODate), toolkit::dateFormat()));
+                 QLocale::system().toString(QDate::fromString(iso, Qt::ISODate), QLocale::ShortFormat));
         QVERIFY(s.chkFields(23)->isChecked());  // the queue lists modified contracts only
+    }
+
+    void fieldText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("stored");  // as the engine hands it out
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("storedBack");  // "<null>" for no value
+        const int date = int(engine::ColumnKind::Date);
+        const int number = int(engine::ColumnKind::Number);
+        const int text = int(engine::ColumnKind::Text);
+        QTest::newRow("es date, two-digit year") << "es_ES" << date << "2024-12-28" << "28/12/24" << "28/12/24" << "2024-12-28";
+        QTest::newRow("es date, last century") << "es_ES" << date << "1975-02-01" << "1/2/75" << "1/2/75" << "1975-02-01";
+        QTest::newRow("es date typed with four digits") << "es_ES" << date << "2024-03-07" << "7/3/24" << "7/3/2024"
+                                                        << "2024-03-07";
+        QTest::newRow("us date") << "en_US" << date << "2024-03-07" << "3/7/24" << "3/7/24" << "2024-03-07";
+        QTest::newRow("not a date: the engine decides") << "es_ES" << date << "" << "" << "mañana" << "mañana";
+        QTest::newRow("emptied date") << "es_ES" << date << "2024-03-07" << "7/3/24" << "" << "<null>";
+        QTest::newRow("es decimal comma") << "es_ES" << number << "1500.5" << "1500,5" << "1500,5" << "1500,5";
+        QTest::newRow("emptied text") << "es_ES" << text << "Madrid" << "Madrid" << "" << "<null>";
+    }
+    void fieldText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, kind);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, storedBack);
+        const QLocale l(locale);
+        const auto k = static_cast<engine::ColumnKind>(kind);
+        engine::Value value = stored.toStdString();
+        if (k == engine::ColumnKind::Number)
+            value = stored.toDouble();
+        if (!stored.isEmpty())
+            QCOMPARE(toolkit::fieldText(value, k, l), shown);
+        const engine::Value back = toolkit::storedValue(typed, k, l);
+        QCOMPARE(engine::isNull(back) ? QStringLiteral("<null>") : QString::fromStdString(std::get<std::string>(back)),
+                 storedBack);
     }
 
     void fieldRows_data()

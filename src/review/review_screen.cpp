@@ -187,6 +187,7 @@ void ReviewScreen::createControls(QWidget *window)
         print_->setAccessibleName(design_.printCaption);
         printLabel_ = toolkit::label(parent, design_.printCaption, place(design_.printLabel));
         printLabel_->setObjectName(QStringLiteral("Label1"));
+        toolkit::sizeToText(printLabel_);  // the design's width wraps the caption in today's fonts
     }
     dock(design_.innerWidth, design_.innerHeight);
 }
@@ -300,7 +301,7 @@ void ReviewScreen::dock(int innerWidth, int innerHeight)
     below(back_, design_.backButton, design_.backButton.width());
     if (print_) {
         below(print_, design_.printBox, design_.printBox.width());
-        below(printLabel_, design_.printLabel, design_.printLabel.width());
+        printLabel_->move(px(design_.printLabel.x()), px(design_.printLabel.y() + down));
     }
 }
 

@@ -220,10 +220,12 @@ void DataGrid::setDataSource(DataBar *bar)
 
 void DataGrid::sizeColumns()
 {
+    // From the header and the column's length alone: measuring cells would read rows nobody looks at.
     const QFontMetrics metrics = horizontalHeader()->fontMetrics();
     for (int c = 0; c < model_->columnCount(); ++c) {
         const QString name = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        horizontalHeader()->resizeSection(c, std::max(metrics.horizontalAdvance(name) + px(240), px(975)));
+        const int wide = model_->maxLength(c) >= 20 ? px(1935) : px(975);
+        horizontalHeader()->resizeSection(c, std::max(metrics.horizontalAdvance(name) + px(240), wide));
     }
 }
 
