@@ -66,10 +66,10 @@ TableInfo readTableInfo(sqlite3 *db, const std::string &table, const std::string
         spec.nullable = !notNull && !primaryKey;
         info.columns.push_back(spec);
     }
-    Statement links(db, "SELECT DISTINCT \"table\" FROM pragma_foreign_key_list(?1)", file);
+    Statement links(db, "SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?1)", file);
     links.bind(1, info.name);
     while (links.step())
-        info.references.push_back(std::get<std::string>(links.column(0)));
+        info.links.push_back({std::get<std::string>(links.column(0)), std::get<std::string>(links.column(1))});
     return info;
 }
 

@@ -22,8 +22,13 @@ struct TableInfo {
     std::string name;
     std::vector<ColumnSpec> columns;
     int keyColumn = -1;  // index of the INTEGER PRIMARY KEY (the row id); -1 if the table has none
-    // Tables whose key this table's link columns hold (declared REFERENCES), e.g. contratos -> clientes.
-    std::vector<std::string> references;
+    // Link columns (declared REFERENCES) and the table whose key they hold, e.g. contratos.NumeroCliente
+    // -> clientes.
+    struct Link {
+        std::string column;
+        std::string table;
+    };
+    std::vector<Link> links;
 
     int find(const std::string &column) const;  // without regard to case; -1 if absent
 };
