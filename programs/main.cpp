@@ -5,6 +5,7 @@
 #include "app/app_forms.h"
 #include "engine/database.h"
 #include "intake/form_atencion_clientes.h"
+#include "review/screens.h"
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
 
@@ -24,8 +25,9 @@ int main(int argc, char *argv[]) {
     toolkit::Runtime runtime(settings);
     app::AccessCodes codes;
     app::AppForms forms(runtime, codes);
-    // Work windows register with the runtime under their names; the menu opens them by name.
+    // The work windows, reached by the menu through the runtime under their names.
     intake::FormAtencion_clientes atencionClientes(runtime, engine::DBEngine::instance());
+    const auto reviewScreens = review::makeReviewScreens(runtime);
 
     // The first window is the login; its load shows the splash.
     runtime.runHandler([&] { forms.user.Show(); });

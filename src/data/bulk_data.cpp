@@ -5,6 +5,10 @@
 #include <array>
 #include <string>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/database.h"
 #include "engine/sqlite_util.h"
 
@@ -34,9 +38,19 @@ std::string digits(std::int64_t value, int width) {
 
 }  // namespace
 
+void tuneProcessForBulkLoad() {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
 void fillBulk(engine::Database &db, std::int64_t clients) {
     sqlite3 *handle = db.handle();
     const std::string &file = db.path();
+    // Room for the whole load in memory: a small page cache spills to the journal and reads pages back
+    // from it again and again, which takes minutes instead of seconds.
+    engine::execute(handle, "PRAGMA cache_size = -1048576", file);
     engine::Transaction transaction(db);
     engine::Statement client(handle,
                              "INSERT INTO clientes (TipoCliente, ClienteAceptado, Nombre, PrimerApellido, SegundoApellido, "
@@ -95,6 +109,7 @@ void fillBulk(engine::Database &db, std::int64_t clients) {
         }
     }
     transaction.commit();
+    engine::execute(handle, "PRAGMA cache_size = -2000", file);
 }
 
 }  // namespace data

@@ -22,7 +22,7 @@ PRAGMA application_id = 1112688952;  -- 'BR98'
 PRAGMA user_version = 1;
 
 CREATE TABLE clientes (
-    NumeroCliente    INTEGER PRIMARY KEY AUTOINCREMENT,
+    NumeroCliente    INTEGER PRIMARY KEY AUTOINCREMENT CHECK (NumeroCliente > 0),
     ContratoAsociado NUMERIC CHECK (typeof(ContratoAsociado) IN ('integer', 'real', 'null')),
     TipoCliente      VARCHAR(10) CHECK (typeof(TipoCliente) IN ('text', 'null') AND length(TipoCliente) <= 10),
     ClienteAceptado  BOOLEAN NOT NULL DEFAULT 0 CHECK (typeof(ClienteAceptado) IN ('integer', 'real')),
@@ -43,7 +43,7 @@ CREATE TABLE clientes (
 CREATE TABLE propiedades (
     NumeroCliente    INTEGER NOT NULL REFERENCES clientes (NumeroCliente)
                      CHECK (typeof(NumeroCliente) = 'integer'),
-    NumeroPropiedad  INTEGER PRIMARY KEY AUTOINCREMENT,
+    NumeroPropiedad  INTEGER PRIMARY KEY AUTOINCREMENT CHECK (NumeroPropiedad > 0),
     TipoPropiedad    VARCHAR(50) CHECK (typeof(TipoPropiedad) IN ('text', 'null') AND length(TipoPropiedad) <= 50),
     Tasacion         NUMERIC CHECK (typeof(Tasacion) IN ('integer', 'real', 'null')),
     Servicio         VARCHAR(50) CHECK (typeof(Servicio) IN ('text', 'null') AND length(Servicio) <= 50),
@@ -59,7 +59,7 @@ CREATE TABLE propiedades (
 CREATE TABLE contratos (
     NumeroCliente      INTEGER NOT NULL REFERENCES clientes (NumeroCliente)
                        CHECK (typeof(NumeroCliente) = 'integer'),
-    NumeroContrato     INTEGER PRIMARY KEY AUTOINCREMENT,
+    NumeroContrato     INTEGER PRIMARY KEY AUTOINCREMENT CHECK (NumeroContrato > 0),
     TipoContrato       VARCHAR(50) CHECK (typeof(TipoContrato) IN ('text', 'null') AND length(TipoContrato) <= 50),
     ContratoActivo     BOOLEAN NOT NULL DEFAULT 0 CHECK (typeof(ContratoActivo) IN ('integer', 'real')),
     ContratoCumplido   BOOLEAN NOT NULL DEFAULT 0 CHECK (typeof(ContratoCumplido) IN ('integer', 'real')),
@@ -72,32 +72,52 @@ CREATE TABLE contratos (
     ContratoModificado BOOLEAN NOT NULL DEFAULT 0 CHECK (typeof(ContratoModificado) IN ('integer', 'real'))
 );
 
--- Counters: the database gives them (an explicit value is refused, so none is ever reused) and
--- they never change. In a BEFORE INSERT trigger an automatic key reads as -1; an explicit -1 is
--- caught after the insert.
-CREATE TRIGGER clientes_contador_dado BEFORE INSERT ON clientes WHEN NEW.NumeroCliente <> -1
-BEGIN SELECT RAISE(ABORT, 'NumeroCliente es un contador: lo asigna la base de datos'); END;
-CREATE TRIGGER clientes_contador_negativo AFTER INSERT ON clientes WHEN NEW.NumeroCliente < 1
-BEGIN SELECT RAISE(ABORT, 'NumeroCliente es un contador: lo asigna la base de datos'); END;
-CREATE TRIGGER clientes_contador_fijo BEFORE UPDATE OF NumeroCliente ON clientes
+-- Counters: the database gives them (an explicit value is refused, so none is ever reused) and they
+-- never change. In a BEFORE INSERT trigger an automatic key reads as -1; an explicit -1 meets the
+-- CHECK (> 0). Links: a property or contract must name an existing client, and a client that still has
+-- properties or contracts stays. Each table has one trigger per event, as every trigger run costs.
+CREATE TRIGGER clientes_alta BEFORE INSERT ON clientes
+BEGIN
+    SELECT RAISE(ABORT, 'NumeroCliente es un contador: lo asigna la base de datos') WHERE NEW.NumeroCliente <> -1;
+END;
+CREATE TRIGGER clientes_cambio BEFORE UPDATE OF NumeroCliente ON clientes
 WHEN NEW.NumeroCliente IS NOT OLD.NumeroCliente
 BEGIN SELECT RAISE(ABORT, 'NumeroCliente es un contador y no se puede cambiar'); END;
+CREATE TRIGGER clientes_baja BEFORE DELETE ON clientes
+BEGIN
+    SELECT RAISE(ABORT, 'El cliente tiene propiedades y no se puede eliminar')
+    WHERE EXISTS (SELECT 1 FROM propiedades WHERE NumeroCliente = OLD.NumeroCliente);
+    SELECT RAISE(ABORT, 'El cliente tiene contratos y no se puede eliminar')
+    WHERE EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = OLD.NumeroCliente);
+END;
 
-CREATE TRIGGER propiedades_contador_dado BEFORE INSERT ON propiedades WHEN NEW.NumeroPropiedad <> -1
-BEGIN SELECT RAISE(ABORT, 'NumeroPropiedad es un contador: lo asigna la base de datos'); END;
-CREATE TRIGGER propiedades_contador_negativo AFTER INSERT ON propiedades WHEN NEW.NumeroPropiedad < 1
-BEGIN SELECT RAISE(ABORT, 'NumeroPropiedad es un contador: lo asigna la base de datos'); END;
-CREATE TRIGGER propiedades_contador_fijo BEFORE UPDATE OF NumeroPropiedad ON propiedades
-WHEN NEW.NumeroPropiedad IS NOT OLD.NumeroPropiedad
-BEGIN SELECT RAISE(ABORT, 'NumeroPropiedad es un contador y no se puede cambiar'); END;
+CREATE TRIGGER propiedades_alta BEFORE INSERT ON propiedades
+BEGIN
+    SELECT RAISE(ABORT, 'NumeroPropiedad es un contador: lo asigna la base de datos') WHERE NEW.NumeroPropiedad <> -1;
+    SELECT RAISE(ABORT, 'No existe ningún cliente con ese NumeroCliente')
+    WHERE NOT EXISTS (SELECT 1 FROM clientes WHERE NumeroCliente = NEW.NumeroCliente);
+END;
+CREATE TRIGGER propiedades_cambio BEFORE UPDATE OF NumeroPropiedad, NumeroCliente ON propiedades
+BEGIN
+    SELECT RAISE(ABORT, 'NumeroPropiedad es un contador y no se puede cambiar')
+    WHERE NEW.NumeroPropiedad IS NOT OLD.NumeroPropiedad;
+    SELECT RAISE(ABORT, 'No existe ningún cliente con ese NumeroCliente')
+    WHERE NOT EXISTS (SELECT 1 FROM clientes WHERE NumeroCliente = NEW.NumeroCliente);
+END;
 
-CREATE TRIGGER contratos_contador_dado BEFORE INSERT ON contratos WHEN NEW.NumeroContrato <> -1
-BEGIN SELECT RAISE(ABORT, 'NumeroContrato es un contador: lo asigna la base de datos'); END;
-CREATE TRIGGER contratos_contador_negativo AFTER INSERT ON contratos WHEN NEW.NumeroContrato < 1
-BEGIN SELECT RAISE(ABORT, 'NumeroContrato es un contador: lo asigna la base de datos'); END;
-CREATE TRIGGER contratos_contador_fijo BEFORE UPDATE OF NumeroContrato ON contratos
-WHEN NEW.NumeroContrato IS NOT OLD.NumeroContrato
-BEGIN SELECT RAISE(ABORT, 'NumeroContrato es un contador y no se puede cambiar'); END;
+CREATE TRIGGER contratos_alta BEFORE INSERT ON contratos
+BEGIN
+    SELECT RAISE(ABORT, 'NumeroContrato es un contador: lo asigna la base de datos') WHERE NEW.NumeroContrato <> -1;
+    SELECT RAISE(ABORT, 'No existe ningún cliente con ese NumeroCliente')
+    WHERE NOT EXISTS (SELECT 1 FROM clientes WHERE NumeroCliente = NEW.NumeroCliente);
+END;
+CREATE TRIGGER contratos_cambio BEFORE UPDATE OF NumeroContrato, NumeroCliente ON contratos
+BEGIN
+    SELECT RAISE(ABORT, 'NumeroContrato es un contador y no se puede cambiar')
+    WHERE NEW.NumeroContrato IS NOT OLD.NumeroContrato;
+    SELECT RAISE(ABORT, 'No existe ningún cliente con ese NumeroCliente')
+    WHERE NOT EXISTS (SELECT 1 FROM clientes WHERE NumeroCliente = NEW.NumeroCliente);
+END;
 
 -- Yes/no: any non-zero number is yes, stored as 1.
 CREATE TRIGGER clientes_si_no_alta AFTER INSERT ON clientes WHEN NEW.ClienteAceptado NOT IN (0, 1)
@@ -120,26 +140,6 @@ BEGIN
                          ContratoModificado = (ContratoModificado <> 0)
     WHERE NumeroContrato = NEW.NumeroContrato;
 END;
-
--- Links to clientes.
-CREATE TRIGGER propiedades_cliente_alta BEFORE INSERT ON propiedades
-WHEN NOT EXISTS (SELECT 1 FROM clientes WHERE NumeroCliente = NEW.NumeroCliente)
-BEGIN SELECT RAISE(ABORT, 'No existe ningún cliente con ese NumeroCliente'); END;
-CREATE TRIGGER propiedades_cliente_cambio BEFORE UPDATE OF NumeroCliente ON propiedades
-WHEN NOT EXISTS (SELECT 1 FROM clientes WHERE NumeroCliente = NEW.NumeroCliente)
-BEGIN SELECT RAISE(ABORT, 'No existe ningún cliente con ese NumeroCliente'); END;
-CREATE TRIGGER contratos_cliente_alta BEFORE INSERT ON contratos
-WHEN NOT EXISTS (SELECT 1 FROM clientes WHERE NumeroCliente = NEW.NumeroCliente)
-BEGIN SELECT RAISE(ABORT, 'No existe ningún cliente con ese NumeroCliente'); END;
-CREATE TRIGGER contratos_cliente_cambio BEFORE UPDATE OF NumeroCliente ON contratos
-WHEN NOT EXISTS (SELECT 1 FROM clientes WHERE NumeroCliente = NEW.NumeroCliente)
-BEGIN SELECT RAISE(ABORT, 'No existe ningún cliente con ese NumeroCliente'); END;
-CREATE TRIGGER clientes_con_propiedades BEFORE DELETE ON clientes
-WHEN EXISTS (SELECT 1 FROM propiedades WHERE NumeroCliente = OLD.NumeroCliente)
-BEGIN SELECT RAISE(ABORT, 'El cliente tiene propiedades y no se puede eliminar'); END;
-CREATE TRIGGER clientes_con_contratos BEFORE DELETE ON clientes
-WHEN EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = OLD.NumeroCliente)
-BEGIN SELECT RAISE(ABORT, 'El cliente tiene contratos y no se puede eliminar'); END;
 
 -- Indexes: the links, and one partial index per queue so that each view reads only its own
 -- entries, already in key order.
