@@ -1,5 +1,6 @@
 #include "engine/convert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,15 @@ namespace engine {
 
 namespace {
 
-std::string quoted(const std::string &text) { return "'" + text + "'"; }
+// A value as a message quotes it: a long one is cut after 40 characters, so the message stays readable.
+std::string quoted(const std::string &text) {
+    constexpr size_t kShown = 40;
+    size_t end = 0;
+    for (size_t characters = 0; end < text.size(); ++end)
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == kShown)
+            break;
+    return "'" + text.substr(0, end) + (end < text.size() ? "…'" : "'");
+}
 
 std::string_view trimmed(std::string_view text) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -34,59 +43,139 @@ size_t characterCount(const std::string &text) {
     return count;
 }
 
-// A number written with an optional sign, digits, at most one decimal comma or point and an optional
-// exponent. No thousands separators: "1.000" is one, as the decimal point of other writers says.
-std::optional<Value> parseNumber(std::string_view text) {
-    std::string normal;
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        normal += text[i++];
-    bool digits = false;
-    bool fraction = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (isDigit(c)) {
-            digits = true;
-            normal += c;
-        } else if ((c == ',' || c == '.') && !fraction) {
-            fraction = true;
-            normal += '.';
-        } else {
-            break;
-        }
+// A number as a Spanish user writes it: an optional sign, digits with a decimal comma, thousands dots
+// in groups of three before it ("150.000", "1.234.567", "1.234,5"), and an optional exponent. A lone
+// dot not followed by exactly three digits is a decimal point, as other programs write it ("1.5",
+// "150000.75"). What could be read both ways ("1234.567", "0.500", "1.234.5") is refused, not guessed:
+// storing 150 for an appraisal typed as 150.000 would lose the value without a word.
+enum class NumberProblem { None, NotANumber, TooManyDigits };
+
+struct ParsedNumber {
+    Value value;
+    NumberProblem problem = NumberProblem::None;
+};
+
+bool allDigits(std::string_view text) {
+    for (char c : text)
+        if (!isDigit(c))
+            return false;
+    return true;
+}
+
+// "1.234.567": a first group of one to three digits not starting with 0, then groups of three.
+bool isGrouped(std::string_view whole) {
+    const size_t firstDot = whole.find('.');
+    if (firstDot == 0 || firstDot > 3 || whole[0] == '0')
+        return false;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        const bool dotHere = i >= firstDot && (i - firstDot) % 4 == 0;
+        if (dotHere ? whole[i] != '.' : !isDigit(whole[i]))
+            return false;
     }
-    if (!digits)
-        return std::nullopt;
-    bool exponent = false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        exponent = true;
-        normal += text[i++];
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            normal += text[i++];
-        if (i >= text.size() || !isDigit(text[i]))
+    return (whole.size() - firstDot) % 4 == 0;
+}
+
+// The whole and fraction digits of a mantissa of digits, dots and commas; nullopt if malformed.
+std::optional<std::pair<std::string, std::string>> splitMantissa(std::string_view mantissa) {
+    const size_t comma = mantissa.find(',');
+    if (comma != std::string_view::npos) {
+        const std::string_view whole = mantissa.substr(0, comma);
+        const std::string_view fraction = mantissa.substr(comma + 1);
+        if (!allDigits(fraction) || (!allDigits(whole) && !isGrouped(whole)))
             return std::nullopt;
+        std::string digits;
+        for (char c : whole)
+            if (c != '.')
+                digits += c;
+        return std::pair{digits, std::string(fraction)};
+    }
+    const size_t dots = static_cast<size_t>(std::count(mantissa.begin(), mantissa.end(), '.'));
+    if (dots == 0)
+        return std::pair{std::string(mantissa), std::string()};
+    // A dot followed by exactly three digits separates thousands; the groups must then be well formed.
+    bool thousands = false;
+    for (size_t i = mantissa.find('.'); i != std::string_view::npos; i = mantissa.find('.', i + 1)) {
+        size_t run = 0;
+        while (i + 1 + run < mantissa.size() && isDigit(mantissa[i + 1 + run]))
+            ++run;
+        thousands = thousands || run == 3;
+    }
+    if (thousands) {
+        if (!isGrouped(mantissa))
+            return std::nullopt;
+        std::string digits;
+        for (char c : mantissa)
+            if (c != '.')
+                digits += c;
+        return std::pair{digits, std::string()};
+    }
+    if (dots > 1)
+        return std::nullopt;
+    const size_t dot = mantissa.find('.');
+    return std::pair{std::string(mantissa.substr(0, dot)), std::string(mantissa.substr(dot + 1))};
+}
+
+// Digits that carry the value: without leading zeros and without zeros closing the fraction.
+size_t significantDigits(const std::string &whole, std::string fraction) {
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    std::string digits = whole + fraction;
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    size_t count = digits.size() - first;
+    if (fraction.empty()) {
+        const size_t last = digits.find_last_not_of('0');
+        count = last - first + 1;  // trailing zeros of a whole number are its magnitude
+    }
+    return count;
+}
+
+ParsedNumber parseNumber(std::string_view text) {
+    const ParsedNumber notANumber{Value{}, NumberProblem::NotANumber};
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    const size_t mantissaStart = i;
+    while (i < text.size() && (isDigit(text[i]) || text[i] == '.' || text[i] == ','))
+        ++i;
+    const auto parts = splitMantissa(text.substr(mantissaStart, i - mantissaStart));
+    if (!parts || (parts->first.empty() && parts->second.empty()))
+        return notANumber;
+    std::string exponent;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        exponent += text[i++];
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            exponent += text[i++];
+        if (i >= text.size() || !isDigit(text[i]))
+            return notANumber;
         while (i < text.size() && isDigit(text[i]))
-            normal += text[i++];
+            exponent += text[i++];
     }
     if (i != text.size())
-        return std::nullopt;
-    const char *first = normal.data();
-    const char *last = normal.data() + normal.size();
-    if (*first == '+')
-        ++first;
-    if (!fraction && !exponent) {
-        std::int64_t whole = 0;
-        const auto [end, ec] = std::from_chars(first, last, whole);
-        if (ec == std::errc() && end == last)
-            return Value(whole);
+        return notANumber;
+
+    const auto &[whole, fraction] = *parts;
+    const std::string sign = negative ? "-" : "";
+    if (fraction.empty() && exponent.empty()) {
+        std::int64_t number = 0;
+        const std::string normal = sign + whole;
+        const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), number);
+        if (ec == std::errc() && end == normal.data() + normal.size())
+            return {Value(number), NumberProblem::None};
     }
+    // A real number keeps 15 significant digits; more would be stored as another number.
+    if (significantDigits(whole, fraction) > 15)
+        return {Value{}, NumberProblem::TooManyDigits};
+    const std::string normal = sign + (whole.empty() ? "0" : whole) + (fraction.empty() ? "" : "." + fraction) + exponent;
     double real = 0;
-    const auto [end, ec] = std::from_chars(first, last, real);
-    if (ec != std::errc() || end != last || !std::isfinite(real))
-        return std::nullopt;
+    const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), real);
+    if (ec != std::errc() || end != normal.data() + normal.size() || !std::isfinite(real))
+        return notANumber;
     if (real == std::trunc(real) && std::fabs(real) < 9.0e15)
-        return Value(static_cast<std::int64_t>(real));
-    return Value(real);
+        return {Value(static_cast<std::int64_t>(real)), NumberProblem::None};
+    return {Value(real), NumberProblem::None};
 }
 
 bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -153,12 +242,12 @@ std::optional<bool> parseYesNo(std::string_view text) {
         return true;
     if (lower == "no" || lower == "falso" || lower == "false")
         return false;
-    if (const auto number = parseNumber(text)) {
-        if (const auto *whole = std::get_if<std::int64_t>(&*number))
-            return *whole != 0;
-        return std::get<double>(*number) != 0.0;
-    }
-    return std::nullopt;
+    const ParsedNumber number = parseNumber(text);
+    if (number.problem != NumberProblem::None)
+        return std::nullopt;
+    if (const auto *whole = std::get_if<std::int64_t>(&number.value))
+        return *whole != 0;
+    return std::get<double>(number.value) != 0.0;
 }
 
 [[noreturn]] void refuseCounter(const ColumnSpec &column) {
@@ -194,10 +283,18 @@ Value convertText(const ColumnSpec &column, const std::string &text, EmptyText e
     case ColumnKind::Number:
         if (bare.empty() && column.nullable)
             return std::monostate{};
-        if (const auto number = parseNumber(bare))
-            return *number;
+        switch (const ParsedNumber number = parseNumber(bare); number.problem) {
+        case NumberProblem::None:
+            return number.value;
+        case NumberProblem::TooManyDigits:
+            throw EngineError(err::kConversion, "El valor " + quoted(text) + " tiene más cifras de las que el campo '" +
+                                                    column.name + "' guarda exactamente (15 como máximo).");
+        case NumberProblem::NotANumber:
+            break;
+        }
         throw EngineError(err::kConversion, "El valor " + quoted(text) + " no es un número válido para el campo '" +
-                                                column.name + "'.");
+                                                column.name + "': los decimales van tras la coma y los miles pueden "
+                                                              "separarse con puntos (150.000 o 1.234,5).");
     case ColumnKind::YesNo:
         if (const auto yes = parseYesNo(bare))
             return std::int64_t{*yes ? 1 : 0};

@@ -13,9 +13,31 @@ void BoundControl::fill(const engine::Value &value, engine::ColumnKind kind)
     dataChanged_ = false;
 }
 
+namespace {
+
+// The text without halves of characters outside the BMP: the length limit counts UTF-16 units and may
+// cut such a character in two, which would store a replacement character instead of what the box shows.
+QString withoutHalfCharacters(const QString &text)
+{
+    QString whole;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            whole += text.mid(i++, 2);
+        else if (!text[i].isSurrogate())
+            whole += text[i];
+    }
+    return whole;
+}
+
+}  // namespace
+
 BoundTextBox::BoundTextBox(QWidget *parent) : QLineEdit(parent)
 {
-    connect(this, &QLineEdit::textChanged, this, [this] {
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (const QString whole = withoutHalfCharacters(text); whole.size() != text.size()) {
+            setText(whole);  // changes the text again, which marks the change
+            return;
+        }
         if (!filling_)
             dataChanged_ = true;
     });

@@ -25,13 +25,11 @@ QDate readDate(const QString &text, const QLocale &locale)
     return QDate::fromString(text, Qt::ISODate);
 }
 
-QString numberText(double number, const QLocale &locale)
+// Always with a decimal comma, whatever the locale: the engine reads numbers as Spanish users write
+// them, so a dot before three digits ("1.234") would read back as thousands.
+QString numberText(double number)
 {
-    QString text = QString::number(number, 'g', 15);
-    const QString point = locale.decimalPoint();
-    if (point != QLatin1String("."))
-        text.replace(QLatin1Char('.'), point);
-    return text;
+    return QString::number(number, 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 }  // namespace
@@ -49,7 +47,7 @@ QString fieldText(const engine::Value &value, engine::ColumnKind kind, const QLo
     if (const auto *number = std::get_if<std::int64_t>(&value))
         return QString::number(*number);
     if (const auto *real = std::get_if<double>(&value))
-        return numberText(*real, locale);
+        return numberText(*real);
     return QString();
 }
 

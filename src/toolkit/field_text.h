@@ -7,8 +7,8 @@
 namespace toolkit {
 
 // How a field's value reads in a bound box or grid cell, and back. Dates use the locale's short date
-// format (by default the system's); numbers its decimal separator without grouping, so the engine can
-// read them back.
+// format (by default the system's); numbers with a decimal comma and without grouping, so the engine
+// reads them back as the same number.
 QString fieldText(const engine::Value &value, engine::ColumnKind kind, const QLocale &locale = QLocale::system());
 
 // What an edited text stores: no value for the empty text (whatever the column's kind), a date in the
