@@ -1,7 +1,8 @@
-// Holds a database file locked the way another program can: an exclusive transaction that nobody else
-// can read or write past. Prints "locked" once it holds the lock and releases it when a line (or the
-// end) arrives on standard input.
-// Usage: lock_holder FILE
+// Holds a database file locked the way another program can: "exclusive", a transaction in exclusive
+// locking mode that nobody else reads or writes past (taken only while no one else has the file open);
+// "write", a write transaction that other writers wait for while readers go on. Prints "locked" once it
+// holds the lock and releases it when a line (or the end) arrives on standard input.
+// Usage: lock_holder FILE exclusive|write
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -9,14 +10,17 @@
 #include <string>
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fputs("usage: lock_holder FILE\n", stderr);
+    const std::string mode = argc == 3 ? argv[2] : "";
+    if (mode != "exclusive" && mode != "write") {
+        std::fputs("usage: lock_holder FILE exclusive|write\n", stderr);
         return 2;
     }
+    const char *lock = mode == "exclusive"
+                           ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_schema"
+                           : "BEGIN IMMEDIATE";
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_schema",
-                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, lock, nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "lock_holder: %s\n", sqlite3_errmsg(db));
         sqlite3_close(db);
         return 1;
