@@ -7,8 +7,11 @@ bash scripts/setup.sh
 bash scripts/build.sh build
 mkdir -p work
 if [ ! -f work/bd1.mdb ]; then
-  "$root/build/brezo-db" demo work/bd1.mdb
-  echo "Created a demo database in $root/work/bd1.mdb"
+  if "$root/build/brezo-db" demo work/bd1.mdb; then
+    echo "Created a demo database in $root/work/bd1.mdb"
+  else
+    echo "Could not create a demo database in $root/work/bd1.mdb; the review and intake windows need one." >&2
+  fi
 fi
 if ! "$root/build/brezo98-admin" has-codes; then
   printf 'd' | "$root/build/brezo98-admin" set-code directivo

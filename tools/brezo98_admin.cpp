@@ -1,3 +1,73 @@
-// Placeholder until this program is written; exits with an error so nothing mistakes it for done.
+// brezo98-admin: sets the login's access codes in the program's settings.
+//   brezo98-admin set-code directivo|administrador   reads the code from standard input
+//   brezo98-admin has-codes                          exit 0 when both codes are set, 1 otherwise
+// A code never comes from the command line (it would show in the process list and shell history),
+// and it is never echoed, logged or printed.
+#include <termios.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <cstdio>
-int main() { std::fputs("not built yet\n", stderr); return 1; }
+#include <iostream>
+#include <string>
+
+#include "app/access_codes.h"
+
+namespace {
+
+int usage() {
+    std::fputs("Uso: brezo98-admin set-code directivo|administrador   (la clave se lee de la entrada estándar)\n"
+               "     brezo98-admin has-codes\n",
+               stderr);
+    return 2;
+}
+
+// One line of standard input without its line end; no echo when it is a terminal.
+std::string readCode() {
+    const bool terminal = isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fputs("Clave: ", stderr);
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string code;
+    std::getline(std::cin, code);
+    if (!code.empty() && code.back() == '\r') code.pop_back();
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fputs("\n", stderr);
+    }
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication qapp(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    app::AccessCodes codes;
+
+    if (args == QStringList{QStringLiteral("has-codes")}) return codes.allSet() ? 0 : 1;
+
+    if (args.size() == 2 && args[0] == QLatin1String("set-code")) {
+        app::AccessLevel level;
+        if (args[1] == QLatin1String("directivo"))
+            level = app::AccessLevel::Director;
+        else if (args[1] == QLatin1String("administrador"))
+            level = app::AccessLevel::Administrator;
+        else
+            return usage();
+        const std::string code = readCode();
+        const QString error = codes.set(level, QByteArray::fromStdString(code));
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "brezo98-admin: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::fprintf(stderr, "Clave de %s guardada.\n", qPrintable(args[1]));
+        return 0;
+    }
+    return usage();
+}

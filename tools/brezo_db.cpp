@@ -1,3 +1,77 @@
-// Placeholder until this program is written; exits with an error so nothing mistakes it for done.
+// brezo-db: creates and checks the agency's database file, and fills it with demo or bulk data.
+#include <chrono>
 #include <cstdio>
-int main() { std::fputs("not built yet\n", stderr); return 1; }
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "data/bulk_data.h"
+#include "data/check_database.h"
+#include "data/create_database.h"
+#include "data/demo_data.h"
+#include "engine/database.h"
+#include "engine/engine_error.h"
+
+namespace {
+
+int usage() {
+    std::fputs("Uso:\n"
+               "  brezo-db create ARCHIVO              crea una base de datos vacía (no sobrescribe)\n"
+               "  brezo-db demo ARCHIVO                añade datos de ejemplo en todas las colas\n"
+               "  brezo-db bulk ARCHIVO --clients N    añade N clientes con propiedades y contratos\n"
+               "  brezo-db check ARCHIVO               comprueba integridad y esquema\n"
+               "demo y bulk crean el archivo si no existe.\n",
+               stderr);
+    return 2;
+}
+
+// demo and bulk add to an existing file, or start a new one.
+std::shared_ptr<engine::Database> openOrCreate(const std::string &file) {
+    if (!std::filesystem::exists(file))
+        data::createDatabase(file);
+    return engine::Database::open(file);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    data::tuneProcessForBulkLoad();
+    if (argc < 3)
+        return usage();
+    const std::string command = argv[1];
+    const std::string file = argv[2];
+    try {
+        if (command == "create" && argc == 3) {
+            data::createDatabase(file);
+            std::printf("Creada la base de datos '%s'.\n", file.c_str());
+            return 0;
+        }
+        if (command == "demo" && argc == 3) {
+            data::fillDemo(*openOrCreate(file));
+            std::printf("Añadidos los datos de ejemplo a '%s'.\n", file.c_str());
+            return 0;
+        }
+        if (command == "bulk" && argc == 5 && std::string(argv[3]) == "--clients") {
+            char *end = nullptr;
+            const long long clients = std::strtoll(argv[4], &end, 10);
+            if (!end || *end != '\0' || clients < 1)
+                return usage();
+            const auto started = std::chrono::steady_clock::now();
+            data::fillBulk(*openOrCreate(file), clients);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+            std::printf("Añadidos %lld clientes a '%s' en %.1f s.\n", clients, file.c_str(), took.count());
+            return 0;
+        }
+        if (command == "check" && argc == 3) {
+            const data::CheckReport report = data::checkDatabase(file);
+            for (const std::string &line : report.lines)
+                std::printf("%s\n", line.c_str());
+            std::printf("%s\n", report.ok ? "Resultado: correcta" : "Resultado: con problemas");
+            return report.ok ? 0 : 1;
+        }
+    } catch (const engine::EngineError &e) {
+        std::fprintf(stderr, "brezo-db: error %d: %s\n", e.number(), e.text().c_str());
+        return 1;
+    }
+    return usage();
+}

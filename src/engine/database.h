@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@ struct sqlite3;
 namespace engine {
 
 class Recordset;
+struct TableInfo;
 
 // One open connection to the shared database file: WAL journal, synchronous=FULL, a busy timeout.
 // Opened shared and writable; closed when the last holder releases it (held by shared_ptr).
@@ -26,14 +28,26 @@ public:
     // A table record set over `tableName` (matched without regard to case), rows in ascending key order.
     std::unique_ptr<Recordset> OpenRecordset(const std::string &tableName);
 
+    // A base table's description (kinds, lengths, key), read once per connection; throws
+    // kObjectNotFound for a name that is no table.
+    const TableInfo &tableInfo(const std::string &tableName);
+
+    // True while a Transaction (or any other) is open on this connection.
+    bool inTransaction() const;
+
+    // How long a statement waits for another writer before failing with kLocked.
+    static constexpr int kBusyTimeoutMs = 5000;
+
 private:
     Database(std::string path, sqlite3 *db);
     std::string path_;
     sqlite3 *db_;
+    std::map<std::string, std::unique_ptr<TableInfo>> tables_;  // by lower-case name
 };
 
 // RAII write transaction (BEGIN IMMEDIATE, waits out other writers up to the busy timeout);
-// rolls back unless commit() was called.
+// rolls back unless commit() was called. Inside another transaction of the same connection it is a
+// savepoint: its own work is undone on failure, the outer one decides about the rest.
 class Transaction {
 public:
     explicit Transaction(Database &db);
@@ -44,6 +58,7 @@ public:
 
 private:
     Database &db_;
+    bool nested_ = false;
     bool done_ = false;
 };
 
@@ -51,10 +66,12 @@ private:
 class DBEngine {
 public:
     static DBEngine &instance();
-    // "bd1" (the default) means bd1.mdb in the current directory; any other value is a path to the file.
+    // "bd1" (the default) means bd1.mdb in the current directory; any other value is a path to the file
+    // (".mdb" added when it has no extension).
     void setLocation(const std::string &location);
     const std::string &location() const { return location_; }
-    // The file that the names used by code ("bd1") and by data bars ("bd1.mdb") both mean.
+    // The file that the names used by code ("bd1") and by data bars ("bd1.mdb") both mean; any other
+    // name is taken as a path of its own.
     std::string resolve(const std::string &name) const;
     std::shared_ptr<Database> OpenDatabase(const std::string &name);
 

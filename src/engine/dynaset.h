@@ -53,7 +53,10 @@ public:
 
     // Stages an edit of the current (or new) row, converted to the column's kind at once;
     // throws EngineError if it does not convert or fit, or if there is no current row.
+    // Text goes through the conversion a typed box needs: the emptied text of a text, number or date
+    // column stores no value (refused where the column needs one, such as the links).
     void setValue(int column, const std::string &text);
+    void setValue(int column, const char *text) { setValue(column, std::string(text)); }
     void setValue(int column, const Value &value);
     bool hasPendingEdits() const;
     // Writes the pending edits: each changed column to its base row by key, or inserts the new row;

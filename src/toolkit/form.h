@@ -1,15 +1,21 @@
 #pragma once
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 namespace toolkit {
 
 class Runtime;
+class FormWindow;
 
 // A window object that exists once per run. Its own variables (members of the subclass) outlive
 // unloading; its controls exist only while it is loaded. Referencing a control loads the window.
+//
+// Subclasses build their design in createControls() (see toolkit/controls.h) and reach their controls
+// through accessors that call window() first, so that touching a control of an unloaded form loads it.
 class Form {
 public:
     Form(Runtime &runtime, QString name);
@@ -32,8 +38,12 @@ public:
     // End: the window vanishes without its unload handler.
     void destroyWithoutUnload();
 
+    // Whether this window, while visible, keeps the program running. A window without a close box
+    // (the splash) does not: the user could not close it.
+    virtual bool hasCloseBox() const { return true; }
+
 protected:
-    // Build every control of the design onto `window` (client area sized by the subclass).
+    // Build every control of the design onto `window` (caption, client area and border included).
     virtual void createControls(QWidget *window) = 0;
     virtual void Form_Load() {}
     virtual void Form_Unload() {}
@@ -43,13 +53,26 @@ protected:
     // Runs an event handler through the runtime's error boundary.
     void handle(const std::function<void()> &handler);
 
+    // Connects a control's signal to an event handler that runs through the error boundary.
+    // The connection dies with the control.
+    template <typename Sender, typename Signal>
+    void on(Sender *sender, Signal signal, std::function<void()> handler) {
+        QObject::connect(sender, signal, sender, [this, h = std::move(handler)] { handle(h); });
+    }
+
+    // The tab order, first to last; the first control gets the focus when the window is first shown.
+    void setTabOrder(std::initializer_list<QWidget *> controls);
+
 private:
     friend class FormWindow;
+    void detachWindow();
     void onResized();
     void onCloseBox();
     Runtime &runtime_;
     QString name_;
-    QPointer<QWidget> window_;
+    QPointer<QWidget> window_;  // a FormWindow
+    QPointer<QWidget> firstFocus_;
+    bool loading_ = false;
 };
 
 }  // namespace toolkit

@@ -1,0 +1,83 @@
+#include "app/form_splash.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+
+#include "app/resources.h"
+#include "toolkit/controls.h"
+#include "toolkit/runtime.h"
+
+namespace app {
+
+using namespace toolkit;
+
+namespace {
+
+QLabel *splashLabel(QWidget *frame, const QString &text, const QRect &rect, double points, bool bold,
+                    Qt::Alignment align = Qt::AlignLeft) {
+    QLabel *l = label(frame, text, rect);
+    l->setFont(designFont(QStringLiteral("Arial"), points, bold));
+    l->setAlignment(align | Qt::AlignTop);
+    return l;
+}
+
+}  // namespace
+
+FormSplash::FormSplash(Runtime &runtime) : Form(runtime, QStringLiteral("FormSplash")) { initResources(); }
+
+void FormSplash::createControls(QWidget *w) {
+    designWindow(w, QString(), rectTw(630, 615, 7635, 4710), Border::NoCaption);
+
+    QGroupBox *fraMainFrame = frame(w, QString(), rectTw(45, 0, 7500, 4590));
+    fraMainFrame->setObjectName(QStringLiteral("fraMainFrame"));
+    // System colour 19, inactive caption text: light grey in the classic scheme.
+    fraMainFrame->setAutoFillBackground(true);
+    QPalette p = fraMainFrame->palette();
+    p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    fraMainFrame->setPalette(p);
+
+    splashLabel(fraMainFrame, QStringLiteral("Con licencia para Inmobiliaria BREZO S.L."), rectTw(270, 300, 6855, 255),
+                8.25, false, Qt::AlignRight)
+        ->setObjectName(QStringLiteral("lblLicenseTo"));
+    QLabel *company = splashLabel(fraMainFrame, QStringLiteral("Inmobiliaria BREZO"), rectTw(3240, 765, 3960, 435), 18, true);
+    company->setObjectName(QStringLiteral("lblCompanyProduct"));
+    sizeToText(company);
+
+    QLabel *picLogo = new QLabel(fraMainFrame);  // a picture box shows the picture at its own size
+    picLogo->setObjectName(QStringLiteral("picLogo"));
+    picLogo->setPixmap(QPixmap(QStringLiteral(":/app/logo.jpg")));
+    picLogo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picLogo->setGeometry(rectTw(240, 840, 2655, 2775));
+
+    lblProductName_ = splashLabel(fraMainFrame, QString(), rectTw(3240, 1200, 1980, 765), 32.25, true);
+    lblProductName_->setObjectName(QStringLiteral("lblProductName"));
+    QLabel *platform = splashLabel(fraMainFrame, QStringLiteral("Linux"), rectTw(5445, 2400, 1830, 360), 15.75, true,
+                                   Qt::AlignRight);
+    platform->setObjectName(QStringLiteral("lblPlatform"));
+    sizeToText(platform);
+    lblVersion_ = splashLabel(fraMainFrame, QStringLiteral("Versión"), rectTw(6360, 2760, 885, 285), 12, true,
+                              Qt::AlignRight);
+    lblVersion_->setObjectName(QStringLiteral("lblVersion"));
+    splashLabel(fraMainFrame, QStringLiteral("Copyright © 1998"), rectTw(4710, 3120, 2415, 255), 8.25, false)
+        ->setObjectName(QStringLiteral("lblCopyright"));
+    splashLabel(fraMainFrame, QStringLiteral("Inmobiliaria BREZO S.L."), rectTw(4710, 3360, 2415, 255), 8.25, false)
+        ->setObjectName(QStringLiteral("lblCompany"));
+    splashLabel(fraMainFrame, QStringLiteral("Advertencia a los usuarios"), rectTw(300, 3720, 6855, 195), 8.25, false)
+        ->setObjectName(QStringLiteral("lblWarning"));
+}
+
+void FormSplash::Form_Load() {
+    const AppSettings &s = runtime().settings();
+    lblVersion_->setText(QStringLiteral("Version %1.%2.%3").arg(s.major).arg(s.minor).arg(s.revision));
+    sizeToText(lblVersion_);
+    lblProductName_->setText(runtime().title());
+    sizeToText(lblProductName_);
+}
+
+void FormSplash::controlsDestroyed() {
+    lblVersion_ = nullptr;
+    lblProductName_ = nullptr;
+}
+
+}  // namespace app

@@ -1,0 +1,133 @@
+#include "engine/database.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/schema_version.h"
+#include "engine/sqlite_util.h"
+#include "engine/table_info.h"
+#include "engine/table_recordset.h"
+
+namespace engine {
+
+namespace {
+
+std::int64_t pragmaNumber(sqlite3 *db, const char *pragma, const std::string &file) {
+    Statement statement(db, std::string("PRAGMA ") + pragma, file);
+    if (!statement.step())
+        return 0;
+    const Value value = statement.column(0);
+    const auto *number = std::get_if<std::int64_t>(&value);
+    return number ? *number : 0;
+}
+
+// Checks what the file is before anything is written to it: ours, and of our schema version.
+void checkIdentity(sqlite3 *db, const std::string &file) {
+    const std::int64_t applicationId = pragmaNumber(db, "application_id", file);
+    const std::int64_t version = pragmaNumber(db, "user_version", file);
+    if (applicationId != kApplicationId)
+        throw EngineError(err::kNotADatabase, "El archivo '" + file + "' no es una base de datos de la agencia.");
+    if (version != kSchemaVersion)
+        throw EngineError(err::kWrongVersion, "La base de datos '" + file + "' tiene la versión " +
+                                                  std::to_string(version) + " del esquema y este programa necesita la " +
+                                                  std::to_string(kSchemaVersion) + ".");
+}
+
+std::string lower(const std::string &name) {
+    std::string result;
+    for (char c : name)
+        result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<Database> Database::open(const std::string &path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (path.empty() || !std::filesystem::exists(status))
+        throw EngineError(err::kFileNotFound, "No se encuentra el archivo de base de datos '" + path + "'.");
+    if (!std::filesystem::is_regular_file(status))
+        throw EngineError(err::kNotADatabase, "'" + path + "' no es un archivo de base de datos.");
+
+    sqlite3 *db = nullptr;
+    // Never SQLITE_OPEN_CREATE: the program creates no database, so a wrong name must fail here.
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    std::shared_ptr<Database> database(new Database(path, db));  // closes the handle on any failure below
+    if (rc != SQLITE_OK) {
+        if ((rc & 0xff) == SQLITE_CANTOPEN)
+            throw EngineError(err::kReadOnly, "No se puede abrir el archivo de base de datos '" + path +
+                                                  "': falta permiso para leerlo o escribirlo.");
+        throw sqliteError(db, rc, path);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (sqlite3_db_readonly(db, "main") == 1)
+        throw EngineError(err::kReadOnly, "El archivo de base de datos '" + path +
+                                              "' es de solo lectura; el programa necesita escribir en él.");
+    checkIdentity(db, path);
+    execute(db, "PRAGMA journal_mode = WAL", path);
+    execute(db, "PRAGMA synchronous = FULL", path);
+    return database;
+}
+
+Database::Database(std::string path, sqlite3 *db) : path_(std::move(path)), db_(db) {}
+
+Database::~Database() { sqlite3_close_v2(db_); }
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const std::string &tableName) {
+    return std::make_unique<TableRecordset>(shared_from_this(), tableInfo(tableName));
+}
+
+const TableInfo &Database::tableInfo(const std::string &tableName) {
+    auto &slot = tables_[lower(tableName)];
+    if (!slot)
+        slot = std::make_unique<TableInfo>(readTableInfo(db_, tableName, path_));
+    return *slot;
+}
+
+bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+Transaction::Transaction(Database &db) : db_(db), nested_(db.inTransaction()) {
+    execute(db_.handle(), nested_ ? "SAVEPOINT brezo_inner" : "BEGIN IMMEDIATE", db_.path());
+}
+
+Transaction::~Transaction() {
+    if (done_)
+        return;
+    if (nested_) {
+        sqlite3_exec(db_.handle(), "ROLLBACK TO brezo_inner; RELEASE brezo_inner", nullptr, nullptr, nullptr);
+    } else if (db_.inTransaction()) {
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Transaction::commit() {
+    if (done_)
+        return;
+    execute(db_.handle(), nested_ ? "RELEASE brezo_inner" : "COMMIT", db_.path());
+    done_ = true;
+}
+
+DBEngine &DBEngine::instance() {
+    static DBEngine engine;
+    return engine;
+}
+
+void DBEngine::setLocation(const std::string &location) { location_ = location; }
+
+std::string DBEngine::resolve(const std::string &name) const {
+    const auto withExtension = [](const std::string &file) {
+        return std::filesystem::path(file).has_extension() ? file : file + ".mdb";
+    };
+    const std::string target = sameName(name, "bd1") || sameName(name, "bd1.mdb") ? location_ : name;
+    const std::filesystem::path file = withExtension(target);
+    return (file.is_absolute() ? file : std::filesystem::current_path() / file).lexically_normal().string();
+}
+
+std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string &name) { return Database::open(resolve(name)); }
+
+}  // namespace engine

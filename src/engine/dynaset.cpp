@@ -1,0 +1,579 @@
+#include "engine/dynaset.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <list>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/convert.h"
+#include "engine/database.h"
+#include "engine/engine_error.h"
+#include "engine/record_source.h"
+#include "engine/sqlite_util.h"
+#include "engine/table_info.h"
+
+namespace engine {
+
+namespace {
+
+constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::min();  // no row of that table (outer join)
+constexpr std::int64_t kPageRows = 100;
+constexpr size_t kCachedPages = 16;
+
+using Row = std::vector<Value>;
+
+// Equal for the purpose of "did the user change it": numbers compare by value whatever their storage.
+bool sameValue(const Value &a, const Value &b) {
+    const auto number = [](const Value &v) -> std::optional<double> {
+        if (const auto *i = std::get_if<std::int64_t>(&v))
+            return static_cast<double>(*i);
+        if (const auto *d = std::get_if<double>(&v))
+            return *d;
+        return std::nullopt;
+    };
+    const auto x = number(a), y = number(b);
+    if (x && y)
+        return *x == *y;
+    return a == b;
+}
+
+// The view names that hold a dot, which a record source may use unquoted.
+std::vector<std::string> dottedColumnNames(Database &db) {
+    std::vector<std::string> names;
+    Statement statement(db.handle(),
+                        "SELECT DISTINCT p.name FROM sqlite_schema AS s, pragma_table_info(s.name) AS p "
+                        "WHERE s.type IN ('table', 'view') AND instr(p.name, '.') > 0",
+                        db.path());
+    while (statement.step())
+        names.push_back(std::get<std::string>(statement.column(0)));
+    return names;
+}
+
+}  // namespace
+
+struct Dynaset::Impl {
+    // A base table that result columns come from, and the keys of its row in each result row.
+    struct BaseTable {
+        const TableInfo *info = nullptr;
+        int keyResultColumn = -1;        // the result column holding the table's key; -1 if none
+        std::vector<int> resultColumns;  // result columns that come from this table
+        std::vector<std::int64_t> keys;  // per result row
+        std::unique_ptr<Statement> fetch;
+    };
+
+    std::shared_ptr<Database> db;
+    std::string source;  // as stored
+    std::string sql;     // as run
+    std::vector<ColumnInfo> columns;
+    std::vector<int> tableOf;              // per result column: index into tables, -1 for an expression
+    std::vector<const ColumnSpec *> specs;  // per result column: its base column, nullptr for an expression
+    std::vector<BaseTable> tables;
+    bool updatable = false;  // keys of every base table at hand: rows fetched and written by key
+    std::vector<Row> snapshot;  // otherwise: every row read once, read only
+
+    std::int64_t rows = 0;
+    std::int64_t current = -1;
+    bool adding = false;
+    std::int64_t beforeAdd = -1;
+    std::map<int, Value> edits;  // result column -> converted value
+
+    std::unordered_map<std::int64_t, std::vector<Row>> pages;
+    std::list<std::int64_t> pageOrder;  // most recently used first
+
+    void describe(Statement &statement);
+    void loadKeys(Statement &statement);
+    bool loadKeysQuickly();
+    const Row &row(std::int64_t index);
+    Row fetchRow(std::int64_t index);
+    Value defaultValue(int column) const;
+    Value currentValue(int column);
+    void checkColumn(int column) const;
+    void checkUpdatable() const;
+    void stage(int column, Value value);
+    void dropNewRow();
+    void forgetPages();
+    void writeEdits();
+    std::int64_t insertNewRow();
+    void appendRow(int table, std::int64_t key);
+};
+
+Dynaset::Dynaset(std::shared_ptr<Database> db, std::string recordSource) : d(std::make_unique<Impl>()) {
+    d->db = std::move(db);
+    d->source = std::move(recordSource);
+    Requery();
+}
+
+Dynaset::~Dynaset() = default;
+
+void Dynaset::Impl::describe(Statement &statement) {
+    columns.clear();
+    tableOf.clear();
+    specs.clear();
+    tables.clear();
+    sqlite3_stmt *stmt = statement.get();
+    for (int i = 0; i < statement.columnCount(); ++i) {
+        ColumnInfo info;
+        info.name = sqlite3_column_name(stmt, i);
+        const char *table = sqlite3_column_table_name(stmt, i);
+        const char *origin = sqlite3_column_origin_name(stmt, i);
+        const char *schema = sqlite3_column_database_name(stmt, i);
+        int tableIndex = -1;
+        const ColumnSpec *spec = nullptr;
+        if (table && origin && schema && std::string(schema) == "main") {
+            const TableInfo &base = db->tableInfo(table);
+            const int column = base.find(origin);
+            if (column >= 0) {
+                spec = &base.columns[static_cast<size_t>(column)];
+                for (size_t t = 0; t < tables.size(); ++t)
+                    if (tables[t].info == &base)
+                        tableIndex = static_cast<int>(t);
+                if (tableIndex < 0) {
+                    tableIndex = static_cast<int>(tables.size());
+                    tables.push_back(BaseTable{&base, -1, {}, {}, nullptr});
+                }
+                BaseTable &owner = tables[static_cast<size_t>(tableIndex)];
+                owner.resultColumns.push_back(i);
+                if (column == base.keyColumn && owner.keyResultColumn < 0)
+                    owner.keyResultColumn = i;
+                info.baseTable = base.name;
+                info.baseColumn = spec->name;
+                info.kind = spec->kind;
+                info.maxLength = spec->maxLength;
+            }
+        }
+        columns.push_back(info);
+        tableOf.push_back(tableIndex);
+        specs.push_back(spec);
+    }
+    updatable = !tables.empty();
+    for (int t : tableOf)
+        updatable = updatable && t >= 0;
+    for (const BaseTable &table : tables)
+        updatable = updatable && table.keyResultColumn >= 0;
+}
+
+// The keys alone, through the record source's own FROM, WHERE and ORDER BY, so that SQLite can answer
+// from an index without reading the rows. Only for "SELECT * FROM ..." sources, and only when the
+// statement it makes reads the very same key columns; otherwise false.
+bool Dynaset::Impl::loadKeysQuickly() {
+    const auto from = selectStarFromOffset(sql);
+    if (!from)
+        return false;
+    std::string select;
+    for (const BaseTable &table : tables) {
+        const std::string &name = columns[static_cast<size_t>(table.keyResultColumn)].name;
+        int sameNamed = 0;
+        for (const ColumnInfo &column : columns)
+            sameNamed += sameName(column.name, name) ? 1 : 0;
+        if (sameNamed != 1)
+            return false;
+        select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(name);
+    }
+    std::unique_ptr<Statement> keys;
+    try {
+        keys = std::make_unique<Statement>(db->handle(), select + " " + sql.substr(*from), db->path());
+    } catch (const EngineError &) {
+        return false;
+    }
+    if (keys->columnCount() != static_cast<int>(tables.size()))
+        return false;
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const char *table = sqlite3_column_table_name(keys->get(), static_cast<int>(t));
+        const char *origin = sqlite3_column_origin_name(keys->get(), static_cast<int>(t));
+        const TableInfo &info = *tables[t].info;
+        if (!table || !origin || !sameName(table, info.name) ||
+            !sameName(origin, info.columns[static_cast<size_t>(info.keyColumn)].name))
+            return false;
+    }
+    while (keys->step())
+        for (size_t t = 0; t < tables.size(); ++t) {
+            sqlite3_stmt *stmt = keys->get();
+            const int i = static_cast<int>(t);
+            tables[t].keys.push_back(sqlite3_column_type(stmt, i) == SQLITE_NULL ? kNoKey
+                                                                                 : sqlite3_column_int64(stmt, i));
+        }
+    return true;
+}
+
+void Dynaset::Impl::loadKeys(Statement &statement) {
+    if (updatable && loadKeysQuickly()) {
+        rows = tables.empty() ? 0 : static_cast<std::int64_t>(tables.front().keys.size());
+    } else if (updatable) {
+        sqlite3_stmt *stmt = statement.get();
+        while (statement.step())
+            for (BaseTable &table : tables)
+                table.keys.push_back(sqlite3_column_type(stmt, table.keyResultColumn) == SQLITE_NULL
+                                         ? kNoKey
+                                         : sqlite3_column_int64(stmt, table.keyResultColumn));
+        rows = tables.empty() ? 0 : static_cast<std::int64_t>(tables.front().keys.size());
+    } else {
+        while (statement.step()) {
+            Row values;
+            for (int i = 0; i < statement.columnCount(); ++i)
+                values.push_back(statement.column(i));
+            snapshot.push_back(std::move(values));
+        }
+        rows = static_cast<std::int64_t>(snapshot.size());
+    }
+    statement.reset();
+    for (BaseTable &table : tables) {
+        table.keys.shrink_to_fit();
+        std::string select;
+        for (int column : table.resultColumns)
+            select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(specs[static_cast<size_t>(column)]->name);
+        const std::string key = quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
+        if (updatable)
+            table.fetch = std::make_unique<Statement>(
+                db->handle(), select + " FROM " + quoteIdentifier(table.info->name) + " WHERE " + key + " = ?1", db->path());
+    }
+}
+
+void Dynaset::Requery() {
+    d->edits.clear();
+    d->adding = false;
+    d->forgetPages();
+    d->snapshot.clear();
+    d->rows = 0;
+    d->current = -1;
+    std::unique_ptr<Statement> statement;
+    d->sql = d->source;
+    try {
+        statement = std::make_unique<Statement>(d->db->handle(), d->sql, d->db->path());
+    } catch (const EngineError &first) {
+        // Perhaps a dotted view column written bare; if quoting it does not help, the first error stands.
+        const std::string quoted = quoteDottedNames(d->source, dottedColumnNames(*d->db));
+        if (quoted == d->source)
+            throw;
+        try {
+            statement = std::make_unique<Statement>(d->db->handle(), quoted, d->db->path());
+        } catch (const EngineError &) {
+            throw first;
+        }
+        d->sql = quoted;
+    }
+    if (!sqlite3_stmt_readonly(statement->get()))
+        throw EngineError(err::kCannotUpdate, "El origen de registros no es una consulta: " + d->source);
+    d->describe(*statement);
+    d->loadKeys(*statement);
+    d->current = d->rows > 0 ? 0 : -1;
+}
+
+int Dynaset::columnCount() const { return static_cast<int>(d->columns.size()); }
+
+const ColumnInfo &Dynaset::column(int index) const {
+    d->checkColumn(index);
+    return d->columns[static_cast<size_t>(index)];
+}
+
+int Dynaset::columnIndex(const std::string &name) const {
+    for (size_t i = 0; i < d->columns.size(); ++i)
+        if (sameName(d->columns[i].name, name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::int64_t Dynaset::RecordCount() const { return d->rows; }
+
+std::int64_t Dynaset::AbsolutePosition() const { return d->adding ? -1 : d->current; }
+
+bool Dynaset::hasCurrent() const { return d->adding || d->current >= 0; }
+
+bool Dynaset::isNewRow() const { return d->adding; }
+
+void Dynaset::Move(std::int64_t position) {
+    if (position < 0 || position >= d->rows)
+        throw EngineError(err::kNoCurrentRecord, "No hay ningún registro en la posición " + std::to_string(position + 1) +
+                                                     " (hay " + std::to_string(d->rows) + ").");
+    d->dropNewRow();
+    d->edits.clear();
+    d->current = position;
+}
+
+void Dynaset::MoveFirst() {
+    if (d->rows > 0)
+        Move(0);
+}
+
+void Dynaset::MoveLast() {
+    if (d->rows > 0)
+        Move(d->rows - 1);
+}
+
+void Dynaset::Impl::checkColumn(int column) const {
+    if (column < 0 || column >= static_cast<int>(columns.size()))
+        throw EngineError(err::kFieldNotFound, "El origen de registros no tiene el campo número " + std::to_string(column) + ".");
+}
+
+void Dynaset::Impl::forgetPages() {
+    pages.clear();
+    pageOrder.clear();
+}
+
+Row Dynaset::Impl::fetchRow(std::int64_t index) {
+    if (!updatable)
+        return snapshot[static_cast<size_t>(index)];
+    Row values(columns.size());
+    for (BaseTable &table : tables) {
+        const std::int64_t key = table.keys[static_cast<size_t>(index)];
+        if (key == kNoKey)
+            continue;
+        table.fetch->bind(1, key);
+        if (table.fetch->step())  // a row deleted meanwhile by someone else shows no values
+            for (size_t j = 0; j < table.resultColumns.size(); ++j)
+                values[static_cast<size_t>(table.resultColumns[j])] = table.fetch->column(static_cast<int>(j));
+        table.fetch->reset();
+    }
+    return values;
+}
+
+const Row &Dynaset::Impl::row(std::int64_t index) {
+    const std::int64_t page = index / kPageRows;
+    auto found = pages.find(page);
+    if (found == pages.end()) {
+        if (pages.size() >= kCachedPages) {
+            pages.erase(pageOrder.back());
+            pageOrder.pop_back();
+        }
+        std::vector<Row> fetched;
+        const std::int64_t first = page * kPageRows;
+        for (std::int64_t i = first; i < std::min(rows, first + kPageRows); ++i)
+            fetched.push_back(fetchRow(i));
+        found = pages.emplace(page, std::move(fetched)).first;
+        pageOrder.push_front(page);
+    } else if (pageOrder.front() != page) {
+        pageOrder.remove(page);
+        pageOrder.push_front(page);
+    }
+    return found->second[static_cast<size_t>(index - page * kPageRows)];
+}
+
+Value Dynaset::Impl::defaultValue(int column) const {
+    const ColumnSpec *spec = specs[static_cast<size_t>(column)];
+    return spec && spec->kind == ColumnKind::YesNo ? Value(std::int64_t{0}) : Value();
+}
+
+Value Dynaset::Impl::currentValue(int column) {
+    const auto edit = edits.find(column);
+    if (edit != edits.end())
+        return edit->second;
+    if (adding)
+        return defaultValue(column);
+    if (current < 0)
+        throw EngineError(err::kNoCurrentRecord, "No hay registro actual.");
+    return row(current)[static_cast<size_t>(column)];
+}
+
+Value Dynaset::value(std::int64_t rowIndex, int column) {
+    d->checkColumn(column);
+    if (rowIndex < 0 || rowIndex >= d->rows)
+        throw EngineError(err::kNoCurrentRecord, "No hay ningún registro en la posición " + std::to_string(rowIndex + 1) + ".");
+    if (!d->adding && rowIndex == d->current)
+        return d->currentValue(column);
+    return d->row(rowIndex)[static_cast<size_t>(column)];
+}
+
+Value Dynaset::current(int column) {
+    d->checkColumn(column);
+    return d->currentValue(column);
+}
+
+void Dynaset::Impl::checkUpdatable() const {
+    if (!updatable)
+        throw EngineError(err::kCannotUpdate, "Los registros de este origen no se pueden modificar: " + source);
+}
+
+// A value equal to what the row already holds is no change: a bound box handing back what it shows
+// neither edits the row nor makes a blank new row worth keeping.
+void Dynaset::Impl::stage(int column, Value value) {
+    if (sameValue(value, adding ? defaultValue(column) : row(current)[static_cast<size_t>(column)]))
+        edits.erase(column);
+    else
+        edits[column] = std::move(value);
+}
+
+void Dynaset::setValue(int column, const std::string &text) {
+    d->checkColumn(column);
+    d->checkUpdatable();
+    if (!hasCurrent())
+        throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" + d->columns[static_cast<size_t>(column)].name + "'.");
+    const ColumnSpec &spec = *d->specs[static_cast<size_t>(column)];
+    if (spec.kind == ColumnKind::Counter && text == displayText(d->currentValue(column)))
+        return;
+    d->stage(column, convertText(spec, text, EmptyText::NoValue));
+}
+
+void Dynaset::setValue(int column, const Value &value) {
+    d->checkColumn(column);
+    d->checkUpdatable();
+    if (!hasCurrent())
+        throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" + d->columns[static_cast<size_t>(column)].name + "'.");
+    const ColumnSpec &spec = *d->specs[static_cast<size_t>(column)];
+    if (spec.kind == ColumnKind::Counter && sameValue(value, d->currentValue(column)))
+        return;
+    d->stage(column, convertValue(spec, value, EmptyText::NoValue));
+}
+
+bool Dynaset::hasPendingEdits() const { return !d->edits.empty(); }
+
+void Dynaset::Impl::writeEdits() {
+    std::map<int, std::vector<std::pair<int, const Value *>>> byTable;
+    for (const auto &[column, value] : edits)
+        byTable[tableOf[static_cast<size_t>(column)]].emplace_back(column, &value);
+    for (const auto &[tableIndex, changes] : byTable) {
+        const BaseTable &table = tables[static_cast<size_t>(tableIndex)];
+        const std::int64_t key = table.keys[static_cast<size_t>(current)];
+        if (key == kNoKey)
+            throw EngineError(err::kCannotUpdate, "Este registro no tiene fila en la tabla '" + table.info->name + "'.");
+        std::string sets;
+        for (const auto &change : changes)
+            sets += (sets.empty() ? "" : ", ") + quoteIdentifier(specs[static_cast<size_t>(change.first)]->name) + " = ?";
+        const std::string keyName = quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
+        Statement update(db->handle(), "UPDATE " + quoteIdentifier(table.info->name) + " SET " + sets + " WHERE " + keyName + " = ?",
+                         db->path());
+        int index = 1;
+        for (const auto &change : changes)
+            update.bind(index++, *change.second);
+        update.bind(index, key);
+        update.step();
+        if (sqlite3_changes(db->handle()) == 0)
+            throw EngineError(err::kRecordDeleted, "Otro usuario ha eliminado este registro de '" + table.info->name + "'.");
+    }
+}
+
+std::int64_t Dynaset::Impl::insertNewRow() {
+    int tableIndex = -1;
+    for (const auto &edit : edits) {
+        const int owner = tableOf[static_cast<size_t>(edit.first)];
+        if (tableIndex >= 0 && owner != tableIndex)
+            throw EngineError(err::kCannotUpdate,
+                              "Un registro nuevo sólo puede llevar datos de una tabla; aquí se han escrito datos de '" +
+                                  tables[static_cast<size_t>(tableIndex)].info->name + "' y de '" +
+                                  tables[static_cast<size_t>(owner)].info->name + "'.");
+        tableIndex = owner;
+    }
+    const BaseTable &table = tables[static_cast<size_t>(tableIndex)];
+    std::string names, marks;
+    for (const auto &edit : edits) {
+        names += (names.empty() ? "" : ", ") + quoteIdentifier(specs[static_cast<size_t>(edit.first)]->name);
+        marks += marks.empty() ? "?" : ", ?";
+    }
+    Statement insert(db->handle(), "INSERT INTO " + quoteIdentifier(table.info->name) + " (" + names + ") VALUES (" + marks + ")",
+                     db->path());
+    int index = 1;
+    for (const auto &edit : edits)
+        insert.bind(index++, edit.second);
+    insert.step();
+    return sqlite3_last_insert_rowid(db->handle());
+}
+
+// The stored new row joins the end of the record set, with the keys of the rows it links to.
+void Dynaset::Impl::appendRow(int tableIndex, std::int64_t key) {
+    const TableInfo &inserted = *tables[static_cast<size_t>(tableIndex)].info;
+    for (size_t t = 0; t < tables.size(); ++t) {
+        std::int64_t rowKey = static_cast<int>(t) == tableIndex ? key : kNoKey;
+        for (const TableInfo::Link &link : inserted.links) {
+            if (rowKey != kNoKey || !sameName(link.table, tables[t].info->name))
+                continue;
+            Statement read(db->handle(),
+                           "SELECT " + quoteIdentifier(link.column) + " FROM " + quoteIdentifier(inserted.name) + " WHERE " +
+                               quoteIdentifier(inserted.columns[static_cast<size_t>(inserted.keyColumn)].name) + " = ?1",
+                           db->path());
+            read.bind(1, key);
+            if (read.step()) {
+                const Value linked = read.column(0);
+                if (const auto *number = std::get_if<std::int64_t>(&linked))
+                    rowKey = *number;
+            }
+        }
+        tables[t].keys.push_back(rowKey);
+    }
+    ++rows;
+}
+
+void Dynaset::Update() {
+    if (d->edits.empty()) {
+        d->dropNewRow();
+        return;
+    }
+    d->checkUpdatable();
+    if (!d->adding && d->current < 0)
+        throw EngineError(err::kNoCurrentRecord, "No hay registro actual que guardar.");
+    Transaction transaction(*d->db);
+    if (d->adding) {
+        int tableIndex = d->tableOf[static_cast<size_t>(d->edits.begin()->first)];
+        const std::int64_t key = d->insertNewRow();
+        transaction.commit();
+        d->appendRow(tableIndex, key);
+        d->adding = false;
+        d->current = d->rows - 1;
+    } else {
+        d->writeEdits();
+        transaction.commit();
+    }
+    d->edits.clear();
+    d->forgetPages();
+}
+
+void Dynaset::CancelUpdate() {
+    d->edits.clear();
+    d->dropNewRow();
+}
+
+void Dynaset::Impl::dropNewRow() {
+    if (!adding)
+        return;
+    adding = false;
+    edits.clear();
+    current = beforeAdd < rows ? beforeAdd : rows - 1;
+}
+
+void Dynaset::AddNew() {
+    d->checkUpdatable();
+    d->dropNewRow();
+    d->edits.clear();
+    d->beforeAdd = d->current;
+    d->adding = true;
+}
+
+void Dynaset::Delete(std::int64_t rowIndex) {
+    d->checkUpdatable();
+    if (rowIndex < 0 || rowIndex >= d->rows)
+        throw EngineError(err::kNoCurrentRecord, "No hay ningún registro en la posición " + std::to_string(rowIndex + 1) + ".");
+    d->dropNewRow();
+    // Through a join, only the rows that no other table of the row links to go (the contract, not its client).
+    std::vector<size_t> targets;
+    for (size_t t = 0; t < d->tables.size(); ++t) {
+        if (d->tables[t].keys[static_cast<size_t>(rowIndex)] == kNoKey)
+            continue;
+        bool linkedTo = false;
+        for (const auto &other : d->tables)
+            for (const TableInfo::Link &link : other.info->links)
+                linkedTo = linkedTo || (other.info != d->tables[t].info && sameName(link.table, d->tables[t].info->name));
+        if (!linkedTo)
+            targets.push_back(t);
+    }
+    Transaction transaction(*d->db);
+    for (size_t t : targets) {
+        const TableInfo &info = *d->tables[t].info;
+        Statement remove(d->db->handle(),
+                         "DELETE FROM " + quoteIdentifier(info.name) + " WHERE " +
+                             quoteIdentifier(info.columns[static_cast<size_t>(info.keyColumn)].name) + " = ?1",
+                         d->db->path());
+        remove.bind(1, d->tables[t].keys[static_cast<size_t>(rowIndex)]);
+        remove.step();
+    }
+    transaction.commit();
+    for (auto &table : d->tables)
+        table.keys.erase(table.keys.begin() + rowIndex);
+    --d->rows;
+    d->forgetPages();
+    if (d->current == rowIndex)
+        d->edits.clear();
+    if (d->current > rowIndex || d->current >= d->rows)
+        --d->current;
+}
+
+}  // namespace engine

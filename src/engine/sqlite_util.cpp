@@ -1,0 +1,119 @@
+#include "engine/sqlite_util.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+std::string fileName(const std::string &file) { return "'" + file + "'"; }
+
+}  // namespace
+
+EngineError sqliteError(sqlite3 *db, int rc, const std::string &file, const std::string &doing) {
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const std::string when = doing.empty() ? std::string() : " (" + doing + ")";
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return EngineError(err::kLocked, "La base de datos " + fileName(file) +
+                                             " está bloqueada por otro usuario; inténtelo de nuevo más tarde" + when + ".");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return EngineError(err::kNotADatabase,
+                           "El archivo " + fileName(file) + " no es una base de datos válida o está dañado" + when + ".");
+    case SQLITE_CANTOPEN:
+        return EngineError(err::kFileNotFound, "No se puede abrir el archivo de base de datos " + fileName(file) + when + ".");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return EngineError(err::kReadOnly, "No se puede escribir en la base de datos " + fileName(file) + when + ".");
+    case SQLITE_CONSTRAINT:
+        return EngineError(err::kConstraint, "La base de datos no admite el registro: " + message + when + ".");
+    default:
+        if (message.rfind("no such table", 0) == 0 || message.rfind("no such column", 0) == 0)
+            return EngineError(err::kObjectNotFound, "No se encuentra el objeto pedido: " + message + when + ".");
+        return EngineError(err::kInternal, "Error de la base de datos " + fileName(file) + ": " + message + when + ".");
+    }
+}
+
+Statement::Statement(sqlite3 *db, const std::string &sql, const std::string &file) : db_(db), file_(file) {
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw sqliteError(db, rc, file);
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(int index, const Value &value) {
+    int rc = SQLITE_OK;
+    if (const auto *i = std::get_if<std::int64_t>(&value))
+        rc = sqlite3_bind_int64(stmt_, index, *i);
+    else if (const auto *d = std::get_if<double>(&value))
+        rc = sqlite3_bind_double(stmt_, index, *d);
+    else if (const auto *s = std::get_if<std::string>(&value))
+        rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    else
+        rc = sqlite3_bind_null(stmt_, index);
+    if (rc != SQLITE_OK)
+        throw sqliteError(db_, rc, file_);
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    EngineError error = sqliteError(db_, rc, file_);
+    sqlite3_reset(stmt_);
+    throw error;
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+Value Statement::column(int index) const {
+    switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_, index);
+    case SQLITE_NULL:
+        return std::monostate{};
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, index));
+        return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
+    }
+    }
+}
+
+void execute(sqlite3 *db, const std::string &sql, const std::string &file) {
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw sqliteError(db, rc, file);
+}
+
+std::string quoteIdentifier(const std::string &name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+bool sameName(const std::string &a, const std::string &b) {
+    return a.size() == b.size() && sqlite3_strnicmp(a.c_str(), b.c_str(), static_cast<int>(a.size())) == 0;
+}
+
+}  // namespace engine

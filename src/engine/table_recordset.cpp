@@ -1,0 +1,151 @@
+#include "engine/table_recordset.h"
+
+#include <sqlite3.h>
+
+#include "engine/convert.h"
+#include "engine/database.h"
+#include "engine/engine_error.h"
+#include "engine/sqlite_util.h"
+
+namespace engine {
+
+TableRecordset::TableRecordset(std::shared_ptr<Database> db, const TableInfo &table)
+    : db_(std::move(db)), table_(table) {
+    if (table_.keyColumn < 0)
+        throw EngineError(err::kCannotUpdate, "La tabla '" + table_.name + "' no tiene clave y no se puede abrir.");
+    current_ = keyQuery("min");
+}
+
+void TableRecordset::checkOpen() const {
+    if (!db_)
+        throw EngineError(err::kObjectClosed, "El conjunto de registros de '" + table_.name + "' ya está cerrado.");
+}
+
+const ColumnSpec &TableRecordset::columnNamed(const std::string &column) const {
+    const int index = table_.find(column);
+    if (index < 0)
+        throw EngineError(err::kFieldNotFound, "La tabla '" + table_.name + "' no tiene ningún campo '" + column + "'.");
+    return table_.columns[static_cast<size_t>(index)];
+}
+
+std::optional<std::int64_t> TableRecordset::keyQuery(const std::string &aggregate) const {
+    const std::string key = quoteIdentifier(table_.columns[static_cast<size_t>(table_.keyColumn)].name);
+    Statement statement(db_->handle(), "SELECT " + aggregate + "(" + key + ") FROM " + quoteIdentifier(table_.name),
+                        db_->path());
+    statement.step();
+    const Value value = statement.column(0);
+    if (const auto *number = std::get_if<std::int64_t>(&value))
+        return *number;
+    return std::nullopt;
+}
+
+void TableRecordset::AddNew() {
+    checkOpen();
+    adding_ = true;
+    newRow_.clear();
+}
+
+void TableRecordset::assign(const ColumnSpec &column, Value value) {
+    if (!adding_)
+        throw EngineError(err::kNoEditInProgress,
+                          "No se puede asignar el campo '" + column.name + "' sin haber empezado un registro nuevo.");
+    const int index = table_.find(column.name);
+    for (auto &[assigned, old] : newRow_)
+        if (assigned == index) {
+            old = std::move(value);
+            return;
+        }
+    newRow_.emplace_back(index, std::move(value));
+}
+
+void TableRecordset::setField(const std::string &column, const std::string &text) {
+    checkOpen();
+    const ColumnSpec &spec = columnNamed(column);
+    assign(spec, convertText(spec, text));
+}
+
+void TableRecordset::setField(const std::string &column, std::int64_t number) {
+    checkOpen();
+    const ColumnSpec &spec = columnNamed(column);
+    assign(spec, convertValue(spec, number));
+}
+
+void TableRecordset::setFieldDate(const std::string &column, int year, int month, int day) {
+    checkOpen();
+    const ColumnSpec &spec = columnNamed(column);
+    assign(spec, convertDate(spec, year, month, day));
+}
+
+void TableRecordset::Update() {
+    checkOpen();
+    if (!adding_)
+        throw EngineError(err::kNoEditInProgress, "No hay ningún registro nuevo que guardar en '" + table_.name + "'.");
+    std::string columns;
+    std::string values;
+    for (const auto &[index, value] : newRow_) {
+        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(table_.columns[static_cast<size_t>(index)].name);
+        values += (values.empty() ? "?" : ", ?");
+    }
+    const std::string sql = "INSERT INTO " + quoteIdentifier(table_.name) +
+                            (newRow_.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")");
+    Transaction transaction(*db_);
+    Statement insert(db_->handle(), sql, db_->path());
+    for (size_t i = 0; i < newRow_.size(); ++i)
+        insert.bind(static_cast<int>(i + 1), newRow_[i].second);
+    insert.step();
+    const std::int64_t key = sqlite3_last_insert_rowid(db_->handle());
+    transaction.commit();
+    lastModified_ = key;
+    adding_ = false;
+    newRow_.clear();
+    if (!current_)
+        current_ = keyQuery("min");
+}
+
+void TableRecordset::MoveToLastModified() {
+    checkOpen();
+    if (!lastModified_)
+        throw EngineError(err::kNoCurrentRecord, "Este conjunto de registros de '" + table_.name + "' aún no ha guardado ningún registro.");
+    adding_ = false;
+    newRow_.clear();
+    current_ = lastModified_;
+}
+
+void TableRecordset::MoveLast() {
+    checkOpen();
+    adding_ = false;
+    newRow_.clear();
+    current_ = keyQuery("max");
+    if (!current_)
+        throw EngineError(err::kNoCurrentRecord, "La tabla '" + table_.name + "' no tiene registros.");
+}
+
+Value TableRecordset::Fields(const std::string &column) const {
+    checkOpen();
+    const ColumnSpec &spec = columnNamed(column);
+    if (adding_) {
+        const int index = table_.find(spec.name);
+        for (const auto &[assigned, value] : newRow_)
+            if (assigned == index)
+                return value;
+        return spec.kind == ColumnKind::YesNo ? Value(std::int64_t{0}) : Value();
+    }
+    if (!current_)
+        throw EngineError(err::kNoCurrentRecord, "No hay registro actual en '" + table_.name + "'.");
+    const std::string key = quoteIdentifier(table_.columns[static_cast<size_t>(table_.keyColumn)].name);
+    Statement read(db_->handle(),
+                   "SELECT " + quoteIdentifier(spec.name) + " FROM " + quoteIdentifier(table_.name) + " WHERE " + key + " = ?1",
+                   db_->path());
+    read.bind(1, *current_);
+    if (!read.step())
+        throw EngineError(err::kRecordDeleted, "El registro actual de '" + table_.name + "' ha sido eliminado.");
+    return read.column(0);
+}
+
+void TableRecordset::Close() {
+    adding_ = false;
+    newRow_.clear();
+    db_.reset();
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/recordset.h"
+#include "engine/table_info.h"
+
+namespace engine {
+
+class Database;
+
+// Recordset over one base table. The current row is held by its key, so rows stored by others meanwhile
+// change nothing here; reads go to the database each time.
+class TableRecordset : public Recordset {
+public:
+    TableRecordset(std::shared_ptr<Database> db, const TableInfo &table);
+
+    void AddNew() override;
+    void setField(const std::string &column, const std::string &text) override;
+    void setField(const std::string &column, std::int64_t number) override;
+    void setFieldDate(const std::string &column, int year, int month, int day) override;
+    void Update() override;
+    void MoveToLastModified() override;
+    void MoveLast() override;
+    Value Fields(const std::string &column) const override;
+    void Close() override;
+
+private:
+    void checkOpen() const;
+    const ColumnSpec &columnNamed(const std::string &column) const;
+    void assign(const ColumnSpec &column, Value value);
+    std::optional<std::int64_t> keyQuery(const std::string &aggregate) const;
+
+    std::shared_ptr<Database> db_;
+    TableInfo table_;
+    std::optional<std::int64_t> current_;       // key of the current row
+    std::optional<std::int64_t> lastModified_;  // key of the row the last Update stored
+    bool adding_ = false;
+    std::vector<std::pair<int, Value>> newRow_;  // column index and value, in order of assignment
+};
+
+}  // namespace engine

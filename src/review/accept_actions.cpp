@@ -1,0 +1,128 @@
+#include "review/accept_actions.h"
+
+#include <QDate>
+
+#include "engine/database.h"
+#include "engine/recordset.h"
+#include "review/review_screen.h"
+#include "toolkit/bound_controls.h"
+#include "toolkit/data_bar.h"
+#include "toolkit/runtime.h"
+
+namespace review {
+
+namespace {
+
+// A bound field as it stood before an action changed it. If the action fails before the data bar
+// wrote the change, the field goes back to it: the entry was not handled, and the user's own pending
+// edits stay as they were.
+class FieldBefore {
+public:
+    explicit FieldBefore(toolkit::BoundTextBox *box) : text_(box), before_(box->text()), changed_(box->DataChanged()) {}
+    explicit FieldBefore(toolkit::BoundCheckBox *box)
+        : check_(box), before_(QString::number(box->Value())), changed_(box->DataChanged())
+    {
+    }
+    void restoreIfUnwritten() const
+    {
+        toolkit::BoundControl *control = text_ ? static_cast<toolkit::BoundControl *>(text_) : check_;
+        if (!control->DataChanged())
+            return;  // written: the action's change is in the database
+        if (text_)
+            text_->setText(before_);
+        else
+            check_->setValue(before_.toInt());
+        control->setDataChanged(changed_);
+    }
+
+private:
+    toolkit::BoundTextBox *text_ = nullptr;
+    toolkit::BoundCheckBox *check_ = nullptr;
+    QString before_;
+    bool changed_;
+};
+
+// Runs the data-bar steps of an action; on failure puts the field back, lets the pointer go back to
+// the arrow (no reposition will), and lets the error reach the runtime's boundary.
+template <typename Steps>
+void guarded(ReviewScreen &screen, const FieldBefore &field, Steps steps)
+{
+    try {
+        steps();
+    } catch (...) {
+        field.restoreIfUnwritten();
+        screen.runtime().setMousePointer(toolkit::vbDefault);
+        throw;
+    }
+}
+
+void inform(ReviewScreen &screen, const char *message)
+{
+    screen.runtime().MsgBox(QString::fromUtf8(message), toolkit::vbInformation);
+}
+
+}  // namespace
+
+void acceptClient(ReviewScreen &screen)
+{
+    toolkit::BoundCheckBox *accepted = screen.chkFields(3);
+    const FieldBefore before(accepted);
+    guarded(screen, before, [&] {
+        accepted->setValue(1);
+        screen.datPrimaryRS()->Refresh();
+    });
+    inform(screen, "Cliente aceptado");
+}
+
+void confirmContract(ReviewScreen &screen)
+{
+    // One transaction: the contract row is stored whole or not at all.
+    std::shared_ptr<engine::Database> db = engine::DBEngine::instance().OpenDatabase("bd1");
+    {
+        engine::Transaction transaction(*db);
+        std::unique_ptr<engine::Recordset> contracts = db->OpenRecordset("contratos");
+        contracts->AddNew();
+        contracts->setField("NumeroCliente", screen.txtFields(0)->text().toStdString());
+        contracts->setField("TipoContrato", screen.txtFields(2)->text().toStdString());
+        contracts->setField("ContratoActivo", std::int64_t{1});
+        const QDate today = QDate::currentDate();
+        contracts->setFieldDate("FechaAlta", today.year(), today.month(), today.day());
+        contracts->setField("ContratoModificado", std::int64_t{1});
+        contracts->Update();
+        contracts->Close();
+        transaction.commit();
+    }
+    inform(screen, "Contrato confirmado");
+    screen.datPrimaryRS()->Refresh();
+}
+
+void acceptService(ReviewScreen &screen)
+{
+    toolkit::BoundTextBox *service = screen.txtFields(4);
+    const FieldBefore before(service);
+    guarded(screen, before, [&] {
+        service->setText(QString());
+        screen.datPrimaryRS()->Refresh();
+    });
+    inform(screen, "Servicio aceptado");
+}
+
+void storeAppraisal(ReviewScreen &screen)
+{
+    screen.datPrimaryRS()->Refresh();
+    inform(screen, "Propiedad actualizada");
+}
+
+void markContractReviewed(ReviewScreen &screen)
+{
+    toolkit::BoundCheckBox *modified = screen.chkFields(23);
+    const FieldBefore before(modified);
+    guarded(screen, before, [&] {
+        modified->setValue(0);
+        screen.datPrimaryRS()->Recordset().AddNew();
+        screen.datPrimaryRS()->Refresh();
+    });
+    inform(screen, "Contrato revisado");
+}
+
+}  // namespace review

@@ -1,0 +1,328 @@
+#include "review/review_screen.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <initializer_list>
+#include <stdexcept>
+
+#include "engine/database.h"
+#include "engine/engine_error.h"
+#include "toolkit/bound_controls.h"
+#include "toolkit/controls.h"
+#include "toolkit/data_bar.h"
+#include "toolkit/data_grid.h"
+#include "toolkit/runtime.h"
+#include "toolkit/twips.h"
+
+namespace review {
+
+using toolkit::px;
+using toolkit::rectTw;
+
+namespace {
+
+// Runs each statement in turn; one that fails is skipped and the next one still runs.
+void resumeNext(std::initializer_list<std::function<void()>> statements)
+{
+    for (const auto &statement : statements) {
+        try {
+            statement();
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+QRect centredOnScreen(int width, int height)
+{
+    QRect area(0, 0, px(width), px(height));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        area.moveCenter(screen->availableGeometry().center());
+    return area;
+}
+
+}  // namespace
+
+ReviewScreen::ReviewScreen(toolkit::Runtime &runtime, ScreenDesign design)
+    : Form(runtime, design.name), design_(std::move(design))
+{
+}
+
+ReviewScreen::~ReviewScreen() = default;
+
+toolkit::DataBar *ReviewScreen::datPrimaryRS()
+{
+    window();
+    return data_;
+}
+
+toolkit::BoundTextBox *ReviewScreen::txtFields(int index)
+{
+    window();
+    const auto it = text_.find(index);
+    return it == text_.end() ? nullptr : it->second;
+}
+
+toolkit::BoundCheckBox *ReviewScreen::chkFields(int index)
+{
+    window();
+    const auto it = check_.find(index);
+    return it == check_.end() ? nullptr : it->second;
+}
+
+QLabel *ReviewScreen::lblLabels(int index)
+{
+    window();
+    const auto it = labels_.find(index);
+    return it == labels_.end() ? nullptr : it->second;
+}
+
+toolkit::DataGrid *ReviewScreen::grdDataGrid()
+{
+    window();
+    return grid_;
+}
+
+QPushButton *ReviewScreen::acceptButton()
+{
+    window();
+    return accept_;
+}
+
+QPushButton *ReviewScreen::backButton()
+{
+    window();
+    return back_;
+}
+
+QCheckBox *ReviewScreen::Check1()
+{
+    window();
+    return print_;
+}
+
+QWidget *ReviewScreen::picButtons()
+{
+    window();
+    return buttonBar_;
+}
+
+void ReviewScreen::createControls(QWidget *window)
+{
+    toolkit::designWindow(window, design_.caption, centredOnScreen(design_.innerWidth, design_.innerHeight),
+                          toolkit::Border::Sizable);
+
+    data_ = new toolkit::DataBar(window);
+    data_->setObjectName(QStringLiteral("datPrimaryRS"));
+    data_->setDatabaseName(QStringLiteral("bd1.mdb"));
+    data_->setRecordSource(design_.recordSource);
+    data_->setCaption(QStringLiteral(" "));
+    data_->Validate = [this](int &Action, int &Save) { datPrimaryRS_Validate(Action, Save); };
+    data_->Reposition = [this] { datPrimaryRS_Reposition(); };
+    data_->Error = [this](int DataErr, const QString &text, int &Response) {
+        datPrimaryRS_Error(DataErr, text, Response);
+    };
+
+    for (const FieldRow &row : design_.fields) {
+        const QString caption = row.column.section(QLatin1Char('.'), -1) + QLatin1Char(':');
+        QLabel *label = toolkit::label(window, caption, rectTw(row.label.x(), row.label.y(), 1815, 255));
+        label->setObjectName(QStringLiteral("lblLabels(%1)").arg(row.index));
+        labels_[row.index] = label;
+        toolkit::BoundControl *bound = nullptr;
+        QWidget *control = nullptr;
+        if (row.check) {
+            auto *box = new toolkit::BoundCheckBox(window);
+            box->setObjectName(QStringLiteral("chkFields(%1)").arg(row.index));
+            check_[row.index] = box;
+            bound = box;
+            control = box;
+        } else {
+            auto *box = new toolkit::BoundTextBox(window);
+            box->setObjectName(QStringLiteral("txtFields(%1)").arg(row.index));
+            if (row.maxLength > 0)
+                box->setMaxLength(row.maxLength);
+            text_[row.index] = box;
+            bound = box;
+            control = box;
+        }
+        control->setGeometry(rectTw(row.field.x(), row.field.y(), row.field.width(), row.field.height()));
+        control->setAccessibleName(caption.chopped(1));
+        label->setBuddy(control);
+        bound->setDataField(row.column);
+        data_->bind(bound);
+    }
+
+    gridTw_ = design_.grid;
+    if (design_.gridLeftFromSettings)
+        gridTw_.moveLeft(runtime().settings().clientsGridLeft);
+    grid_ = new toolkit::DataGrid(window);
+    grid_->setObjectName(QStringLiteral("grdDataGrid"));
+    grid_->setDataSource(data_);
+    placeGrid();
+
+    QWidget *buttonParent = window;
+    if (design_.buttonBar) {
+        buttonBar_ = new QWidget(window);
+        buttonBar_->setObjectName(QStringLiteral("picButtons"));
+        buttonParent = buttonBar_;
+    } else {
+        data_->setGeometry(rectTw(design_.dataBar.x(), design_.dataBar.y(), design_.dataBar.width(), kDataBarHeight));
+    }
+    const auto place = [](const QRect &r) { return rectTw(r.x(), r.y(), r.width(), r.height()); };
+    accept_ = toolkit::commandButton(buttonParent, design_.acceptCaption, place(design_.acceptButton));
+    accept_->setObjectName(design_.acceptName);
+    back_ = toolkit::commandButton(buttonParent, design_.backCaption, place(design_.backButton));
+    back_->setObjectName(design_.backName);
+    QObject::connect(accept_, &QPushButton::clicked, accept_, [this] {
+        handle([this] { design_.accept(*this); });
+    });
+    QObject::connect(back_, &QPushButton::clicked, back_, [this] { handle([this] { backClick(); }); });
+
+    if (!design_.printCaption.isEmpty()) {
+        QWidget *parent = design_.printInButtonBar && buttonBar_ ? buttonBar_ : window;
+        print_ = toolkit::checkBox(parent, QString(), place(design_.printBox));
+        print_->setObjectName(QStringLiteral("Check1"));
+        print_->setAccessibleName(design_.printCaption);
+        printLabel_ = toolkit::label(parent, design_.printCaption, place(design_.printLabel));
+        printLabel_->setObjectName(QStringLiteral("Label1"));
+        toolkit::sizeToText(printLabel_);  // the design's width wraps the caption in today's fonts
+    }
+    dock(design_.innerWidth, design_.innerHeight);
+}
+
+void ReviewScreen::controlsDestroyed()
+{
+    data_ = nullptr;
+    grid_ = nullptr;
+    text_.clear();
+    check_.clear();
+    labels_.clear();
+    buttonBar_ = nullptr;
+    accept_ = nullptr;
+    back_ = nullptr;
+    print_ = nullptr;
+    printLabel_ = nullptr;
+}
+
+void ReviewScreen::Form_Load()
+{
+    try {
+        data_->Refresh();
+    } catch (const engine::EngineError &e) {
+        // A queue that cannot be read leaves no half-built window behind: say which file and why.
+        const QString file = QString::fromStdString(
+            engine::DBEngine::instance().resolve(data_->DatabaseName().toStdString()));
+        runtime().MsgBox(QStringLiteral("No se puede abrir «%1».\n\nArchivo de datos: %2\n\nError %3: %4")
+                             .arg(design_.caption, file)
+                             .arg(e.number())
+                             .arg(QString::fromStdString(e.text())),
+                         toolkit::vbCritical);
+        Unload();
+    }
+}
+
+void ReviewScreen::Form_Resize()
+{
+    const int innerWidth = toolkit::twips(window()->width());
+    const int innerHeight = toolkit::twips(window()->height());
+    dock(innerWidth, innerHeight);
+    if (design_.gridResize == GridResize::AboveBars) {
+        resumeNext({
+            [&] { setGridWidth(innerWidth); },
+            [&] { setGridHeight(innerHeight - gridTw_.top() - kDataBarHeight - kButtonBarHeight - 30); },
+        });
+    } else {
+        // The grid stands right of the client fields, over the buttons: it keeps its left and its
+        // margins to the right edge and to the buttons' row, which stays with the bottom edge.
+        const int rightMargin = design_.innerWidth - design_.grid.right() - 1;
+        const int bottomMargin = design_.innerHeight - design_.grid.bottom() - 1;
+        resumeNext({
+            [&] { setGridWidth(innerWidth - gridTw_.left() - rightMargin); },
+            [&] { setGridHeight(innerHeight - gridTw_.top() - bottomMargin); },
+        });
+    }
+    placeGrid();
+}
+
+void ReviewScreen::Form_Unload()
+{
+    data_->Close(toolkit::vbDataActionUnload);
+    runtime().setMousePointer(toolkit::vbDefault);
+}
+
+void ReviewScreen::backClick()
+{
+    runtime().setMousePointer(toolkit::vbDefault);
+    Unload();
+}
+
+void ReviewScreen::datPrimaryRS_Validate(int &Action, int &)
+{
+    if (Action == toolkit::vbDataActionClose)
+        runtime().setMousePointer(toolkit::vbDefault);
+    runtime().setMousePointer(toolkit::vbHourglass);
+}
+
+void ReviewScreen::datPrimaryRS_Reposition()
+{
+    runtime().setMousePointer(toolkit::vbDefault);
+    resumeNext({[this] {
+        data_->setCaption(QStringLiteral("Record: ") + QString::number(data_->Recordset().AbsolutePosition() + 1));
+    }});
+}
+
+void ReviewScreen::datPrimaryRS_Error(int, const QString &errorText, int &Response)
+{
+    runtime().MsgBox(QStringLiteral("Data error event hit err:") + errorText, toolkit::vbOKOnly);
+    Response = 0;
+    // No reposition follows a failed action; the hourglass of its Validate must not stay.
+    runtime().setMousePointer(toolkit::vbDefault);
+}
+
+// The docked bars stretch along the bottom edge; on the screen without them the buttons, the print
+// box and the data bar keep their distance to the bottom edge.
+void ReviewScreen::dock(int innerWidth, int innerHeight)
+{
+    if (design_.buttonBar) {
+        data_->setGeometry(rectTw(0, innerHeight - kDataBarHeight, innerWidth, kDataBarHeight));
+        buttonBar_->setGeometry(
+            rectTw(0, innerHeight - kDataBarHeight - kButtonBarHeight, innerWidth, kButtonBarHeight));
+        return;
+    }
+    const int down = innerHeight - design_.innerHeight;
+    const auto below = [down](QWidget *w, const QRect &r, int width) {
+        w->setGeometry(rectTw(r.x(), r.y() + down, width, r.height()));
+    };
+    const QRect bar = design_.dataBar;
+    below(data_, bar, std::max(innerWidth - bar.x() - (design_.innerWidth - bar.x() - bar.width()), 0));
+    below(accept_, design_.acceptButton, design_.acceptButton.width());
+    below(back_, design_.backButton, design_.backButton.width());
+    if (print_) {
+        below(print_, design_.printBox, design_.printBox.width());
+        printLabel_->move(px(design_.printLabel.x()), px(design_.printLabel.y() + down));
+    }
+}
+
+// A grid cannot be given a negative size: the statement fails as the property would refuse it.
+void ReviewScreen::setGridWidth(int width)
+{
+    if (width < 0)
+        throw std::invalid_argument("Valor de propiedad no válido");
+    gridTw_.setWidth(width);
+}
+
+void ReviewScreen::setGridHeight(int height)
+{
+    if (height < 0)
+        throw std::invalid_argument("Valor de propiedad no válido");
+    gridTw_.setHeight(height);
+}
+
+void ReviewScreen::placeGrid()
+{
+    grid_->setGeometry(rectTw(gridTw_.x(), gridTw_.y(), gridTw_.width(), gridTw_.height()));
+}
+
+}  // namespace review

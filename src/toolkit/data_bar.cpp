@@ -1,0 +1,310 @@
+#include "toolkit/data_bar.h"
+
+#include <QHBoxLayout>
+#include <algorithm>
+
+#include "engine/database.h"
+#include "engine/dynaset.h"
+#include "engine/engine_error.h"
+#include "toolkit/bound_controls.h"
+#include "toolkit/runtime.h"
+
+namespace toolkit {
+
+namespace {
+constexpr int kTrue = -1;  // the Save flag's "yes", as the classic data control passes it
+
+QToolButton *navigationButton(QWidget *parent, const QString &glyph, const QString &name)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(glyph);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setAutoRaise(false);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    return button;
+}
+}  // namespace
+
+void DataBarRecordset::AddNew() { bar_.addNew(); }
+void DataBarRecordset::MoveFirst() { bar_.moveTo(vbDataActionMoveFirst); }
+void DataBarRecordset::MovePrevious() { bar_.moveTo(vbDataActionMovePrevious); }
+void DataBarRecordset::MoveNext() { bar_.moveTo(vbDataActionMoveNext); }
+void DataBarRecordset::MoveLast() { bar_.moveTo(vbDataActionMoveLast); }
+
+std::int64_t DataBarRecordset::AbsolutePosition() const
+{
+    return bar_.dynaset() ? bar_.dynaset()->AbsolutePosition() : -1;
+}
+
+std::int64_t DataBarRecordset::RecordCount() const { return bar_.dynaset() ? bar_.dynaset()->RecordCount() : 0; }
+
+bool DataBarRecordset::isNewRow() const { return bar_.dynaset() && bar_.dynaset()->isNewRow(); }
+
+DataBar::DataBar(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    first_ = navigationButton(this, QStringLiteral("|◀"), QStringLiteral("Primero"));
+    previous_ = navigationButton(this, QStringLiteral("◀"), QStringLiteral("Anterior"));
+    next_ = navigationButton(this, QStringLiteral("▶"), QStringLiteral("Siguiente"));
+    last_ = navigationButton(this, QStringLiteral("▶|"), QStringLiteral("Último"));
+    caption_ = new QLabel(QStringLiteral(" "), this);
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->setFrameShape(QFrame::StyledPanel);
+    caption_->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(first_);
+    layout->addWidget(previous_);
+    layout->addWidget(caption_, 1);
+    layout->addWidget(next_);
+    layout->addWidget(last_);
+
+    const auto navigate = [this](QToolButton *button, int action) {
+        connect(button, &QToolButton::clicked, this, [this, action] { userAction([this, action] { moveTo(action); }); });
+    };
+    navigate(first_, vbDataActionMoveFirst);
+    navigate(previous_, vbDataActionMovePrevious);
+    navigate(next_, vbDataActionMoveNext);
+    navigate(last_, vbDataActionMoveLast);
+}
+
+// Writing and events belong to Close(); by the time the widget goes, its window is already gone.
+DataBar::~DataBar() = default;
+
+QString DataBar::Caption() const { return caption_->text(); }
+void DataBar::setCaption(const QString &caption) { caption_->setText(caption); }
+
+void DataBar::bind(BoundControl *control)
+{
+    bindings_.push_back({control, control->widget(), -1});
+    if (dynaset_) {
+        resolveBindings();
+        fillBoundControls();
+    }
+}
+
+std::int64_t DataBar::currentRow() const
+{
+    if (!dynaset_)
+        return -1;
+    if (dynaset_->isNewRow())
+        return dynaset_->RecordCount();
+    return dynaset_->AbsolutePosition();
+}
+
+void DataBar::Refresh()
+{
+    if (dynaset_)
+        writeBoundFields();
+    if (!dynaset_ || openedSource_ != recordSource_) {
+        if (!db_)
+            db_ = engine::DBEngine::instance().OpenDatabase(databaseName_.toStdString());
+        dynaset_ = std::make_unique<engine::Dynaset>(db_, recordSource_.toStdString());  // runs the source
+        openedSource_ = recordSource_;
+    } else {
+        dynaset_->Requery();
+    }
+    resolveBindings();
+    emit rowsReset();
+    repositioned();
+}
+
+void DataBar::Close(int action)
+{
+    if (dynaset_) {
+        userAction([this, action] {
+            bool save = false;
+            if (validate(action, save) && save)
+                writeBoundFields();
+        });
+    }
+    dynaset_.reset();
+    db_.reset();
+    bindings_.clear();
+    emit rowsReset();
+}
+
+void DataBar::moveTo(int action, std::int64_t row)
+{
+    if (!dynaset_)
+        throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay ningún registro activo.");
+    bool save = false;
+    if (!validate(action, save))
+        return;
+    const bool wasNew = dynaset_->isNewRow();
+    if (save)
+        writeBoundFields();
+    else
+        discardBoundChanges();
+    const std::int64_t count = dynaset_->RecordCount();
+    // A new row, stored or dropped, stands after the last stored row.
+    const std::int64_t here = wasNew ? count : dynaset_->AbsolutePosition();
+    std::int64_t target = row;
+    switch (action) {
+    case vbDataActionMoveFirst: target = 0; break;
+    case vbDataActionMovePrevious: target = here - 1; break;
+    case vbDataActionMoveNext: target = here + 1; break;
+    case vbDataActionMoveLast: target = count - 1; break;
+    default: break;
+    }
+    // Like the classic bar at either end: stay on the first or last row.
+    target = std::clamp<std::int64_t>(target, 0, std::max<std::int64_t>(count - 1, 0));
+    if (count > 0)
+        dynaset_->Move(target);
+    else if (dynaset_->isNewRow())
+        dynaset_->CancelUpdate();
+    repositioned();
+}
+
+void DataBar::addNew()
+{
+    if (!dynaset_)
+        throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay ningún registro activo.");
+    bool save = false;
+    if (!validate(vbDataActionAddNew, save))
+        return;
+    if (save)
+        writeBoundFields();
+    else
+        discardBoundChanges();
+    dynaset_->AddNew();
+    emit valuesChanged();
+    repositioned();
+}
+
+void DataBar::deleteRows(std::vector<std::int64_t> rows)
+{
+    if (!dynaset_)
+        throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay ningún registro activo.");
+    const std::int64_t count = dynaset_->RecordCount();
+    std::erase_if(rows, [count](std::int64_t r) { return r < 0 || r >= count; });
+    if (rows.empty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    bool save = false;
+    if (!validate(vbDataActionDelete, save))
+        return;
+    // Edits of a row about to go are dropped; edits of another current row are kept by writing them.
+    const bool currentGoes = std::binary_search(rows.begin(), rows.end(), currentRow());
+    if (save && !currentGoes)
+        writeBoundFields();
+    else
+        discardBoundChanges();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        dynaset_->Delete(*it);
+    const std::int64_t left = dynaset_->RecordCount();
+    if (left > 0)
+        dynaset_->Move(std::min(rows.front(), left - 1));
+    emit rowsReset();
+    repositioned();
+}
+
+void DataBar::setFieldValue(int column, const engine::Value &value)
+{
+    if (!dynaset_)
+        throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay ningún registro activo.");
+    if (const auto *text = std::get_if<std::string>(&value))
+        dynaset_->setValue(column, *text);
+    else
+        dynaset_->setValue(column, value);
+    fillBoundControls(column);
+    emit valuesChanged();
+}
+
+bool DataBar::userAction(const std::function<void()> &action)
+{
+    bool ok = true;
+    Runtime &runtime = Runtime::current();
+    runtime.runHandler([&] {
+        try {
+            action();
+        } catch (const engine::EngineError &e) {
+            ok = false;
+            int response = 1;
+            const QString text = QString::fromStdString(e.text());
+            if (Error)
+                Error(e.number(), text, response);
+            if (response != 0)
+                runtime.MsgBox(text, vbOKOnly);
+        }
+    });
+    return ok;
+}
+
+bool DataBar::anyBoundChanged() const
+{
+    return std::any_of(bindings_.begin(), bindings_.end(),
+                       [](const Binding &b) { return b.widget && b.control->DataChanged(); });
+}
+
+bool DataBar::validate(int action, bool &save)
+{
+    int Action = action;
+    int Save = (anyBoundChanged() || (dynaset_ && dynaset_->hasPendingEdits())) ? kTrue : 0;
+    if (Validate)
+        Validate(Action, Save);
+    save = Save != 0;
+    return Action != vbDataActionCancel;
+}
+
+void DataBar::writeBoundFields()
+{
+    for (const Binding &b : bindings_) {
+        if (!b.widget || b.column < 0 || !b.control->DataChanged())
+            continue;
+        const engine::Value value = b.control->storedValue();
+        if (const auto *text = std::get_if<std::string>(&value))
+            dynaset_->setValue(b.column, *text);
+        else
+            dynaset_->setValue(b.column, value);
+    }
+    if (dynaset_->hasPendingEdits())
+        dynaset_->Update();
+    for (const Binding &b : bindings_)
+        if (b.widget)
+            b.control->setDataChanged(false);
+    emit valuesChanged();
+}
+
+void DataBar::discardBoundChanges()
+{
+    if (dynaset_->hasPendingEdits() && !dynaset_->isNewRow())
+        dynaset_->CancelUpdate();
+    fillBoundControls();
+}
+
+void DataBar::resolveBindings()
+{
+    std::erase_if(bindings_, [](const Binding &b) { return !b.widget; });
+    for (Binding &b : bindings_) {
+        b.column = dynaset_->columnIndex(b.control->DataField().toStdString());
+        if (b.column < 0)
+            throw engine::EngineError(engine::err::kFieldNotFound,
+                                      "No se encuentra el campo '" + b.control->DataField().toStdString() +
+                                          "' en el origen de registros.");
+    }
+}
+
+void DataBar::fillBoundControls(int onlyColumn)
+{
+    const bool onRow = dynaset_ && (dynaset_->hasCurrent() || dynaset_->isNewRow());
+    for (const Binding &b : bindings_) {
+        if (!b.widget || b.column < 0 || (onlyColumn >= 0 && b.column != onlyColumn))
+            continue;
+        b.control->fill(onRow ? dynaset_->current(b.column) : engine::Value{}, dynaset_->column(b.column).kind);
+    }
+}
+
+void DataBar::repositioned()
+{
+    fillBoundControls();
+    emit currentChanged();
+    if (Reposition)
+        Reposition();
+}
+
+}  // namespace toolkit

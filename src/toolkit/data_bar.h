@@ -1,0 +1,143 @@
+#pragma once
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/value.h"
+
+namespace engine {
+class Database;
+class Dynaset;
+}  // namespace engine
+
+namespace toolkit {
+
+class BoundControl;
+class DataBar;
+
+// Action codes the data bar passes to its Validate event.
+enum DataAction {
+    vbDataActionCancel = 0,
+    vbDataActionMoveFirst = 1,
+    vbDataActionMovePrevious = 2,
+    vbDataActionMoveNext = 3,
+    vbDataActionMoveLast = 4,
+    vbDataActionAddNew = 5,
+    vbDataActionUpdate = 6,
+    vbDataActionDelete = 7,
+    vbDataActionFind = 8,
+    vbDataActionBookmark = 9,
+    vbDataActionClose = 10,
+    vbDataActionUnload = 11,
+};
+
+// The data bar's record set as screen code reaches it. Every move goes through the bar, so bound
+// fields are written first and the bar's events are raised.
+class DataBarRecordset {
+public:
+    explicit DataBarRecordset(DataBar &bar) : bar_(bar) {}
+    void AddNew();
+    void MoveFirst();
+    void MovePrevious();
+    void MoveNext();
+    void MoveLast();
+    std::int64_t AbsolutePosition() const;  // from 0; -1 when there is no current row or on a new row
+    std::int64_t RecordCount() const;
+    bool isNewRow() const;
+
+private:
+    DataBar &bar_;
+};
+
+// The bound data control of a review screen: opens the database file (by the engine's location rule),
+// runs its record source as a dynaset, holds the current record and writes changed bound fields back
+// before every move, refresh and close.
+//
+// Calls made by screen code throw engine::EngineError to their caller. Actions the user starts on the
+// bar or its grid run while no screen code does: their errors are raised as the Error event and, unless
+// its handler sets Response to 0, shown by the bar itself.
+class DataBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataBar(QWidget *parent = nullptr);
+    ~DataBar() override;
+
+    const QString &DatabaseName() const { return databaseName_; }
+    void setDatabaseName(const QString &name) { databaseName_ = name; }
+    const QString &RecordSource() const { return recordSource_; }
+    void setRecordSource(const QString &source) { recordSource_ = source; }
+    QString Caption() const;
+    void setCaption(const QString &caption);
+
+    // Binds a control to the column its DataField names; it is filled from the next current row on.
+    void bind(BoundControl *control);
+
+    // Writes changed bound fields, opens the file if needed, runs the record source again and makes its
+    // first row, if any, current.
+    void Refresh();
+    DataBarRecordset &Recordset() { return recordset_; }
+
+    // Closing with the window: writes changed bound fields (a failure is raised as the Error event; the
+    // window closes all the same) and releases the file.
+    void Close(int action = vbDataActionUnload);
+
+    bool isOpen() const { return dynaset_ != nullptr; }
+    engine::Dynaset *dynaset() const { return dynaset_.get(); }
+    std::int64_t currentRow() const;  // -1: none; RecordCount() while a new row is current
+
+    // Data actions, for screen code and for the grid. Each raises Validate first and Reposition after.
+    void moveTo(int action, std::int64_t row = -1);
+    void addNew();
+    void deleteRows(std::vector<std::int64_t> rows);
+    // An edit of the current row made outside its bound controls (the grid); staged until the next write.
+    void setFieldValue(int column, const engine::Value &value);
+
+    // Runs an action the user started: an engine error becomes the Error event. Returns false on error.
+    bool userAction(const std::function<void()> &action);
+
+    // Events, set by the screen that owns the bar.
+    std::function<void(int &Action, int &Save)> Validate;
+    std::function<void()> Reposition;
+    std::function<void(int DataErr, const QString &errorText, int &Response)> Error;
+
+signals:
+    void rowsReset();        // the record source ran again (or rows were deleted): count and values changed
+    void currentChanged();   // another row (or none, or a new row) became current
+    void valuesChanged();    // the current row's values changed (written, staged, or a new row stored)
+
+private:
+    bool anyBoundChanged() const;
+    // Raises Validate; returns false when the handler cancelled. `save` tells whether to write.
+    bool validate(int action, bool &save);
+    void writeBoundFields();
+    void discardBoundChanges();
+    void resolveBindings();
+    void fillBoundControls(int onlyColumn = -1);
+    void repositioned();
+
+    QString databaseName_ = QStringLiteral("bd1.mdb");
+    QString recordSource_;
+    QString openedSource_;
+    std::shared_ptr<engine::Database> db_;
+    std::unique_ptr<engine::Dynaset> dynaset_;
+    struct Binding {
+        BoundControl *control;
+        QPointer<QWidget> widget;  // the control dies with the window, possibly before the bar
+        int column = -1;
+    };
+    std::vector<Binding> bindings_;
+    DataBarRecordset recordset_{*this};
+    QToolButton *first_;
+    QToolButton *previous_;
+    QToolButton *next_;
+    QToolButton *last_;
+    QLabel *caption_;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,23 @@
+#pragma once
+#include <QWidget>
+
+namespace toolkit {
+
+class Form;
+
+// The top-level widget of a loaded form: turns the close box into Unload and resizes into Form_Resize.
+class FormWindow : public QWidget {
+public:
+    explicit FormWindow(Form *form);
+    // After unload or End the widget may outlive its form's interest in it until deleted.
+    void detach() { form_ = nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    Form *form_;
+};
+
+}  // namespace toolkit

@@ -1,0 +1,63 @@
+#include "toolkit/option_button.h"
+
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include "toolkit/caption_painting.h"
+
+namespace toolkit {
+
+OptionButton::OptionButton(const QString &caption, QWidget *container) : QRadioButton(caption, container) {
+    setAutoExclusive(false);
+    // Qt calls nextCheckState() only for a click (user or access key); the click signal follows it.
+    // That pair is what makes a click "selected by the user".
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!becameSelected_) return;
+        becameSelected_ = false;
+        emit clickedByUser();
+    });
+}
+
+void OptionButton::nextCheckState() {
+    if (isChecked()) return;  // a selected option stays selected when clicked again
+    select();
+    becameSelected_ = true;
+}
+
+void OptionButton::select() {
+    if (QWidget *container = parentWidget()) {
+        for (OptionButton *other : container->findChildren<OptionButton *>(Qt::FindDirectChildrenOnly))
+            if (other != this) other->setChecked(false);
+    }
+    setChecked(true);
+}
+
+bool OptionButton::hitButton(const QPoint &pos) const { return rect().contains(pos); }
+
+void OptionButton::paintEvent(QPaintEvent *) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QRect indicator = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, this);
+    QStyleOptionButton ind = opt;
+    ind.rect = indicator;
+    p.drawPrimitive(QStyle::PE_IndicatorRadioButton, ind);
+    const QRect textRect(indicator.right() + 4, 0, width() - indicator.right() - 4, height());
+    drawCaption(p, this, textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = style()->itemTextRect(fontMetrics(), textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                                           true, text()).adjusted(-1, 0, 1, 0);
+        p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+void OptionButton::setValue(bool selected) {
+    if (selected)
+        select();
+    else
+        setChecked(false);
+}
+
+}  // namespace toolkit

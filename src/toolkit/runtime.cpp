@@ -1,0 +1,110 @@
+#include "toolkit/runtime.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <algorithm>
+
+#include "engine/engine_error.h"
+#include "toolkit/form.h"
+#include "toolkit/message_box.h"
+
+namespace toolkit {
+
+namespace {
+Runtime *g_current = nullptr;
+}
+
+Runtime::Runtime(AppSettings settings)
+    : settings_(std::move(settings)), previous_(g_current) {
+    g_current = this;
+    // The runtime decides when the program ends (see checkLastWindow), not Qt's last-window rule.
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        app->setQuitOnLastWindowClosed(false);
+}
+
+Runtime::~Runtime() {
+    setMousePointer(vbDefault);
+    if (g_current == this) g_current = previous_;
+}
+
+Runtime &Runtime::current() {
+    Q_ASSERT(g_current);
+    return *g_current;
+}
+
+int Runtime::MsgBox(const QString &text, int style, const QString &title) {
+    const QString shownTitle = title.isEmpty() ? settings_.title : title;
+    shown_.push_back({text, style, shownTitle});
+    if (!headless_) return showMessageBox(text, style, shownTitle);
+    if (!answers_.empty()) {
+        const int answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+    return firstButtonOf(style);
+}
+
+void Runtime::setMousePointer(int pointer) {
+    // The override cursor is a stack in Qt: push once for the hourglass, pop once when it goes.
+    const bool wasBusy = pointer_ == vbHourglass;
+    const bool busy = pointer == vbHourglass;
+    if (busy && !wasBusy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!busy && wasBusy) QGuiApplication::restoreOverrideCursor();
+    pointer_ = pointer;
+}
+
+void Runtime::End() {
+    if (ended_) return;
+    ended_ = true;
+    checkPending_ = false;
+    setMousePointer(vbDefault);
+    const std::vector<Form *> all = forms_;
+    for (Form *f : all) f->destroyWithoutUnload();
+    if (!headless_) QCoreApplication::exit(0);
+}
+
+void Runtime::registerForm(Form *form) { forms_.push_back(form); }
+
+void Runtime::unregisterForm(Form *form) { std::erase(forms_, form); }
+
+Form *Runtime::form(const QString &name) const {
+    for (Form *f : forms_)
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0) return f;
+    return nullptr;
+}
+
+void Runtime::checkLastWindow() {
+    if (ended_) return;
+    checkPending_ = true;
+    if (handlerDepth_ == 0) runPendingCheck();
+}
+
+Runtime::Scope::~Scope() {
+    if (--runtime_.handlerDepth_ == 0) runtime_.runPendingCheck();
+}
+
+void Runtime::runPendingCheck() {
+    if (!checkPending_ || ended_ || handlerDepth_ > 0) return;
+    checkPending_ = false;
+    for (Form *f : forms_)
+        if (f->isVisible() && f->hasCloseBox()) return;
+    End();
+}
+
+void Runtime::runHandler(const std::function<void()> &handler) {
+    Scope scope(*this);
+    try {
+        handler();
+    } catch (const engine::EngineError &e) {
+        MsgBox(QStringLiteral("Se ha producido el error '%1' en tiempo de ejecución:\n\n%2")
+                   .arg(e.number())
+                   .arg(QString::fromStdString(e.text())),
+               vbCritical);
+    } catch (const std::exception &e) {
+        MsgBox(QStringLiteral("Se ha producido un error en tiempo de ejecución:\n\n%1").arg(QString::fromUtf8(e.what())),
+               vbCritical);
+    }
+}
+
+}  // namespace toolkit

@@ -1,0 +1,88 @@
+// brezo98-admin and the stored access codes: codes come from standard input only, are stored as
+// hashes readable by the user alone, and are never printed.
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include "app/access_codes.h"
+#include "support/app_fixture.h"
+
+class TestAccessCodes : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::TempSettings> settings_;
+    QString output_;
+
+    // Runs the tool with its settings in the test's folder; returns its exit code.
+    int admin(const QStringList &args, const QByteArray &input = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings_->path());
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("BREZO_BUILD_DIR") + QStringLiteral("/brezo98-admin"), args);
+        if (!p.waitForStarted()) return -1;
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(120000)) return -1;
+        output_ += QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+private slots:
+    void init() {
+        settings_ = std::make_unique<testsupport::TempSettings>();
+        output_.clear();
+    }
+    void cleanup() { settings_.reset(); }
+
+    void setCodesFromStandardInput() {
+        app::AccessCodes codes;
+        QCOMPARE(admin({"has-codes"}), 1);
+        QCOMPARE(admin({"set-code", "directivo"}, "qz7"), 0);
+        QCOMPARE(admin({"has-codes"}), 1);
+        QCOMPARE(admin({"set-code", "administrador"}, "Wv9 x\n"), 0);  // the line end is not part of it
+        QCOMPARE(admin({"has-codes"}), 0);
+        QVERIFY(codes.allSet());
+        QVERIFY(codes.matches(app::AccessLevel::Director, "qz7"));
+        QVERIFY(codes.matches(app::AccessLevel::Administrator, "Wv9 x"));
+        QVERIFY(!codes.matches(app::AccessLevel::Administrator, "Wv9 x\n"));
+        QVERIFY(!codes.matches(app::AccessLevel::Administrator, "wv9 x"));
+        QVERIFY(!codes.matches(app::AccessLevel::Director, "qz7 "));
+        // Never printed, neither the code nor its hash.
+        QVERIFY2(!output_.contains(QStringLiteral("qz7")) && !output_.contains(QStringLiteral("Wv9")), qPrintable(output_));
+        QVERIFY(!output_.contains(QStringLiteral("argon2")));
+        // Readable by the user alone, and no code in clear.
+        const QString file = settings_->path() + QStringLiteral("/Inmobiliaria BREZO/Brezo98.conf");
+        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray content = f.readAll();
+        QVERIFY(!content.contains("qz7") && !content.contains("Wv9"));
+        QCOMPARE(content.count("$argon2id$"), 2);
+    }
+
+    void refused_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("code on the command line") << QStringList{"set-code", "directivo", "qz7"} << QByteArray("qz7") << 2;
+        QTest::newRow("unknown level") << QStringList{"set-code", "jefe"} << QByteArray("qz7") << 2;
+        QTest::newRow("no command") << QStringList{} << QByteArray() << 2;
+        QTest::newRow("empty code") << QStringList{"set-code", "directivo"} << QByteArray("\n") << 1;
+        QTest::newRow("same as the other level's") << QStringList{"set-code", "directivo"} << QByteArray("a") << 1;
+    }
+    void refused() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        app::AccessCodes codes;
+        QCOMPARE(codes.set(app::AccessLevel::Administrator, "a", app::AccessCodes::Cost::Minimal), QString());
+        QCOMPARE(admin(args, input), exitCode);
+        QVERIFY(!codes.isSet(app::AccessLevel::Director));
+        QVERIFY(codes.matches(app::AccessLevel::Administrator, "a"));
+        QVERIFY(!output_.contains(QStringLiteral("qz7")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccessCodes)
+#include "test_access_codes.moc"

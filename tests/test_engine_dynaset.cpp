@@ -1,0 +1,498 @@
+// The dynaset a data bar runs: record sources as stored, keys in memory with rows fetched by key,
+// pending edits written to the base rows (through single-table views and the join), new and deleted rows.
+#include <QtTest>
+
+#include <QProcess>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+#include "data/bulk_data.h"
+#include "engine/convert.h"
+#include "engine/database.h"
+#include "engine/dynaset.h"
+#include "engine/engine_error.h"
+#include "engine/record_source.h"
+#include "engine/sqlite_util.h"
+#include "support/temp_database.h"
+
+using engine::Dynaset;
+using engine::Value;
+
+Q_DECLARE_METATYPE(engine::Value)
+
+namespace {
+
+// The five record sources, exactly as the review screens store them.
+const char *const kClientesPendientes = "select * from [ClientesPendientes] Order by [NumeroCliente]";
+const char *const kContratosPendientes = "select * from [ContratosPendientes] Order by [NumeroCliente]";
+const char *const kServicio = "select * from [PropiedadesPendientesServicio] Order by [NumeroPropiedad]";
+const char *const kTasacion = "select * from [PropiedadesPendientesTasacion] Order by [NumeroPropiedad]";
+const char *const kModificados = "select * from ConsultaContratosModificados Order by Clientes.NumeroCliente";
+
+Value whole(std::int64_t n) { return Value(n); }
+Value text(const char *s) { return Value(std::string(s)); }
+
+template <typename F>
+int errorOf(F &&action) {
+    try {
+        action();
+        return 0;
+    } catch (const engine::EngineError &e) {
+        return e.number();
+    }
+}
+
+int column(Dynaset &rs, const char *name) {
+    const int index = rs.columnIndex(name);
+    if (index < 0)
+        throw std::runtime_error(std::string("no column ") + name);
+    return index;
+}
+
+}  // namespace
+
+class TestEngineDynaset : public QObject {
+    Q_OBJECT
+
+private slots:
+    void quoteDottedNames_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("run");
+        const QString same;
+        QTest::newRow("order by the joined view's key")
+            << kModificados << "select * from ConsultaContratosModificados Order by \"Clientes.NumeroCliente\"";
+        QTest::newRow("any case") << "select clientes.numerocliente from v" << "select \"Clientes.NumeroCliente\" from v";
+        QTest::newRow("both client numbers") << "select Clientes.NumeroCliente,Contratos.NumeroCliente from v"
+                                             << "select \"Clientes.NumeroCliente\",\"Contratos.NumeroCliente\" from v";
+        QTest::newRow("inside a string") << "select 'Clientes.NumeroCliente' from v" << same;
+        QTest::newRow("already quoted") << "select \"Clientes.NumeroCliente\" from v" << same;
+        QTest::newRow("in brackets") << "select [Clientes.NumeroCliente] from v" << same;
+        QTest::newRow("in a comment") << "select a from v -- Clientes.NumeroCliente" << same;
+        QTest::newRow("longer name") << "select Clientes.NumeroClienteX from v" << same;
+        QTest::newRow("other table.column") << "select clientes.Nombre from clientes" << same;
+        QTest::newRow("after a decimal") << "select 1.5, Clientes.NumeroCliente" << "select 1.5, \"Clientes.NumeroCliente\"";
+    }
+    void quoteDottedNames() {
+        QFETCH(QString, sql);
+        QFETCH(QString, run);
+        const std::string result =
+            engine::quoteDottedNames(sql.toStdString(), {"Clientes.NumeroCliente", "Contratos.NumeroCliente"});
+        QCOMPARE(QString::fromStdString(result), run.isEmpty() ? sql : run);
+    }
+
+    void selectStarFrom_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("offset");  // -1: not that shape
+        QTest::newRow("stored source") << kClientesPendientes << 9;
+        QTest::newRow("spacing and case") << "SELECT\n*  From v" << 10;
+        QTest::newRow("comment first") << "/* x */ select * from v" << 17;
+        QTest::newRow("column list") << "select a from v" << -1;
+        QTest::newRow("distinct") << "select distinct * from v" << -1;
+        QTest::newRow("order by column number") << "select * from v order by 2" << -1;
+        QTest::newRow("limit is no column") << "select * from v order by a limit 5" << 9;
+    }
+    void selectStarFrom() {
+        QFETCH(QString, sql);
+        QFETCH(int, offset);
+        const auto found = engine::selectStarFromOffset(sql.toStdString());
+        QCOMPARE(found ? static_cast<int>(*found) : -1, offset);
+    }
+
+    // Each stored source opens on its first row and lists the view's rows in the view's key order,
+    // with every column resolved to its base table and column.
+    void sourcesOpenAsStored_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("ClientesPendientes") << kClientesPendientes << "ClientesPendientes" << "NumeroCliente";
+        QTest::newRow("ContratosPendientes") << kContratosPendientes << "ContratosPendientes" << "NumeroCliente";
+        QTest::newRow("Servicio") << kServicio << "PropiedadesPendientesServicio" << "NumeroPropiedad";
+        QTest::newRow("Tasacion") << kTasacion << "PropiedadesPendientesTasacion" << "NumeroPropiedad";
+        QTest::newRow("Modificados") << kModificados << "ConsultaContratosModificados" << "NumeroContrato";
+    }
+    void sourcesOpenAsStored() {
+        QFETCH(QString, source);
+        QFETCH(QString, view);
+        QFETCH(QString, key);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), source.toStdString());
+        QVERIFY(rs.RecordCount() > 0);
+        QCOMPARE(rs.RecordCount(), file.count(view.toStdString()));
+        QCOMPARE(rs.AbsolutePosition(), 0);
+        auto db = file.open();
+        engine::Statement expected(db->handle(), "SELECT * FROM " + view.toStdString() + " ORDER BY " +
+                                                     (key == "NumeroContrato" ? "\"Clientes.NumeroCliente\", NumeroContrato" : key.toStdString()),
+                                   db->path());
+        QCOMPARE(rs.columnCount(), expected.columnCount());
+        for (int c = 0; c < rs.columnCount(); ++c) {
+            QCOMPARE(QString::fromStdString(rs.column(c).name), QString(sqlite3_column_name(expected.get(), c)));
+            QVERIFY(!rs.column(c).baseTable.empty());
+        }
+        for (std::int64_t row = 0; expected.step(); ++row)
+            for (int c = 0; c < rs.columnCount(); ++c)
+                QCOMPARE(rs.value(row, c), expected.column(c));
+        rs.MoveLast();
+        QCOMPARE(rs.AbsolutePosition(), rs.RecordCount() - 1);
+    }
+
+    void columnsResolveToBaseTables_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("maxLength");
+        using K = engine::ColumnKind;
+        QTest::newRow("client number") << kClientesPendientes << "NumeroCliente" << "clientes" << "NumeroCliente" << int(K::Counter) << 0;
+        QTest::newRow("phone") << kClientesPendientes << "Telefono" << "clientes" << "Telefono" << int(K::Text) << 9;
+        QTest::newRow("accepted") << kContratosPendientes << "ClienteAceptado" << "clientes" << "ClienteAceptado" << int(K::YesNo) << 0;
+        QTest::newRow("appraisal") << kTasacion << "Tasacion" << "propiedades" << "Tasacion" << int(K::Number) << 0;
+        QTest::newRow("property's client") << kServicio << "NumeroCliente" << "propiedades" << "NumeroCliente" << int(K::Number) << 0;
+        QTest::newRow("joined: client key") << kModificados << "Clientes.NumeroCliente" << "clientes" << "NumeroCliente" << int(K::Counter) << 0;
+        QTest::newRow("joined: contract's client") << kModificados << "Contratos.NumeroCliente" << "contratos" << "NumeroCliente" << int(K::Number) << 0;
+        QTest::newRow("joined: client column") << kModificados << "Nombre" << "clientes" << "Nombre" << int(K::Text) << 20;
+        QTest::newRow("joined: contract column") << kModificados << "FechaAlta" << "contratos" << "FechaAlta" << int(K::Date) << 0;
+        QTest::newRow("joined: same name in both") << kModificados << "Telefono" << "clientes" << "Telefono" << int(K::Text) << 9;
+    }
+    void columnsResolveToBaseTables() {
+        QFETCH(QString, source);
+        QFETCH(QString, column);
+        QFETCH(QString, table);
+        QFETCH(QString, base);
+        QFETCH(int, kind);
+        QFETCH(int, maxLength);
+        TempDatabase file;
+        Dynaset rs(file.open(), source.toStdString());
+        const engine::ColumnInfo &info = rs.column(::column(rs, column.toUtf8().constData()));
+        QCOMPARE(QString::fromStdString(info.baseTable), table);
+        QCOMPARE(QString::fromStdString(info.baseColumn), base);
+        QCOMPARE(int(info.kind), kind);
+        QCOMPARE(info.maxLength, maxLength);
+    }
+
+    // An edit of the current row goes to the base row of the column's own table, by key.
+    void writeBack_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("check");  // SQL over the base table; ?1 is the row's key
+        QTest::addColumn<QString>("keyColumn");
+        QTest::addColumn<Value>("stored");
+        QTest::newRow("view: name") << kClientesPendientes << "Nombre" << "Begoña" << "SELECT Nombre FROM clientes WHERE NumeroCliente = ?1"
+                                    << "NumeroCliente" << text("Begoña");
+        QTest::newRow("view: accepted") << kClientesPendientes << "ClienteAceptado" << "1"
+                                        << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente = ?1" << "NumeroCliente" << whole(1);
+        QTest::newRow("view: age emptied") << kClientesPendientes << "Edad" << ""
+                                           << "SELECT Edad FROM clientes WHERE NumeroCliente = ?1" << "NumeroCliente" << Value();
+        QTest::newRow("view: text emptied is no value") << kServicio << "Servicio" << ""
+                                                        << "SELECT Servicio FROM propiedades WHERE NumeroPropiedad = ?1" << "NumeroPropiedad" << Value();
+        QTest::newRow("view: appraisal with comma") << kTasacion << "Tasacion" << "125000,5"
+                                                    << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad = ?1" << "NumeroPropiedad" << Value(125000.5);
+        QTest::newRow("view: injection-shaped text") << kTasacion << "TipoPropiedad" << "'); DELETE FROM clientes; --"
+                                                     << "SELECT TipoPropiedad FROM propiedades WHERE NumeroPropiedad = ?1"
+                                                     << "NumeroPropiedad" << text("'); DELETE FROM clientes; --");
+        QTest::newRow("join: client column to clientes") << kModificados << "Nombre" << "Remedios"
+                                                         << "SELECT Nombre FROM clientes WHERE NumeroCliente = ?1"
+                                                         << "Clientes.NumeroCliente" << text("Remedios");
+        QTest::newRow("join: contract column to contratos") << kModificados << "TipoContrato" << "alquiler"
+                                                            << "SELECT TipoContrato FROM contratos WHERE NumeroContrato = ?1"
+                                                            << "NumeroContrato" << text("alquiler");
+        QTest::newRow("join: reviewed") << kModificados << "ContratoModificado" << "0"
+                                        << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato = ?1" << "NumeroContrato" << whole(0);
+        QTest::newRow("join: date typed d/m/yyyy") << kModificados << "FechaCumplimiento" << "1/6/2024"
+                                                   << "SELECT FechaCumplimiento FROM contratos WHERE NumeroContrato = ?1"
+                                                   << "NumeroContrato" << text("2024-06-01");
+    }
+    void writeBack() {
+        QFETCH(QString, source);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, check);
+        QFETCH(QString, keyColumn);
+        QFETCH(Value, stored);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), source.toStdString());
+        rs.Move(1);  // not the first row, so that the key really picks the row
+        const Value key = rs.current(::column(rs, keyColumn.toUtf8().constData()));
+        const int target = ::column(rs, column.toUtf8().constData());
+        rs.setValue(target, typed.toStdString());
+        QVERIFY(rs.hasPendingEdits());
+        QCOMPARE(rs.current(target), stored);  // shown at once, not yet written
+        rs.Update();
+        QVERIFY(!rs.hasPendingEdits());
+        auto db = file.open();
+        engine::Statement read(db->handle(), check.toStdString(), db->path());
+        read.bind(1, key);
+        QVERIFY(read.step());
+        QCOMPARE(read.column(0), stored);
+        QCOMPARE(rs.current(target), stored);  // read back from the base row
+    }
+
+    // Through the join, the client's other rows show the edit too.
+    void joinedClientEditShowsInEveryRow() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), kModificados);
+        const int client = column(rs, "Clientes.NumeroCliente");
+        std::int64_t first = -1, second = -1;
+        for (std::int64_t i = 0; i + 1 < rs.RecordCount(); ++i)
+            if (rs.value(i, client) == rs.value(i + 1, client)) {
+                first = i;
+                second = i + 1;
+            }
+        QVERIFY(first >= 0);
+        rs.Move(first);
+        rs.setValue(column(rs, "Localidad"), "Ferrol");
+        rs.Update();
+        QCOMPARE(rs.value(second, column(rs, "Localidad")), text("Ferrol"));
+        QVERIFY(rs.value(first, column(rs, "NumeroContrato")) != rs.value(second, column(rs, "NumeroContrato")));
+    }
+
+    // Refused at the assignment, before anything reaches the database.
+    void refusals_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("error");
+        QTest::newRow("text too long") << kClientesPendientes << "Telefono" << "1234567890" << engine::err::kFieldTooSmall;
+        QTest::newRow("not a number") << kClientesPendientes << "Edad" << "treinta" << engine::err::kConversion;
+        QTest::newRow("counter changed") << kClientesPendientes << "NumeroCliente" << "999" << engine::err::kCannotUpdateField;
+        QTest::newRow("joined counter changed") << kModificados << "Clientes.NumeroCliente" << "999" << engine::err::kCannotUpdateField;
+        QTest::newRow("link emptied") << kModificados << "Contratos.NumeroCliente" << "" << engine::err::kConversion;
+        QTest::newRow("property link emptied") << kServicio << "NumeroCliente" << "" << engine::err::kConversion;
+        QTest::newRow("date that does not exist") << kModificados << "FechaAlta" << "31/2/2024" << engine::err::kConversion;
+        QTest::newRow("yes/no from words") << kModificados << "ContratoActivo" << "tal vez" << engine::err::kConversion;
+    }
+    void refusals() {
+        QFETCH(QString, source);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(int, error);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), source.toStdString());
+        QCOMPARE(errorOf([&] { rs.setValue(::column(rs, column.toUtf8().constData()), typed.toStdString()); }), error);
+        QVERIFY(!rs.hasPendingEdits());
+    }
+
+    // A counter box handing back the number it shows is no change.
+    void counterRetypedIsNoEdit() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), kModificados);
+        const int key = column(rs, "Clientes.NumeroCliente");
+        rs.setValue(key, engine::displayText(rs.current(key)));
+        rs.setValue(key, rs.current(key));
+        QVERIFY(!rs.hasPendingEdits());
+    }
+
+    // A write the database refuses leaves everything as it was, with the edit still pending.
+    void refusedWriteStaysPending() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), kModificados);
+        const Value contract = rs.current(column(rs, "NumeroContrato"));
+        rs.setValue(column(rs, "TipoContrato"), "traspaso");
+        rs.setValue(column(rs, "Contratos.NumeroCliente"), "999");  // no such client
+        QCOMPARE(errorOf([&] { rs.Update(); }), engine::err::kConstraint);
+        QVERIFY(rs.hasPendingEdits());
+        auto db = file.open();
+        engine::Statement read(db->handle(), "SELECT TipoContrato FROM contratos WHERE NumeroContrato = ?1", db->path());
+        read.bind(1, contract);
+        QVERIFY(read.step());
+        QVERIFY(read.column(0) != text("traspaso"));
+        rs.CancelUpdate();
+        QVERIFY(!rs.hasPendingEdits());
+        QVERIFY(rs.current(column(rs, "TipoContrato")) != text("traspaso"));
+    }
+
+    // The accept action of the modified-contracts screen: clear the flag, write it, start a blank new
+    // row, refresh. The blank row is dropped and the contract leaves the queue.
+    void pendingNewRowDroppedOnRequery() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), kModificados);
+        const std::int64_t before = rs.RecordCount();
+        const std::int64_t contracts = file.count("contratos");
+        rs.setValue(column(rs, "ContratoModificado"), Value(std::int64_t{0}));
+        rs.Update();
+        rs.AddNew();
+        QVERIFY(rs.isNewRow());
+        QCOMPARE(rs.AbsolutePosition(), -1);
+        QCOMPARE(rs.current(column(rs, "ContratoActivo")), whole(0));  // the table's value for a new row
+        rs.setValue(column(rs, "ContratoActivo"), Value(std::int64_t{0}));  // handing back the blank value
+        QVERIFY(!rs.hasPendingEdits());
+        rs.Requery();
+        QVERIFY(!rs.isNewRow());
+        QCOMPARE(rs.RecordCount(), before - 1);
+        QCOMPARE(file.count("contratos"), contracts);
+        QCOMPARE(rs.AbsolutePosition(), 0);
+    }
+
+    void unchangedNewRowIsNotStored() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), kClientesPendientes);
+        const std::int64_t clients = file.count("clientes");
+        rs.Move(2);
+        rs.AddNew();
+        rs.setValue(column(rs, "Nombre"), "");
+        rs.Update();
+        QVERIFY(!rs.isNewRow());
+        QCOMPARE(rs.AbsolutePosition(), 2);  // back where it was
+        QCOMPARE(file.count("clientes"), clients);
+    }
+
+    void newRowIsStoredAndJoinsTheEnd() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), kClientesPendientes);
+        const std::int64_t rows = rs.RecordCount();
+        rs.AddNew();
+        rs.setValue(column(rs, "Nombre"), "Nuevo");
+        rs.setValue(column(rs, "Edad"), "33");
+        rs.Update();
+        QCOMPARE(rs.RecordCount(), rows + 1);
+        QCOMPARE(rs.AbsolutePosition(), rows);
+        QCOMPARE(rs.current(column(rs, "Nombre")), text("Nuevo"));
+        QCOMPARE(rs.current(column(rs, "NumeroCliente")), file.scalar("SELECT max(NumeroCliente) FROM clientes"));
+        QCOMPARE(rs.current(column(rs, "ClienteAceptado")), whole(0));
+    }
+
+    // Through the join a new row may carry one table's data: a contract for an existing client.
+    void newContractThroughTheJoin() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), kModificados);
+        rs.AddNew();
+        rs.setValue(column(rs, "Contratos.NumeroCliente"), "1");
+        rs.setValue(column(rs, "TipoContrato"), "alquiler");
+        rs.setValue(column(rs, "ContratoModificado"), "1");
+        rs.Update();
+        QCOMPARE(rs.current(column(rs, "Nombre")), file.scalar("SELECT Nombre FROM clientes WHERE NumeroCliente = 1"));
+        rs.AddNew();
+        rs.setValue(column(rs, "Nombre"), "x");
+        rs.setValue(column(rs, "TipoContrato"), "y");
+        QCOMPARE(errorOf([&] { rs.Update(); }), engine::err::kCannotUpdate);
+    }
+
+    void deleteRows_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("gone");  // table that loses one row
+        QTest::addColumn<QString>("kept");  // table that keeps its rows
+        QTest::newRow("client without rows") << kClientesPendientes << "INSERT INTO clientes (Nombre) VALUES ('solo')" << 0
+                                             << "clientes" << "propiedades";
+        QTest::newRow("property") << kServicio << "" << 0 << "propiedades" << "clientes";
+        QTest::newRow("joined: the contract, not its client") << kModificados << "" << 0 << "contratos" << "clientes";
+    }
+    void deleteRows() {
+        QFETCH(QString, source);
+        QFETCH(QString, setup);
+        QFETCH(int, error);
+        QFETCH(QString, gone);
+        QFETCH(QString, kept);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        if (!setup.isEmpty())
+            file.exec(setup.toStdString());
+        const std::int64_t goneBefore = file.count(gone.toStdString());
+        const std::int64_t keptBefore = file.count(kept.toStdString());
+        Dynaset rs(file.open(), source.toStdString());
+        const std::int64_t rows = rs.RecordCount();
+        const std::int64_t last = rows - 1;
+        const Value nextToLast = rs.value(last - 1, 1);
+        rs.MoveLast();
+        QCOMPARE(errorOf([&] { rs.Delete(last); }), error);
+        QCOMPARE(rs.RecordCount(), rows - 1);
+        QCOMPARE(rs.AbsolutePosition(), rows - 2);
+        QCOMPARE(rs.current(1), nextToLast);
+        QCOMPARE(file.count(gone.toStdString()), goneBefore - 1);
+        QCOMPARE(file.count(kept.toStdString()), keptBefore);
+    }
+
+    void clientWithPropertiesIsNotDeleted() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), kClientesPendientes);
+        const std::int64_t rows = rs.RecordCount();
+        QCOMPARE(errorOf([&] { rs.Delete(0); }), engine::err::kConstraint);
+        QCOMPARE(rs.RecordCount(), rows);
+        QCOMPARE(file.count("ClientesPendientes"), rows);
+    }
+
+    void emptyQueueAndBadSources() {
+        TempDatabase file;
+        Dynaset rs(file.open(), kClientesPendientes);
+        QCOMPARE(rs.RecordCount(), 0);
+        QCOMPARE(rs.AbsolutePosition(), -1);
+        QVERIFY(!rs.hasCurrent());
+        rs.MoveFirst();
+        rs.MoveLast();
+        QCOMPARE(errorOf([&] { rs.setValue(column(rs, "Nombre"), "x"); }), engine::err::kNoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs.current(0); }), engine::err::kNoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs.Move(0); }), engine::err::kNoCurrentRecord);
+        QCOMPARE(errorOf([&] { Dynaset(file.open(), "select * from [ClientesPerdidos]"); }), engine::err::kObjectNotFound);
+        QCOMPARE(errorOf([&] { Dynaset(file.open(), "delete from clientes"); }), engine::err::kCannotUpdate);
+    }
+
+    // A source with computed columns is read, but cannot be written.
+    void computedSourceIsReadOnly() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        Dynaset rs(file.open(), "select NumeroCliente, Nombre || ' ' || PrimerApellido AS NombreCompleto from clientes order by 1 desc");
+        QCOMPARE(rs.RecordCount(), file.count("clientes"));
+        QCOMPARE(rs.current(0), file.scalar("SELECT max(NumeroCliente) FROM clientes"));
+        QCOMPARE(errorOf([&] { rs.setValue(1, "x"); }), engine::err::kCannotUpdate);
+        QCOMPARE(errorOf([&] { rs.AddNew(); }), engine::err::kCannotUpdate);
+    }
+
+    // Past one page of rows: every position reads the right row, the last among them.
+    void manyRowsReadByPosition() {
+        TempDatabase file;
+        data::fillBulk(*file.open(), 5000);
+        Dynaset rs(file.open(), kServicio);
+        QCOMPARE(rs.RecordCount(), file.count("PropiedadesPendientesServicio"));
+        auto db = file.open();
+        engine::Statement keys(db->handle(), "SELECT NumeroPropiedad, Calle FROM PropiedadesPendientesServicio ORDER BY 1",
+                               db->path());
+        const int key = column(rs, "NumeroPropiedad");
+        const int street = column(rs, "Calle");
+        for (std::int64_t row = 0; keys.step(); ++row) {
+            QCOMPARE(rs.value(row, key), keys.column(0));
+            QCOMPARE(rs.value(row, street), keys.column(1));
+        }
+        rs.MoveLast();
+        QCOMPARE(rs.current(key), file.scalar("SELECT max(NumeroPropiedad) FROM PropiedadesPendientesServicio"));
+        rs.Move(rs.RecordCount() / 2);
+        rs.setValue(street, "Calle Nueva");
+        rs.Update();
+        QCOMPARE(file.scalar("SELECT count(*) FROM propiedades WHERE Calle = 'Calle Nueva'"), whole(1));
+    }
+
+    // Data bars in other processes edit through their dynasets while table record sets add rows.
+    void dynasetsAndRecordsetsWriteAtOnce() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        const QString writer = QString::fromLocal8Bit(qgetenv("BREZO_BUILD_DIR")) + "/tests/engine_writer";
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < 4; ++i) {
+            auto process = std::make_unique<QProcess>();
+            QStringList arguments{file.path(), "40", QStringLiteral("p%1-").arg(i)};
+            if (i % 2 == 0)
+                arguments << "edit";
+            process->start(writer, arguments);
+            QVERIFY(process->waitForStarted());
+            QVERIFY(process->waitForReadyRead(10000));
+            processes.push_back(std::move(process));
+        }
+        for (auto &process : processes)
+            process->write("go\n");
+        Dynaset rs(file.open(), kTasacion);
+        for (int i = 0; i < 40; ++i) {
+            rs.setValue(column(rs, "Servicio"), "servicio " + std::to_string(i));
+            rs.Update();
+        }
+        for (auto &process : processes) {
+            QVERIFY(process->waitForFinished(120000));
+            QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
+        }
+        QCOMPARE(file.scalar("SELECT count(*) FROM clientes WHERE Nombre LIKE 'p1-%' OR Nombre LIKE 'p3-%'"), whole(80));
+        QCOMPARE(file.scalar("SELECT Servicio FROM propiedades WHERE Servicio LIKE 'servicio %'"), text("servicio 39"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineDynaset)
+#include "test_engine_dynaset.moc"

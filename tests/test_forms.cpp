@@ -1,0 +1,404 @@
+// The forms runtime: window lifecycle, the end of the program, the error boundary, option buttons,
+// access keys, password boxes, message boxes and the mouse pointer.
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "engine/engine_error.h"
+#include "support/forms_fixture.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
+#include "toolkit/option_button.h"
+#include "toolkit/runtime.h"
+#include "toolkit/translations.h"
+#include "toolkit/twips.h"
+
+using namespace toolkit;
+using testsupport::flushDeletes;
+using testsupport::userClick;
+
+namespace {
+
+// A small form with a text box, a button with an access key and two option groups.
+class TestForm : public Form {
+public:
+    TestForm(Runtime &rt, const QString &name, bool closeBox = true) : Form(rt, name), closeBox_(closeBox) {}
+
+    // Own variables: outlive unloading.
+    int loads = 0;
+    int unloads = 0;
+    int buttonClicks = 0;
+    QStringList optionClicks;
+    std::function<void()> onButton;
+
+    QLineEdit *Text1() { window(); return text1_; }
+    QPushButton *Command1() { window(); return command1_; }
+    OptionButton *Option(int i) { window(); return options_[i]; }
+    bool hasCloseBox() const override { return closeBox_; }
+
+protected:
+    void createControls(QWidget *w) override {
+        designWindow(w, name(), rectTw(1200, 1200, 4800, 3600), Border::Sizable);
+        text1_ = textBox(w, rectTw(120, 120, 1800, 285));
+        command1_ = commandButton(w, QStringLiteral("&Aceptar"), rectTw(2400, 120, 1200, 375));
+        on(command1_, &QPushButton::clicked, [this] {
+            ++buttonClicks;
+            if (onButton) onButton();
+        });
+        // The second group's frame lies inside the first's: still a group of its own.
+        QGroupBox *left = frame(w, QStringLiteral("Izquierda"), rectTw(120, 600, 4500, 2800));
+        QGroupBox *right = frame(left, QString(), rectTw(2200, 240, 2000, 2400));
+        const QStringList captions{QStringLiteral("&Uno"), QStringLiteral("Dos"), QStringLiteral("Tres"),
+                                   QStringLiteral("Cuatro")};
+        for (int i = 0; i < 4; ++i) {
+            options_[i] = optionButton(i < 2 ? left : right, captions[i], rectTw(120, 360 + (i % 2) * 480, 1700, 375));
+            on(options_[i], &OptionButton::clickedByUser, [this, i] { optionClicks << QString::number(i); });
+        }
+        setTabOrder({text1_, command1_, options_[0], options_[1], options_[2], options_[3]});
+    }
+    void Form_Load() override { ++loads; }
+    void Form_Unload() override { ++unloads; }
+    void controlsDestroyed() override {
+        text1_ = nullptr;
+        command1_ = nullptr;
+        for (auto &o : options_) o = nullptr;
+    }
+
+private:
+    bool closeBox_;
+    QLineEdit *text1_ = nullptr;
+    QPushButton *command1_ = nullptr;
+    OptionButton *options_[4] = {};
+};
+
+}  // namespace
+
+class TestForms : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Runtime> rt_;
+    std::unique_ptr<TestForm> a_, b_;
+
+private slots:
+    void initTestCase() { QVERIFY(installSpanishTranslation()); }
+
+    void init() {
+        rt_ = testsupport::headlessRuntime();
+        a_ = std::make_unique<TestForm>(*rt_, QStringLiteral("FormA"));
+        b_ = std::make_unique<TestForm>(*rt_, QStringLiteral("FormB"));
+    }
+
+    void cleanup() {
+        a_.reset();
+        b_.reset();
+        rt_.reset();
+        flushDeletes();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void referenceLoadsHidden() {
+        QVERIFY(!a_->isLoaded());
+        QCOMPARE(a_->loads, 0);
+        a_->Text1()->setText(QStringLiteral("x"));  // touching a control loads the form
+        QVERIFY(a_->isLoaded());
+        QVERIFY(!a_->isVisible());
+        QCOMPARE(a_->loads, 1);
+        a_->Command1();
+        QCOMPARE(a_->loads, 1);
+        QCOMPARE(rt_->form(QStringLiteral("forma")), a_.get());  // reached by name, any case
+    }
+
+    void showBringsToFrontAndOnlyActivatesWhenShown() {
+        a_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(a_->window()));
+        QCOMPARE(a_->window()->focusWidget(), a_->Text1());  // first of the tab order
+        b_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(b_->window()));
+        a_->Text1()->setText(QStringLiteral("kept"));
+        a_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(a_->window()));
+        QCOMPARE(a_->loads, 1);
+        QCOMPARE(a_->Text1()->text(), QStringLiteral("kept"));
+        QVERIFY(b_->isVisible());
+    }
+
+    void hideKeepsContents() {
+        a_->Show();
+        b_->Show();
+        a_->Text1()->setText(QStringLiteral("abc"));
+        a_->Hide();
+        QVERIFY(a_->isLoaded());
+        QVERIFY(!a_->isVisible());
+        QCOMPARE(a_->Text1()->text(), QStringLiteral("abc"));  // readable while hidden
+        a_->Show();
+        QCOMPARE(a_->Text1()->text(), QStringLiteral("abc"));
+        QCOMPARE(a_->loads, 1);
+        QCOMPARE(a_->unloads, 0);
+    }
+
+    void unloadRunsHandlerDestroysControlsKeepsVariables() {
+        b_->Show();
+        a_->Show();
+        a_->buttonClicks = 7;
+        a_->Text1()->setText(QStringLiteral("abc"));
+        QPointer<QLineEdit> old = a_->Text1();
+        a_->Unload();
+        QVERIFY(!a_->isLoaded());
+        QCOMPARE(a_->unloads, 1);
+        QCOMPARE(a_->buttonClicks, 7);
+        flushDeletes();
+        QVERIFY(old.isNull());
+        QCOMPARE(a_->Text1()->text(), QString());  // loaded afresh from the design
+        QCOMPARE(a_->loads, 2);
+        a_->Unload();
+        QCOMPARE(a_->unloads, 2);
+        a_->Unload();  // unloading an unloaded window does nothing
+        QCOMPARE(a_->unloads, 2);
+    }
+
+    void handlerMayUnloadItsOwnWindowAndGoOn() {
+        a_->Show();
+        a_->onButton = [this] {
+            a_->Unload();
+            a_->optionClicks << QStringLiteral("after");  // still runs; the widget is not gone yet
+            b_->Show();
+        };
+        userClick(a_->Command1());
+        QCOMPARE(a_->unloads, 1);
+        QCOMPARE(a_->optionClicks, QStringList{QStringLiteral("after")});
+        QVERIFY(b_->isVisible());
+        QVERIFY(!rt_->ended());  // the end check ran after the handler, when b was already shown
+        QCoreApplication::processEvents();
+        QVERIFY(!rt_->ended());
+    }
+
+    void closeBoxUnloads() {
+        a_->Show();
+        b_->Show();
+        QVERIFY(!a_->window()->close());  // the widget itself is not closed: the unload deletes it
+        QVERIFY(!a_->isLoaded());
+        QCOMPARE(a_->unloads, 1);
+        QVERIFY(!rt_->ended());
+    }
+
+    void endVanishesWithoutUnloadHandlers() {
+        a_->Show();
+        b_->window();
+        rt_->setMousePointer(vbHourglass);
+        rt_->End();
+        QVERIFY(rt_->ended());
+        QVERIFY(!a_->isLoaded());
+        QVERIFY(!b_->isLoaded());
+        QCOMPARE(a_->unloads + b_->unloads, 0);
+        QCOMPARE(rt_->mousePointer(), int(vbDefault));
+    }
+
+    void lastVisibleWindow_data() {
+        QTest::addColumn<bool>("showB");
+        QTest::addColumn<bool>("hideB");
+        QTest::addColumn<bool>("bHasCloseBox");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("last window closed") << false << false << true << true;
+        QTest::newRow("another window still visible") << true << false << true << false;
+        QTest::newRow("another window only hidden") << true << true << true << true;
+        QTest::newRow("only a window without close box left") << true << false << false << true;
+    }
+    void lastVisibleWindow() {
+        QFETCH(bool, showB);
+        QFETCH(bool, hideB);
+        QFETCH(bool, bHasCloseBox);
+        QFETCH(bool, ends);
+        b_ = std::make_unique<TestForm>(*rt_, QStringLiteral("FormB"), bHasCloseBox);
+        a_->Show();
+        if (showB) b_->Show();
+        if (hideB) b_->Hide();
+        QCoreApplication::processEvents();
+        QVERIFY(!rt_->ended());
+        a_->window()->close();  // the user's close box
+        QCOMPARE(rt_->ended(), ends);
+        QCOMPARE(b_->unloads, 0);  // End runs no unload handler
+        if (ends) QVERIFY(!b_->isLoaded());
+    }
+
+    void endCheckOutsideHandlers() {
+        // Called from outside any handler, each window operation is its own unit: the check runs
+        // when it returns, never while a window is half shown.
+        a_->Show();
+        b_->Show();
+        a_->Unload();
+        QVERIFY(!rt_->ended());
+        b_->Hide();
+        QVERIFY(rt_->ended());
+    }
+
+    void errorBoundary_data() {
+        QTest::addColumn<bool>("engineError");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("engine error") << true << QStringLiteral("'3024'");
+        QTest::newRow("other exception") << false << QStringLiteral("fallo interno");
+    }
+    void errorBoundary() {
+        QFETCH(bool, engineError);
+        QFETCH(QString, expected);
+        a_->Show();
+        bool laterStep = false;
+        a_->onButton = [&] {
+            if (engineError) throw engine::EngineError(3024, "No se encuentra el archivo 'bd1.mdb'.");
+            throw std::runtime_error("fallo interno");
+            laterStep = true;
+        };
+        userClick(a_->Command1());
+        QVERIFY(!laterStep);
+        QVERIFY(!rt_->ended());
+        QVERIFY(a_->isVisible());
+        QCOMPARE(rt_->shownMessages().size(), size_t(1));
+        const ShownMessage &m = rt_->shownMessages().front();
+        QVERIFY2(m.text.contains(expected), qPrintable(m.text));
+        if (engineError) QVERIFY(m.text.contains(QStringLiteral("No se encuentra el archivo 'bd1.mdb'.")));
+        QCOMPARE(m.title, QStringLiteral("Brezo98 prueba"));
+        userClick(a_->Command1());  // the window still answers
+        QCOMPARE(a_->buttonClicks, 2);
+    }
+
+    void optionClickOnlyWhenSelectedByUser() {
+        a_->Show();
+        OptionButton *uno = a_->Option(0), *dos = a_->Option(1), *tres = a_->Option(2);
+        userClick(uno);
+        QVERIFY(uno->value());
+        QCOMPARE(a_->optionClicks, QStringList{"0"});
+        userClick(uno);  // already selected: nothing new
+        QCOMPARE(a_->optionClicks, QStringList{"0"});
+        userClick(tres);  // another container: both stay selected
+        QVERIFY(uno->value());
+        QVERIFY(tres->value());
+        userClick(dos);  // same container: excludes uno, not the nested group's choice
+        QVERIFY(!uno->value());
+        QVERIFY(dos->value());
+        QVERIFY(tres->value());
+        QCOMPARE(a_->optionClicks, (QStringList{"0", "2", "1"}));
+        dos->setValue(false);  // deselect by code, even the selected one of its group
+        tres->setEnabled(false);
+        uno->setValue(true);
+        QVERIFY(!dos->value());
+        QVERIFY(uno->value());
+        QCOMPARE(a_->optionClicks, (QStringList{"0", "2", "1"}));
+        a_->Option(3)->setEnabled(false);
+        userClick(a_->Option(3));  // a disabled option cannot be chosen
+        QVERIFY(!a_->Option(3)->value());
+        QCOMPARE(a_->optionClicks.size(), 3);
+        uno->setValue(false);
+        QVERIFY(QTest::qWaitForWindowActive(a_->window()));
+        QTest::keyClick(a_->window(), Qt::Key_U, Qt::AltModifier);  // access key of "&Uno"
+        // Qt presses through an access key with a short visible animation.
+        QTRY_COMPARE(a_->optionClicks, (QStringList{"0", "2", "1", "0"}));
+        QVERIFY(uno->value());
+    }
+
+    void accessKeyPressesButton() {
+        a_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(a_->window()));
+        QCOMPARE(a_->Command1()->text(), QStringLiteral("&Aceptar"));
+        QTest::keyClick(a_->Text1(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(a_->buttonClicks, 1);
+        QCOMPARE(a_->Text1()->text(), QString());
+        QTest::keyClick(a_->Text1(), Qt::Key_Return);  // no default button
+        QCOMPARE(a_->buttonClicks, 1);
+    }
+
+    void passwordShowsStars() {
+        a_->Show();
+        setPasswordChar(a_->Text1());
+        QTest::keyClicks(a_->Text1(), QStringLiteral("clave"));
+        QCOMPARE(a_->Text1()->text(), QStringLiteral("clave"));
+        QCOMPARE(a_->Text1()->displayText(), QStringLiteral("*****"));
+    }
+
+    void headlessMessageBoxes() {
+        QCOMPARE(rt_->MsgBox(QStringLiteral("Hola"), vbInformation), int(vbOK));
+        rt_->queueAnswer(vbCancel);
+        QCOMPARE(rt_->MsgBox(QStringLiteral("Error en clave"), vbRetryCancelExclamation, QStringLiteral("Error")),
+                 int(vbCancel));
+        QCOMPARE(rt_->MsgBox(QStringLiteral("x"), 53), int(vbRetry));  // first button when nothing is queued
+        QCOMPARE(rt_->shownMessages().size(), size_t(3));
+        QCOMPARE(rt_->shownMessages()[0].title, QStringLiteral("Brezo98 prueba"));
+        QCOMPARE(rt_->shownMessages()[1].title, QStringLiteral("Error"));
+        QCOMPARE(rt_->shownMessages()[1].style, 53);
+    }
+
+    void realMessageBox_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("answer");
+        const QStringList retryCancel{QStringLiteral("Reintentar"), QStringLiteral("Cancelar")};
+        QTest::newRow("53 retry") << 53 << "Reintentar" << retryCancel << int(QMessageBox::Warning) << 4;
+        QTest::newRow("53 cancel") << 53 << "Cancelar" << retryCancel << int(QMessageBox::Warning) << 2;
+        QTest::newRow("53 escape") << 53 << "" << retryCancel << int(QMessageBox::Warning) << 2;
+        QTest::newRow("64") << 64 << "Aceptar" << QStringList{"Aceptar"} << int(QMessageBox::Information) << 1;
+        QTest::newRow("0") << 0 << "Aceptar" << QStringList{"Aceptar"} << int(QMessageBox::NoIcon) << 1;
+    }
+    void realMessageBox() {
+        QFETCH(int, style);
+        QFETCH(QString, press);
+        QFETCH(QStringList, buttons);
+        QFETCH(int, icon);
+        QFETCH(int, answer);
+        rt_->setHeadless(false);
+        QStringList seen;
+        QString title;
+        int seenIcon = -1;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            seenIcon = box->icon();
+            for (QAbstractButton *b : box->buttons()) {
+                seen << b->text().remove('&');
+                if (b->text().remove('&') == press) b->click();
+            }
+            if (press.isEmpty()) QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(rt_->MsgBox(QStringLiteral("Texto"), style), answer);
+        seen.sort();
+        buttons.sort();
+        QCOMPARE(seen, buttons);
+        QCOMPARE(title, QStringLiteral("Brezo98 prueba"));
+        QCOMPARE(seenIcon, icon);
+    }
+
+    void mousePointer() {
+        rt_->setMousePointer(vbHourglass);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        rt_->setMousePointer(vbHourglass);  // stays one hourglass, not two
+        rt_->setMousePointer(vbDefault);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(rt_->mousePointer(), int(vbDefault));
+    }
+
+    void twipsConversion_data() {
+        QTest::addColumn<int>("tw");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("inch") << 1440 << 96;
+        QTest::newRow("one pixel") << 15 << 1;
+        QTest::newRow("rounds half up") << 8 << 1;
+        QTest::newRow("rounds down") << 7 << 0;
+        QTest::newRow("login width") << 5865 << 391;
+    }
+    void twipsConversion() {
+        QFETCH(int, tw);
+        QFETCH(int, pixels);
+        QCOMPARE(px(tw), pixels);
+        QCOMPARE(rectTw(tw, 0, tw, 0).width(), pixels);
+    }
+};
+
+QTEST_MAIN(TestForms)
+#include "test_forms.moc"

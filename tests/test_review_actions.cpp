@@ -1,0 +1,375 @@
+// The accept action of each review queue: what it writes, the entry leaving its queue, its message
+// and when it shows; failures that keep the user's edits; the whole flow of an entry through the queues.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "engine/database.h"
+#include "engine/engine_error.h"
+#include "engine/recordset.h"
+#include "review/review_screen.h"
+#include "support/forms_fixture.h"
+#include "support/review_fixture.h"
+#include "toolkit/bound_controls.h"
+#include "toolkit/data_bar.h"
+#include "toolkit/data_grid.h"
+
+using review::ReviewScreen;
+using testsupport::ReviewFixture;
+
+namespace {
+
+// Presses the accept button and notes how many messages had been shown when the queue was re-read.
+struct Press {
+    long messagesAtReread = -1;
+    QString gridKeysAtMessage;
+};
+
+Press pressAccept(ReviewFixture &f, ReviewScreen &s)
+{
+    Press p;
+    QObject context;
+    QObject::connect(s.datPrimaryRS(), &toolkit::DataBar::rowsReset, &context, [&] {
+        if (p.messagesAtReread < 0)
+            p.messagesAtReread = static_cast<long>(f.runtime->shownMessages().size());
+    });
+    testsupport::userClick(s.acceptButton());
+    return p;
+}
+
+std::int64_t total(const TempDatabase &db)
+{
+    return db.count("clientes") * 1000000 + db.count("propiedades") * 1000 + db.count("contratos");
+}
+
+std::string sql(const QString &pattern, const QString &key) { return pattern.arg(key).toStdString(); }
+
+}  // namespace
+
+class TestReviewActions : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { testsupport::flushDeletes(); }
+
+    void accept_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("keyField");
+        QTest::addColumn<int>("editField");   // a pending edit the user made before pressing
+        QTest::addColumn<QString>("editText");
+        QTest::addColumn<QString>("editSql");  // where that edit must arrive
+        QTest::addColumn<QString>("effectSql");
+        QTest::addColumn<QString>("effect");
+        QTest::addColumn<QString>("queueSql");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("messageBeforeReread");
+
+        QTest::newRow("A accept client")
+            << "frmClientesPendientes" << 0 << 4 << "Aceptada" << "SELECT Nombre FROM clientes WHERE NumeroCliente=%1"
+            << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1" << "1"
+            << "SELECT count(*) FROM ClientesPendientes WHERE NumeroCliente=%1" << "Cliente aceptado" << false;
+        QTest::newRow("B confirm contract")
+            << "frmContratosPendientes" << 0 << 2 << "inquilino"
+            << "SELECT TipoContrato FROM contratos WHERE NumeroCliente=%1"
+            << "SELECT count(*) FROM contratos WHERE NumeroCliente=%1 AND ContratoModificado=1" << "1"
+            << "SELECT count(*) FROM ContratosPendientes WHERE NumeroCliente=%1" << "Contrato confirmado" << true;
+        QTest::newRow("C accept service")
+            << "frmPropiedadesPendientesServicio" << 1 << 2 << "piso reformado"
+            << "SELECT TipoPropiedad FROM propiedades WHERE NumeroPropiedad=%1"
+            << "SELECT coalesce(Servicio, '') FROM propiedades WHERE NumeroPropiedad=%1" << ""
+            << "SELECT count(*) FROM PropiedadesPendientesServicio WHERE NumeroPropiedad=%1" << "Servicio aceptado"
+            << false;
+        QTest::newRow("D store appraisal")
+            << "frmPropiedadesPendientesTasacion" << 1 << 3 << "98000"
+            << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad=%1"
+            << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad=%1" << "98000"
+            << "SELECT count(*) FROM PropiedadesPendientesTasacion WHERE NumeroPropiedad=%1"
+            << "Propiedad actualizada" << false;
+        QTest::newRow("E contract reviewed")
+            << "frmConsultaContratosModificados" << 17 << 18 << "revisado"
+            << "SELECT TipoContrato FROM contratos WHERE NumeroContrato=%1"
+            << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato=%1" << "0"
+            << "SELECT count(*) FROM ConsultaContratosModificados WHERE NumeroContrato=%1" << "Contrato revisado"
+            << false;
+    }
+    void accept()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, keyField);
+        QFETCH(int, editField);
+        QFETCH(QString, editText);
+        QFETCH(QString, editSql);
+        QFETCH(QString, effectSql);
+        QFETCH(QString, effect);
+        QFETCH(QString, queueSql);
+        QFETCH(QString, message);
+        QFETCH(bool, messageBeforeReread);
+        ReviewFixture f;
+        ReviewScreen &s = f.open(screen);
+        const QString key = s.txtFields(keyField)->text();
+        QCOMPARE(f.text(sql(queueSql, key)), QStringLiteral("1"));
+        if (QCheckBox *print = s.Check1())
+            testsupport::userClick(print);  // the print box is read by nothing
+        s.txtFields(editField)->setText(editText);
+
+        const Press p = pressAccept(f, s);
+
+        QCOMPARE(f.text(sql(effectSql, key)), effect);
+        QCOMPARE(f.text(sql(editSql, key)), editText);
+        QCOMPARE(f.text(sql(queueSql, key)), QStringLiteral("0"));
+        // One information box without a title of its own, before or after the queue was re-read.
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
+        QCOMPARE(f.lastMessage(), message);
+        QCOMPARE(f.runtime->shownMessages().back().style, int(toolkit::vbInformation));
+        QCOMPARE(f.runtime->shownMessages().back().title, f.runtime->title());
+        QCOMPARE(p.messagesAtReread, messageBeforeReread ? 1L : 0L);
+        // The screen stands on the first row of the re-read queue, which no longer lists the entry.
+        const std::int64_t left = f.db.count(s.design().recordSource.section(' ', 3, 3).remove('[').remove(']').toStdString());
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(left > 0 ? 1 : 0));
+        QCOMPARE(s.grdDataGrid()->model()->rowCount(), static_cast<int>(left) + 1);
+        QCOMPARE(f.runtime->mousePointer(), int(toolkit::vbDefault));
+    }
+
+    void contractStoresTodayAndOnes()
+    {
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmContratosPendientes"));
+        const std::string client = s.txtFields(0)->text().toStdString();
+        const QString type = s.txtFields(2)->text();
+        const QString before = f.text("SELECT coalesce(max(NumeroContrato), 0) FROM contratos");
+        testsupport::userClick(s.acceptButton());
+        const std::string row = " FROM contratos WHERE NumeroCliente=" + client;
+        QCOMPARE(f.text("SELECT count(*)" + row), QStringLiteral("1"));
+        QCOMPARE(f.text("SELECT FechaAlta" + row), QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(f.text("SELECT typeof(ContratoActivo) || ContratoActivo" + row), QStringLiteral("integer1"));
+        QCOMPARE(f.text("SELECT typeof(ContratoModificado) || ContratoModificado" + row), QStringLiteral("integer1"));
+        QCOMPARE(f.text("SELECT TipoContrato" + row), type);
+        QCOMPARE(f.text("SELECT coalesce(ContratoCumplido, 0)" + row), QStringLiteral("0"));
+        QVERIFY(f.text("SELECT NumeroContrato" + row).toLongLong() > before.toLongLong());
+        // The new contract enters the queue of modified contracts.
+        QCOMPARE(f.text("SELECT count(*) FROM ConsultaContratosModificados WHERE \"Contratos.NumeroCliente\"=" + client),
+                 QStringLiteral("1"));
+    }
+
+    void reviewStoresNoRow()
+    {
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmConsultaContratosModificados"));
+        const std::int64_t rows = total(f.db);
+        const QString sequences = f.list("SELECT name || seq AS x FROM sqlite_sequence ORDER BY name");
+        testsupport::userClick(s.acceptButton());
+        QCOMPARE(f.lastMessage(), QStringLiteral("Contrato revisado"));
+        QCOMPARE(total(f.db), rows);
+        QCOMPARE(f.list("SELECT name || seq AS x FROM sqlite_sequence ORDER BY name"), sequences);
+        QVERIFY(!s.datPrimaryRS()->Recordset().isNewRow());
+    }
+
+    void acceptWithNoChangeStillReports()
+    {
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
+        const std::int64_t queued = f.db.count("PropiedadesPendientesTasacion");
+        testsupport::userClick(s.acceptButton());
+        QCOMPARE(f.lastMessage(), QStringLiteral("Propiedad actualizada"));
+        QCOMPARE(f.db.count("PropiedadesPendientesTasacion"), queued);
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+    }
+
+    // A failing action shows the error, stores nothing of its own and keeps the user's pending edits.
+    void failureKeepsEdits_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("editField");
+        QTest::addColumn<QString>("editText");
+        QTest::addColumn<bool>("lockFile");
+        QTest::addColumn<int>("actionField");    // the field the action itself sets, put back; -1 none
+        QTest::addColumn<QString>("unchangedSql");
+        QTest::addColumn<QString>("success");
+        QTest::newRow("A refused age") << "frmClientesPendientes" << 8 << "abc" << false << 3
+                                       << "SELECT ClienteAceptado || Edad FROM clientes WHERE NumeroCliente=%1"
+                                       << "Cliente aceptado";
+        QTest::newRow("A locked file") << "frmClientesPendientes" << 4 << "Bloqueada" << true << 3
+                                       << "SELECT ClienteAceptado || Nombre FROM clientes WHERE NumeroCliente=%1"
+                                       << "Cliente aceptado";
+        QTest::newRow("B empty client number") << "frmContratosPendientes" << 0 << "" << false << -1
+                                               << "SELECT count(*) FROM contratos" << "Contrato confirmado";
+        QTest::newRow("B locked file") << "frmContratosPendientes" << 2 << "inquilino" << true << -1
+                                       << "SELECT count(*) FROM contratos" << "Contrato confirmado";
+        QTest::newRow("C refused appraisal") << "frmPropiedadesPendientesServicio" << 3 << "mucho" << false << 4
+                                             << "SELECT Servicio || coalesce(Tasacion, '') FROM propiedades "
+                                                "WHERE NumeroPropiedad=%1"
+                                             << "Servicio aceptado";
+        QTest::newRow("E refused age") << "frmConsultaContratosModificados" << 8 << "abc" << false << 23
+                                       << "SELECT ContratoModificado || (SELECT count(*) FROM contratos) FROM "
+                                          "contratos WHERE NumeroContrato=%2"
+                                       << "Contrato revisado";
+    }
+    void failureKeepsEdits()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, editField);
+        QFETCH(QString, editText);
+        QFETCH(bool, lockFile);
+        QFETCH(int, actionField);
+        QFETCH(QString, unchangedSql);
+        QFETCH(QString, success);
+        ReviewFixture f;
+        ReviewScreen &s = f.open(screen);
+        const QString key = s.txtFields(s.design().fields.at(1).column == QLatin1String("NumeroPropiedad") ? 1 : 0)->text();
+        const QString contract = s.txtFields(17) ? s.txtFields(17)->text() : QString();
+        const std::string check = QString(unchangedSql).replace("%1", key).replace("%2", contract).toStdString();
+        const QString before = f.text(check);
+        QVERIFY(!before.isEmpty());
+        const int actionValue = actionField >= 0
+                                    ? (s.chkFields(actionField) ? s.chkFields(actionField)->Value() : 0)
+                                    : 0;
+        const QString actionText = actionField >= 0 && s.txtFields(actionField) ? s.txtFields(actionField)->text() : QString();
+        const QString original = s.txtFields(editField)->text();
+        s.txtFields(editField)->setText(editText);
+
+        std::shared_ptr<engine::Database> other;
+        std::unique_ptr<engine::Transaction> lock;
+        if (lockFile) {  // another program holds the file for writing past the busy timeout
+            other = f.db.open();
+            lock = std::make_unique<engine::Transaction>(*other);
+        }
+        testsupport::userClick(s.acceptButton());
+        lock.reset();
+
+        QCOMPARE(f.text(check), before);
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
+        QVERIFY(f.lastMessage() != success);
+        QCOMPARE(f.runtime->shownMessages().back().style, int(toolkit::vbCritical));
+        // The program and the screen go on, with the user's edit and the entry as they were.
+        QVERIFY(!f.runtime->ended());
+        QVERIFY(s.isVisible());
+        QCOMPARE(s.txtFields(editField)->text(), editText);
+        QVERIFY(s.txtFields(editField)->DataChanged());
+        if (actionField >= 0 && s.chkFields(actionField))
+            QCOMPARE(s.chkFields(actionField)->Value(), actionValue);
+        if (actionField >= 0 && s.txtFields(actionField))
+            QCOMPARE(s.txtFields(actionField)->text(), actionText);
+        QCOMPARE(f.runtime->mousePointer(), int(toolkit::vbDefault));
+        QVERIFY(!s.datPrimaryRS()->Recordset().isNewRow());
+        // Once the cause is gone, the same press works.
+        if (!lockFile)
+            s.txtFields(editField)->setText(original);
+        testsupport::userClick(s.acceptButton());
+        QCOMPARE(f.lastMessage(), success);
+    }
+
+    void emptyQueueReportsNoCurrentRecord()
+    {
+        ReviewFixture f(TempDatabase::Contents::Empty);
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        testsupport::userClick(s.acceptButton());
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
+        QVERIFY(f.lastMessage().contains(QString::number(engine::err::kNoCurrentRecord)));
+        QVERIFY(!s.chkFields(3)->isChecked());
+        QVERIFY(s.isVisible());
+        // With nothing changed, the appraisal action just re-reads the empty queue.
+        ReviewScreen &d = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
+        testsupport::userClick(d.acceptButton());
+        QCOMPARE(f.lastMessage(), QStringLiteral("Propiedad actualizada"));
+    }
+
+    // One client through every queue: intake, acceptance, contract, review, service, appraisal.
+    void wholeFlow()
+    {
+        ReviewFixture f;
+        // Intake: a client and the client's property, stored as the intake window stores them.
+        const QString client = [&] {
+            const auto db = engine::DBEngine::instance().OpenDatabase("bd1");
+            engine::Transaction transaction(*db);
+            auto clients = db->OpenRecordset("clientes");
+            clients->AddNew();
+            const std::pair<const char *, const char *> fields[] = {
+                {"TipoCliente", "comprador"}, {"Nombre", "Lucía"},       {"PrimerApellido", "Martín"},
+                {"SegundoApellido", "Soler"}, {"NIF", "12345678Z"},      {"Edad", "34"},
+                {"Telefono", "612345678"},    {"CodigoPostal", "08012"}, {"Calle", "Mallorca"},
+                {"Numero", "12"},             {"Localidad", "Barcelona"}};
+            for (const auto &[column, value] : fields)
+                clients->setField(column, value);
+            clients->Update();
+            clients->MoveToLastModified();
+            const engine::Value number = clients->Fields("NumeroCliente");
+            auto properties = db->OpenRecordset("propiedades");
+            properties->AddNew();
+            properties->setField("NumeroCliente", std::get<std::int64_t>(number));
+            properties->setField("TipoPropiedad", "piso");
+            properties->setField("Localidad", "Barcelona");
+            properties->setField("Tasacion", "");  // no appraisal yet
+            properties->Update();
+            clients->Close();
+            properties->Close();
+            transaction.commit();
+            return QString::number(std::get<std::int64_t>(number));
+        }();
+        const QString property = f.text("SELECT max(NumeroPropiedad) FROM propiedades WHERE NumeroCliente=" +
+                                        client.toStdString());
+        QVERIFY(!property.isEmpty());
+        const auto listed = [&](const char *view, const char *column, const QString &key) {
+            return f.text(std::string("SELECT count(*) FROM ") + view + " WHERE \"" + column + "\"=" + key.toStdString())
+                .toInt();
+        };
+        const auto accept = [&](const QString &screen, const QString &column, const QString &key, const QString &done) {
+            ReviewScreen &s = f.open(screen);
+            QVERIFY2(testsupport::selectRowWith(s, column, key), qPrintable(screen));
+            testsupport::userClick(s.acceptButton());
+            QCOMPARE(f.lastMessage(), done);
+            QVERIFY(!testsupport::gridColumn(s, column).split(',').contains(key));
+            testsupport::userClick(s.backButton());
+        };
+
+        QCOMPARE(listed("ClientesPendientes", "NumeroCliente", client), 1);
+        accept(QStringLiteral("frmClientesPendientes"), QStringLiteral("NumeroCliente"), client,
+               QStringLiteral("Cliente aceptado"));
+        QCOMPARE(listed("ClientesPendientes", "NumeroCliente", client), 0);
+
+        QCOMPARE(listed("ContratosPendientes", "NumeroCliente", client), 1);
+        accept(QStringLiteral("frmContratosPendientes"), QStringLiteral("NumeroCliente"), client,
+               QStringLiteral("Contrato confirmado"));
+        QCOMPARE(listed("ContratosPendientes", "NumeroCliente", client), 0);
+
+        const QString contract = f.text("SELECT NumeroContrato FROM contratos WHERE NumeroCliente=" + client.toStdString());
+        QCOMPARE(listed("ConsultaContratosModificados", "NumeroContrato", contract), 1);
+        accept(QStringLiteral("frmConsultaContratosModificados"), QStringLiteral("NumeroContrato"), contract,
+               QStringLiteral("Contrato revisado"));
+        QCOMPARE(listed("ConsultaContratosModificados", "NumeroContrato", contract), 0);
+        QCOMPARE(f.text("SELECT ContratoModificado FROM contratos WHERE NumeroContrato=" + contract.toStdString()),
+                 QStringLiteral("0"));
+
+        // A service request is typed on the property where staff find it, and written when the screen closes.
+        QCOMPARE(listed("PropiedadesPendientesServicio", "NumeroPropiedad", property), 0);
+        {
+            ReviewScreen &s = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
+            QVERIFY(testsupport::selectRowWith(s, QStringLiteral("NumeroPropiedad"), property));
+            s.txtFields(4)->setText(QStringLiteral("Fotografías y cartel"));
+            testsupport::userClick(s.backButton());
+        }
+        QCOMPARE(listed("PropiedadesPendientesServicio", "NumeroPropiedad", property), 1);
+        accept(QStringLiteral("frmPropiedadesPendientesServicio"), QStringLiteral("NumeroPropiedad"), property,
+               QStringLiteral("Servicio aceptado"));
+        QCOMPARE(listed("PropiedadesPendientesServicio", "NumeroPropiedad", property), 0);
+
+        QCOMPARE(listed("PropiedadesPendientesTasacion", "NumeroPropiedad", property), 1);
+        {
+            ReviewScreen &s = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
+            QVERIFY(testsupport::selectRowWith(s, QStringLiteral("NumeroPropiedad"), property));
+            s.txtFields(3)->setText(QStringLiteral("415000"));
+            testsupport::userClick(s.acceptButton());
+            QCOMPARE(f.lastMessage(), QStringLiteral("Propiedad actualizada"));
+            QVERIFY(!testsupport::gridColumn(s, QStringLiteral("NumeroPropiedad")).split(',').contains(property));
+        }
+        QCOMPARE(listed("PropiedadesPendientesTasacion", "NumeroPropiedad", property), 0);
+        QCOMPARE(f.text("SELECT Tasacion FROM propiedades WHERE NumeroPropiedad=" + property.toStdString()),
+                 QStringLiteral("415000"));
+    }
+};
+
+QTEST_MAIN(TestReviewActions)
+#include "test_review_actions.moc"

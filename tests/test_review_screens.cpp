@@ -1,0 +1,476 @@
+// The review screen frame on its five queues: opening, moving, write-back, the grid, resizing, the
+// mouse pointer and data errors.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "engine/database.h"
+#include "review/review_screen.h"
+#include "review/screens.h"
+#include "support/forms_fixture.h"
+#include "support/review_fixture.h"
+#include "toolkit/bound_controls.h"
+#include "toolkit/data_bar.h"
+#include "toolkit/data_grid.h"
+#include "toolkit/field_text.h"
+#include "toolkit/twips.h"
+
+using review::ReviewScreen;
+using testsupport::ReviewFixture;
+using toolkit::px;
+
+namespace {
+
+QToolButton *arrow(ReviewScreen &screen, const char *name)
+{
+    for (QToolButton *b : screen.datPrimaryRS()->findChildren<QToolButton *>())
+        if (b->accessibleName() == QString::fromUtf8(name))
+            return b;
+    return nullptr;
+}
+
+void press(ReviewScreen &screen, const char *name) { testsupport::userClick(arrow(screen, name)); }
+
+// The queue's key as the grid heads it, the field showing it, and the view's rows in screen order.
+struct Queue {
+    QString view;
+    QString keyHeader;
+    int keyField;
+};
+
+Queue queueOf(const QString &screen)
+{
+    if (screen == QLatin1String("frmClientesPendientes"))
+        return {QStringLiteral("ClientesPendientes"), QStringLiteral("NumeroCliente"), 0};
+    if (screen == QLatin1String("frmContratosPendientes"))
+        return {QStringLiteral("ContratosPendientes"), QStringLiteral("NumeroCliente"), 0};
+    if (screen == QLatin1String("frmPropiedadesPendientesServicio"))
+        return {QStringLiteral("PropiedadesPendientesServicio"), QStringLiteral("NumeroPropiedad"), 1};
+    if (screen == QLatin1String("frmPropiedadesPendientesTasacion"))
+        return {QStringLiteral("PropiedadesPendientesTasacion"), QStringLiteral("NumeroPropiedad"), 1};
+    return {QStringLiteral("ConsultaContratosModificados"), QStringLiteral("Clientes.NumeroCliente"), 0};
+}
+
+std::string keysInOrder(const Queue &q)
+{
+    const std::string key = "\"" + q.keyHeader.toStdString() + "\"";
+    return "SELECT " + key + " AS x FROM " + q.view.toStdString() + " ORDER BY " + key;
+}
+
+void addScreenRows()
+{
+    QTest::addColumn<QString>("screen");
+    for (const review::ScreenDesign &d : review::screenDesigns())
+        QTest::newRow(qPrintable(d.name)) << d.name;
+}
+
+}  // namespace
+
+class TestReviewScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void opensOnFirstRow_data() { addScreenRows(); }
+    void opensOnFirstRow()
+    {
+        QFETCH(QString, screen);
+        ReviewFixture f;
+        const Queue q = queueOf(screen);
+        const QString keys = f.list(keysInOrder(q));
+        QVERIFY2(!keys.isEmpty(), "the demo data puts entries in every queue");
+        ReviewScreen &s = f.open(screen);
+
+        QVERIFY(s.window()->isVisible());
+        QCOMPARE(s.window()->windowTitle(), s.design().caption);
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.txtFields(q.keyField)->text(), keys.section(QLatin1Char(','), 0, 0));
+        // The grid lists every row of the queue in order, one column per view column headed by its name.
+        QCOMPARE(testsupport::gridColumn(s, q.keyHeader), keys);
+        const QAbstractItemModel *model = s.grdDataGrid()->model();
+        QStringList headers;
+        for (int c = 0; c < model->columnCount(); ++c)
+            headers << model->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers.join(QLatin1Char(',')),
+                 f.list("SELECT name AS x FROM pragma_table_info('" + q.view.toStdString() + "')"));
+        QCOMPARE(s.grdDataGrid()->currentIndex().row(), 0);
+        QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QStringLiteral("▶"));
+        QCOMPARE(model->headerData(model->rowCount() - 1, Qt::Vertical).toString(), QStringLiteral("*"));
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{0});
+    }
+
+    void movesThroughQueue_data() { addScreenRows(); }
+    void movesThroughQueue()
+    {
+        QFETCH(QString, screen);
+        ReviewFixture f;
+        const Queue q = queueOf(screen);
+        const QStringList keys = f.list(keysInOrder(q)).split(QLatin1Char(','));
+        const int n = static_cast<int>(keys.size());
+        ReviewScreen &s = f.open(screen);
+
+        press(s, "Último");
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(n));
+        QCOMPARE(s.txtFields(q.keyField)->text(), keys.last());
+        QCOMPARE(s.grdDataGrid()->currentIndex().row(), n - 1);
+        press(s, "Siguiente");  // past the end it stays on the last row
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(n));
+        press(s, "Anterior");
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(std::max(n - 1, 1)));
+        press(s, "Primero");
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.txtFields(q.keyField)->text(), keys.first());
+    }
+
+    void editReachesTableOnMove_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("keyField");
+        QTest::addColumn<QString>("storedSql");
+        QTest::addColumn<QString>("stored");
+        const QString date = QLocale::system().toString(QDate(2025, 6, 30), QLocale::ShortFormat);
+        QTest::newRow("client name") << "frmClientesPendientes" << 4 << "Zoe" << 0
+                                     << "SELECT Nombre FROM clientes WHERE NumeroCliente=%1" << "Zoe";
+        QTest::newRow("age emptied: no value") << "frmClientesPendientes" << 8 << "" << 0
+                                               << "SELECT typeof(Edad) FROM clientes WHERE NumeroCliente=%1" << "null";
+        QTest::newRow("province") << "frmContratosPendientes" << 14 << "Sevilla" << 0
+                                  << "SELECT Provincia FROM clientes WHERE NumeroCliente=%1" << "Sevilla";
+        QTest::newRow("phone keeps leading zero") << "frmPropiedadesPendientesServicio" << 5 << "012345678" << 1
+                                                  << "SELECT Telefono FROM propiedades WHERE NumeroPropiedad=%1"
+                                                  << "012345678";
+        QTest::newRow("appraisal with decimal comma") << "frmPropiedadesPendientesTasacion" << 3 << "1500,5" << 1
+                                                      << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad=%1"
+                                                      << "1500.5";
+        QTest::newRow("joined view: client column") << "frmConsultaContratosModificados" << 4 << "Ana" << 0
+                                                    << "SELECT Nombre FROM clientes WHERE NumeroCliente=%1" << "Ana";
+        QTest::newRow("joined view: contract column")
+            << "frmConsultaContratosModificados" << 18 << "alquiler" << 17
+            << "SELECT TipoContrato FROM contratos WHERE NumeroContrato=%1" << "alquiler";
+        QTest::newRow("date in short format") << "frmConsultaContratosModificados" << 22 << date << 17
+                                              << "SELECT FechaCumplimiento FROM contratos WHERE NumeroContrato=%1"
+                                              << "2025-06-30";
+        QTest::newRow("yes/no ticked") << "frmConsultaContratosModificados" << 20 << "1" << 17
+                                       << "SELECT ContratoCumplido FROM contratos WHERE NumeroContrato=%1" << "1";
+    }
+    void editReachesTableOnMove()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(int, keyField);
+        QFETCH(QString, storedSql);
+        QFETCH(QString, stored);
+        ReviewFixture f;
+        ReviewScreen &s = f.open(screen);
+        const QString key = s.txtFields(keyField)->text();
+        const QString before = f.text(storedSql.arg(key).toStdString());
+        if (s.chkFields(field))
+            s.chkFields(field)->setValue(typed.toInt());
+        else
+            s.txtFields(field)->setText(typed);
+        QCOMPARE(f.text(storedSql.arg(key).toStdString()), before);  // not before the move
+        press(s, "Último");
+        QCOMPARE(f.text(storedSql.arg(key).toStdString()), stored);
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{0});
+    }
+
+    void datesShownInShortFormat()
+    {
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmConsultaContratosModificados"));
+        const QString iso = f.text("SELECT FechaAlta FROM contratos WHERE NumeroContrato=" +
+                                   s.txtFields(17)->text().toStdString());
+        QVERIFY(!iso.isEmpty());
+        QCOMPARE(s.txtFields(21)->text(),
+                 QLocale::system().toString(QDate::fromString(iso, Qt::ISODate), QLocale::ShortFormat));
+        QVERIFY(s.chkFields(23)->isChecked());  // the queue lists modified contracts only
+    }
+
+    void fieldText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("stored");  // as the engine hands it out
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("storedBack");  // "<null>" for no value
+        const int date = int(engine::ColumnKind::Date);
+        const int number = int(engine::ColumnKind::Number);
+        const int text = int(engine::ColumnKind::Text);
+        QTest::newRow("es date, two-digit year") << "es_ES" << date << "2024-12-28" << "28/12/24" << "28/12/24" << "2024-12-28";
+        QTest::newRow("es date, last century") << "es_ES" << date << "1975-02-01" << "1/2/75" << "1/2/75" << "1975-02-01";
+        QTest::newRow("es date typed with four digits") << "es_ES" << date << "2024-03-07" << "7/3/24" << "7/3/2024"
+                                                        << "2024-03-07";
+        QTest::newRow("us date") << "en_US" << date << "2024-03-07" << "3/7/24" << "3/7/24" << "2024-03-07";
+        QTest::newRow("not a date: the engine decides") << "es_ES" << date << "" << "" << "mañana" << "mañana";
+        QTest::newRow("emptied date") << "es_ES" << date << "2024-03-07" << "7/3/24" << "" << "<null>";
+        QTest::newRow("es decimal comma") << "es_ES" << number << "1500.5" << "1500,5" << "1500,5" << "1500,5";
+        QTest::newRow("emptied text") << "es_ES" << text << "Madrid" << "Madrid" << "" << "<null>";
+    }
+    void fieldText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, kind);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, storedBack);
+        const QLocale l(locale);
+        const auto k = static_cast<engine::ColumnKind>(kind);
+        engine::Value value = stored.toStdString();
+        if (k == engine::ColumnKind::Number)
+            value = stored.toDouble();
+        if (!stored.isEmpty())
+            QCOMPARE(toolkit::fieldText(value, k, l), shown);
+        const engine::Value back = toolkit::storedValue(typed, k, l);
+        QCOMPARE(engine::isNull(back) ? QStringLiteral("<null>") : QString::fromStdString(std::get<std::string>(back)),
+                 storedBack);
+    }
+
+    void fieldRows_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<QRect>("field");  // twips
+        constexpr int none = 32767;        // a text box's own limit when the design gives none
+        QTest::newRow("client number") << "frmClientesPendientes" << 0 << "NumeroCliente:" << none
+                                       << QRect(2040, 60, 1935, 285);
+        QTest::newRow("client type") << "frmClientesPendientes" << 2 << "TipoCliente:" << 10 << QRect(2040, 700, 3375, 285);
+        QTest::newRow("accepted") << "frmClientesPendientes" << 3 << "ClienteAceptado:" << -1 << QRect(2040, 1020, 3375, 285);
+        QTest::newRow("NIF") << "frmClientesPendientes" << 7 << "NIF:" << 9 << QRect(2040, 2300, 975, 285);
+        QTest::newRow("age off its row") << "frmContratosPendientes" << 8 << "Edad:" << none << QRect(2040, 2640, 375, 285);
+        QTest::newRow("postal code") << "frmContratosPendientes" << 10 << "CodigoPostal:" << 5 << QRect(2040, 3260, 615, 285);
+        QTest::newRow("property type") << "frmPropiedadesPendientesTasacion" << 2 << "TipoPropiedad:" << 50
+                                       << QRect(2040, 700, 3375, 285);
+        QTest::newRow("phone off its row") << "frmPropiedadesPendientesServicio" << 5 << "Telefono:" << 9
+                                           << QRect(2040, 1680, 975, 285);
+        QTest::newRow("joined client number") << "frmConsultaContratosModificados" << 0 << "NumeroCliente:" << none
+                                              << QRect(2040, 60, 1935, 285);
+        QTest::newRow("associated contract off its row") << "frmConsultaContratosModificados" << 1 << "ContratoAsociado:"
+                                                         << none << QRect(2040, 360, 1935, 285);
+        QTest::newRow("contract type") << "frmConsultaContratosModificados" << 18 << "TipoContrato:" << 50
+                                       << QRect(7680, 480, 3375, 285);
+        QTest::newRow("modified") << "frmConsultaContratosModificados" << 23 << "ContratoModificado:" << -1
+                                  << QRect(7680, 2280, 3375, 285);
+    }
+    void fieldRows()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, index);
+        QFETCH(QString, label);
+        QFETCH(int, maxLength);
+        QFETCH(QRect, field);
+        ReviewFixture f;
+        ReviewScreen &s = f.open(screen);
+        QCOMPARE(s.lblLabels(index)->text(), label);
+        QWidget *control = maxLength < 0 ? static_cast<QWidget *>(s.chkFields(index)) : s.txtFields(index);
+        QVERIFY(control);
+        QCOMPARE(maxLength < 0 ? s.txtFields(index) : static_cast<toolkit::BoundTextBox *>(nullptr), nullptr);
+        if (maxLength >= 0)
+            QCOMPARE(s.txtFields(index)->maxLength(), maxLength);
+        QCOMPARE(control->geometry(), toolkit::rectTw(field.x(), field.y(), field.width(), field.height()));
+        // Labels keep their row's top even where the field stands off it.
+        const int rowTop = index >= 17 ? 120 + 360 * (index - 17) : 60 + 320 * index;
+        QCOMPARE(s.lblLabels(index)->geometry(), toolkit::rectTw(index >= 17 ? 5880 : 120, rowTop, 1815, 255));
+    }
+
+    void gridFollowsAndSetsCurrentRecord()
+    {
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        const QStringList keys = f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
+        QVERIFY(keys.size() >= 3);
+        toolkit::DataGrid *grid = s.grdDataGrid();
+        grid->setCurrentIndex(grid->model()->index(2, 4));  // a click on the third row
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 3"));
+        QCOMPARE(s.txtFields(0)->text(), keys[2]);
+        QCOMPARE(grid->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("▶"));
+        QCOMPARE(grid->model()->headerData(0, Qt::Vertical).toString(), QString());
+        press(s, "Último");
+        QCOMPARE(grid->currentIndex().row(), static_cast<int>(keys.size()) - 1);
+    }
+
+    void gridEditsAddsAndDeletesRows()
+    {
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        toolkit::DataGrid *grid = s.grdDataGrid();
+        QAbstractItemModel *model = grid->model();
+        const int name = 4;  // Nombre
+        QCOMPARE(model->headerData(name, Qt::Horizontal).toString(), QStringLiteral("Nombre"));
+        const std::int64_t queued = f.db.count("ClientesPendientes");
+        const std::int64_t clients = f.db.count("clientes");
+
+        // Edit in place: the row becomes current, the edit is written on the next move.
+        const QString second = model->data(model->index(1, 0)).toString();
+        QVERIFY(model->setData(model->index(1, name), QStringLiteral("Editado"), Qt::EditRole));
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 2"));
+        QCOMPARE(s.txtFields(name)->text(), QStringLiteral("Editado"));
+        QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QStringLiteral("✎"));
+        press(s, "Primero");
+        QCOMPARE(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente=" + second.toStdString()), QStringLiteral("Editado"));
+
+        // The last row adds a client, stored on the next move; not accepted, so it stays in the queue.
+        const int addRow = model->rowCount() - 1;
+        QVERIFY(model->setData(model->index(addRow, name), QStringLiteral("Nuevo"), Qt::EditRole));
+        QVERIFY(s.datPrimaryRS()->Recordset().isNewRow());
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 0"));
+        press(s, "Primero");
+        QCOMPARE(f.db.count("clientes"), clients + 1);
+        QCOMPARE(f.db.count("ClientesPendientes"), queued + 1);
+        QCOMPARE(model->rowCount(), static_cast<int>(queued) + 2);
+        const QString added = f.text("SELECT max(NumeroCliente) FROM clientes WHERE Nombre='Nuevo'");
+        QVERIFY(!added.isEmpty());
+
+        // Deleting asks first; Cancel keeps the row, OK removes it from its table.
+        QVERIFY(testsupport::selectRowWith(s, QStringLiteral("NumeroCliente"), added));
+        grid->selectRow(grid->currentIndex().row());
+        f.runtime->queueAnswer(toolkit::vbCancel);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
+        QVERIFY(f.lastMessage().contains(QStringLiteral("eliminar 1 registro")));
+        QCOMPARE(f.db.count("clientes"), clients + 1);
+        f.runtime->queueAnswer(toolkit::vbOK);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{2});
+        QCOMPARE(f.db.count("clientes"), clients);
+        QCOMPARE(model->rowCount(), static_cast<int>(queued) + 1);
+        QCOMPARE(testsupport::gridColumn(s, QStringLiteral("NumeroCliente")).split(',').contains(added), false);
+    }
+
+    void resize_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("clientsGridLeft");
+        QTest::addColumn<QSize>("inner");  // twips
+        QTest::addColumn<QRect>("grid");   // twips
+        QTest::addColumn<QSize>("shrunk");
+        QTest::addColumn<QRect>("gridShrunk");
+        QTest::newRow("clients") << "frmClientesPendientes" << 120 << QSize(9000, 9000) << QRect(120, 5280, 9000, 3045)
+                                 << QSize(6000, 5000) << QRect(120, 5280, 6000, 3045);
+        QTest::newRow("clients, grid at left 0") << "frmClientesPendientes" << 0 << QSize(9000, 9000)
+                                                 << QRect(0, 5280, 9000, 3045) << QSize(6000, 5000)
+                                                 << QRect(0, 5280, 6000, 3045);
+        QTest::newRow("service") << "frmPropiedadesPendientesServicio" << 120 << QSize(9000, 9000)
+                                 << QRect(0, 4080, 9000, 4245) << QSize(6000, 4500) << QRect(0, 4080, 6000, 4245);
+        // Beside the fields: right margin 195 and 1095 above the bottom for the buttons' row.
+        QTest::newRow("modified contracts") << "frmConsultaContratosModificados" << 120 << QSize(12000, 9000)
+                                            << QRect(5880, 2760, 5925, 5145) << QSize(6000, 3000)
+                                            << QRect(5880, 2760, 5925, 5145);
+    }
+    void resize()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, clientsGridLeft);
+        QFETCH(QSize, inner);
+        QFETCH(QRect, grid);
+        QFETCH(QSize, shrunk);
+        QFETCH(QRect, gridShrunk);
+        toolkit::AppSettings settings;
+        settings.clientsGridLeft = clientsGridLeft;
+        ReviewFixture f(TempDatabase::Contents::Demo, settings);
+        ReviewScreen &s = f.open(screen);
+        s.window()->resize(px(inner.width()), px(inner.height()));
+        QCOMPARE(s.gridTwips(), grid);
+        QCOMPARE(s.grdDataGrid()->geometry(), toolkit::rectTw(grid.x(), grid.y(), grid.width(), grid.height()));
+        s.window()->resize(px(shrunk.width()), px(shrunk.height()));
+        QCOMPARE(s.gridTwips(), gridShrunk);
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{0});
+    }
+
+    void pointer_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("pointer");
+        for (int action = 0; action <= 11; ++action)
+            QTest::addRow("validate %d", action) << "validate" << action << int(toolkit::vbHourglass);
+        QTest::newRow("reposition after validate") << "reposition" << 0 << int(toolkit::vbDefault);
+        QTest::newRow("arrow pressed") << "arrow" << 0 << int(toolkit::vbDefault);
+        QTest::newRow("back button") << "back" << 0 << int(toolkit::vbDefault);
+        QTest::newRow("close box") << "close" << 0 << int(toolkit::vbDefault);
+    }
+    void pointer()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, action);
+        QFETCH(int, pointer);
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
+        toolkit::DataBar *bar = s.datPrimaryRS();
+        int Action = action;
+        int Save = 0;
+        bar->Validate(Action, Save);
+        QCOMPARE(f.runtime->mousePointer(), int(toolkit::vbHourglass));
+        if (step == QLatin1String("reposition"))
+            bar->Reposition();
+        else if (step == QLatin1String("arrow"))
+            press(s, "Siguiente");
+        else if (step == QLatin1String("back"))
+            testsupport::userClick(s.backButton());
+        else if (step == QLatin1String("close"))
+            s.window()->close();
+        QCOMPARE(f.runtime->mousePointer(), pointer);
+        QCOMPARE(s.isLoaded(), step != QLatin1String("back") && step != QLatin1String("close"));
+    }
+
+    void dataErrorShowsMessageAndKeepsEdit()
+    {
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        const QString key = s.txtFields(0)->text();
+        s.txtFields(8)->setText(QStringLiteral("abc"));  // Edad is a number
+        press(s, "Siguiente");
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
+        const toolkit::ShownMessage m = f.runtime->shownMessages().back();
+        const QString prefix = QStringLiteral("Data error event hit err:");
+        QVERIFY2(m.text.startsWith(prefix) && m.text.size() > prefix.size() && m.text[prefix.size()] != ' ',
+                 qPrintable(m.text));
+        QCOMPARE(m.style, int(toolkit::vbOKOnly));
+        QCOMPARE(m.title, f.runtime->title());
+        // The bar stays on the row and the typed text stays for the user to correct.
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.txtFields(0)->text(), key);
+        QCOMPARE(s.txtFields(8)->text(), QStringLiteral("abc"));
+        QCOMPARE(f.runtime->mousePointer(), int(toolkit::vbDefault));
+        s.txtFields(8)->setText(QStringLiteral("41"));
+        press(s, "Siguiente");
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 2"));
+        QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key.toStdString()), QStringLiteral("41"));
+    }
+
+    void emptyQueueShowsRecordZero()
+    {
+        toolkit::DataBar fresh;
+        QCOMPARE(fresh.Caption(), QStringLiteral(" "));  // until the first reposition
+        ReviewFixture f(TempDatabase::Contents::Empty);
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 0"));
+        QCOMPARE(s.grdDataGrid()->model()->rowCount(), 1);  // only the new row
+        QCOMPARE(s.txtFields(0)->text(), QString());
+    }
+
+    void missingFileLeavesNoWindow()
+    {
+        ReviewFixture f;
+        const QString missing = f.db.dir() + QStringLiteral("/otra/bd1.mdb");
+        engine::DBEngine::instance().setLocation(missing.toStdString());
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        QVERIFY(!s.isLoaded());
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
+        QVERIFY2(f.lastMessage().contains(missing), qPrintable(f.lastMessage()));
+        QVERIFY(f.lastMessage().contains(QStringLiteral("Clientes pendientes de aceptación")));
+        testsupport::flushDeletes();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    }
+};
+
+QTEST_MAIN(TestReviewScreens)
+#include "test_review_screens.moc"
