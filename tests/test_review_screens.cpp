@@ -8,7 +8,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/access_codes.h"
+#include "app/app_forms.h"
 #include "engine/database.h"
+#include "support/app_fixture.h"
 #include "review/review_screen.h"
 #include "review/screens.h"
 #include "support/forms_fixture.h"
@@ -454,6 +457,44 @@ private slots:
         QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 0"));
         QCOMPARE(s.grdDataGrid()->model()->rowCount(), 1);  // only the new row
         QCOMPARE(s.txtFields(0)->text(), QString());
+    }
+
+    void menuOpensReviewScreens_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("2") << 2 << "frmContratosPendientes";
+        QTest::newRow("4") << 4 << "frmClientesPendientes";
+        QTest::newRow("6") << 6 << "frmPropiedadesPendientesServicio";
+        QTest::newRow("8") << 8 << "frmConsultaContratosModificados";
+        QTest::newRow("9") << 9 << "frmPropiedadesPendientesTasacion";
+    }
+    void menuOpensReviewScreens()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, screen);
+        testsupport::TempSettings settings;
+        app::AccessCodes codes;
+        ReviewFixture f;
+        app::AppForms forms(*f.runtime, codes);
+        const auto screens = review::makeReviewScreens(*f.runtime);
+        forms.principal.Show();
+        forms.principal.seccion = static_cast<std::uint8_t>(code);
+        testsupport::userClick(forms.principal.Command1());
+        auto *s = dynamic_cast<ReviewScreen *>(f.runtime->form(screen));
+        QVERIFY(s && s->isVisible());
+        QCOMPARE(s->datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        // Open already: the menu only brings it to the front, keeping its place in the queue.
+        press(*s, "Último");
+        const QString last = s->datPrimaryRS()->Caption();
+        testsupport::userClick(forms.principal.Command1());
+        QCOMPARE(s->datPrimaryRS()->Caption(), last);
+        // Back: the screen goes, the menu stays and the program goes on.
+        testsupport::userClick(s->backButton());
+        QVERIFY(!s->isLoaded());
+        QVERIFY(forms.principal.isVisible());
+        QVERIFY(!f.runtime->ended());
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{0});
     }
 
     void missingFileLeavesNoWindow()

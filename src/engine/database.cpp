@@ -55,7 +55,8 @@ std::shared_ptr<Database> Database::open(const std::string &path) {
 
     sqlite3 *db = nullptr;
     // Never SQLITE_OPEN_CREATE: the program creates no database, so a wrong name must fail here.
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    // NOMUTEX: a connection is used by one thread at a time, so SQLite's per-call locking only costs.
+    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::shared_ptr<Database> database(new Database(path, db));  // closes the handle on any failure below
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_CANTOPEN)

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <deque>
 #include <limits>
 #include <list>
 #include <map>
@@ -60,7 +61,7 @@ struct Dynaset::Impl {
         const TableInfo *info = nullptr;
         int keyResultColumn = -1;        // the result column holding the table's key; -1 if none
         std::vector<int> resultColumns;  // result columns that come from this table
-        std::vector<std::int64_t> keys;  // per result row
+        std::deque<std::int64_t> keys;  // per result row; grows in blocks, never moved as a whole
         std::unique_ptr<Statement> fetch;
     };
 
@@ -220,7 +221,6 @@ void Dynaset::Impl::loadKeys(Statement &statement) {
     }
     statement.reset();
     for (BaseTable &table : tables) {
-        table.keys.shrink_to_fit();
         std::string select;
         for (int column : table.resultColumns)
             select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(specs[static_cast<size_t>(column)]->name);
