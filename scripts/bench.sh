@@ -8,5 +8,5 @@ data=build-bench/bench-data
 mkdir -p "$data"
 [ -f "$data/small.mdb" ] || build-bench/brezo-db bulk "$data/small.mdb" --clients 10
 [ -f "$data/large.mdb" ] || build-bench/brezo-db bulk "$data/large.mdb" --clients 1000000
-QT_QPA_PLATFORM=offscreen build-bench/brezo-bench run --small "$data/small.mdb" --large "$data/large.mdb" \
-  --minimal build-bench/bench-minimal-qt --runs "${BENCH_RUNS:-5}"
+QT_QPA_PLATFORM=offscreen build-bench/bench/harness/brezo-bench run --small "$data/small.mdb" --large "$data/large.mdb" \
+  --minimal build-bench/bench/harness/bench-minimal-qt --runs "${BENCH_RUNS:-5}"
