@@ -4,6 +4,7 @@
 #include "app/access_codes.h"
 #include "app/app_forms.h"
 #include "engine/database.h"
+#include "intake/form_atencion_clientes.h"
 #include "review/screens.h"
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
@@ -24,7 +25,8 @@ int main(int argc, char *argv[]) {
     toolkit::Runtime runtime(settings);
     app::AccessCodes codes;
     app::AppForms forms(runtime, codes);
-    // The five review screens, reached by the menu through the runtime under their names.
+    // Work windows register with the runtime under their names; the menu opens them by name.
+    intake::FormAtencion_clientes atencionClientes(runtime, engine::DBEngine::instance());
     const auto reviewScreens = review::makeReviewScreens(runtime);
 
     // The first window is the login; its load shows the splash.
