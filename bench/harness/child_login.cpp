@@ -21,7 +21,8 @@ int childLogin()
     app::AccessCodes codes;
     app::AppForms forms(runtime, codes);
     runtime.runHandler([&] { forms.user.Show(); });
-    QTimer::singleShot(0, &app, &QApplication::quit);
+    // exit(), not quit(): quit() first asks every window to close, and the splash refuses.
+    QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     return QApplication::exec();
 }
 
