@@ -25,7 +25,7 @@ int main(int argc, char *argv[]) {
     toolkit::Runtime runtime(settings);
     app::AccessCodes codes;
     app::AppForms forms(runtime, codes);
-    // Work windows register with the runtime under their names; the menu opens them by name.
+    // The work windows, reached by the menu through the runtime under their names.
     intake::FormAtencion_clientes atencionClientes(runtime, engine::DBEngine::instance());
     const auto reviewScreens = review::makeReviewScreens(runtime);
 

@@ -357,15 +357,16 @@ void TestIntake::nuevoCliente() {
     for (int n = 1; n <= 19; ++n)
         connect(box(n), &QLineEdit::textChanged, &listener, [&, n](const QString &t) {
             if (t.isEmpty())
-                emptiedOrder << QString::number(n);
+                emptiedOrder << QString::number(n) + (n == 1 ? QLatin1Char(':') + visibility() : QString());
         });
     QTest::keyClick(form_->window(), Qt::Key_N, Qt::AltModifier);
 
     // An access key presses its button after a short visible animation.
     QTRY_COMPARE(texts(), QStringList(19, QString()));
     QCOMPARE(visibility(), QStringLiteral("11111"));
-    QStringList numeric;
-    for (int n = 1; n <= 19; ++n)
+    // The type's rule runs as soon as Text1 is emptied, before the other boxes are.
+    QStringList numeric{QStringLiteral("1:11111")};
+    for (int n = 2; n <= 19; ++n)
         numeric << QString::number(n);
     QCOMPARE(emptiedOrder, numeric);
     QCOMPARE(QApplication::focusWidget(), box(5));  // no change of focus
@@ -417,7 +418,8 @@ void TestIntake::store_data() {
     QTest::newRow("buyer, hidden boxes filled") << false << buyer << "00001" << clientRow(buyer) << propertyRow(buyer)
                                                 << false;
 
-    QStringList seller = {"vendedor", "Jon", "Etxeberria", "", "87654321X", "67", "943000111", "20001",
+    // Blanks around a text are kept: nothing is trimmed on the way.
+    QStringList seller = {"vendedor", " Jon", "Etxeberria ", "", "87654321X", "67", "943000111", "20001",
                           "Calle Mayor", "San Sebastián", "Chalet", "943000222", "20009", "Paseo Nuevo",
                           "3", "7", "San Sebastián", "Gipuzkoa", "250000"};
     QTest::newRow("seller, hidden appraisal filled") << false << seller << "11110" << clientRow(seller)

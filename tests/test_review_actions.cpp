@@ -10,7 +10,7 @@
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/recordset.h"
+#include "intake/form_atencion_clientes.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
 #include "support/review_fixture.h"
@@ -281,34 +281,18 @@ private slots:
     void wholeFlow()
     {
         ReviewFixture f;
-        // Intake: a client and the client's property, stored as the intake window stores them.
-        const QString client = [&] {
-            const auto db = engine::DBEngine::instance().OpenDatabase("bd1");
-            engine::Transaction transaction(*db);
-            auto clients = db->OpenRecordset("clientes");
-            clients->AddNew();
-            const std::pair<const char *, const char *> fields[] = {
-                {"TipoCliente", "comprador"}, {"Nombre", "Lucía"},       {"PrimerApellido", "Martín"},
-                {"SegundoApellido", "Soler"}, {"NIF", "12345678Z"},      {"Edad", "34"},
-                {"Telefono", "612345678"},    {"CodigoPostal", "08012"}, {"Calle", "Mallorca"},
-                {"Numero", "12"},             {"Localidad", "Barcelona"}};
-            for (const auto &[column, value] : fields)
-                clients->setField(column, value);
-            clients->Update();
-            clients->MoveToLastModified();
-            const engine::Value number = clients->Fields("NumeroCliente");
-            auto properties = db->OpenRecordset("propiedades");
-            properties->AddNew();
-            properties->setField("NumeroCliente", std::get<std::int64_t>(number));
-            properties->setField("TipoPropiedad", "piso");
-            properties->setField("Localidad", "Barcelona");
-            properties->setField("Tasacion", "");  // no appraisal yet
-            properties->Update();
-            clients->Close();
-            properties->Close();
-            transaction.commit();
-            return QString::number(std::get<std::int64_t>(number));
-        }();
+        // Intake: a buyer and the buyer's property, typed into the intake window and stored.
+        intake::FormAtencion_clientes form(*f.runtime, engine::DBEngine::instance());
+        form.Show();
+        const QStringList texts{"comprador", "Lucía", "Martín", "Soler", "12345678Z", "34", "612345678", "08012",
+                                "Mallorca", "Barcelona", "piso", "932223344", "08013", "Provença", "12", "3",
+                                "Barcelona", "Barcelona", ""};  // Text1..Text19; no appraisal yet
+        for (int i = 0; i < texts.size(); ++i)
+            form.Text(i + 1)->setText(texts[i]);
+        testsupport::userClick(form.Command2());
+        QCOMPARE(f.lastMessage(), QStringLiteral("Cliente insertado"));
+        const QString client = f.text("SELECT max(NumeroCliente) FROM clientes WHERE Nombre='Lucía'");
+        QVERIFY(!client.isEmpty());
         const QString property = f.text("SELECT max(NumeroPropiedad) FROM propiedades WHERE NumeroCliente=" +
                                         client.toStdString());
         QVERIFY(!property.isEmpty());
