@@ -79,19 +79,30 @@ private slots:
         engine::DBEngine::instance().setLocation("bd1");
     }
 
+    // At start: the file is broken before the program first opens it. While running: the intake has
+    // stored a pair (the engine keeps its connection) when the file breaks under it.
     void brokenFile_data() {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("running");
         QTest::addColumn<QString>("problem");  // what the messages must say, besides the file
-        QTest::newRow("missing file") << "missing" << "No se encuentra el archivo";
-        QTest::newRow("read-only file") << "read-only" << "solo lectura";
-        QTest::newRow("locked by another program") << "locked" << "bloqueada por otro usuario";
-        QTest::newRow("other schema version") << "version" << "versión 2 del esquema";
-        QTest::newRow("random bytes") << "random" << "no es una base de datos";
-        QTest::newRow("missing view") << "view" << "ClientesPendientes";
+        QTest::addColumn<bool>("screenOpens");
+        QTest::newRow("missing file at start") << "missing" << false << "No se encuentra el archivo" << false;
+        QTest::newRow("missing file while running") << "missing" << true << "No se encuentra el archivo" << false;
+        QTest::newRow("read-only file") << "read-only" << false << "solo lectura" << false;
+        QTest::newRow("locked at start") << "exclusive" << false << "bloqueada por otro usuario" << false;
+        // Another writer's lock stops writes only: the screen still reads its queue.
+        QTest::newRow("locked while running") << "write" << true << "bloqueada por otro usuario" << true;
+        QTest::newRow("other schema version at start") << "version" << false << "versión 2 del esquema" << false;
+        QTest::newRow("other schema version while running") << "version" << true << "versión 2 del esquema" << false;
+        QTest::newRow("random bytes at start") << "random" << false << "no es una base de datos" << false;
+        QTest::newRow("random bytes while running") << "random" << true << "no es una base de datos" << false;
+        QTest::newRow("missing view while running") << "view" << true << "ClientesPendientes" << false;
     }
     void brokenFile() {
         QFETCH(QString, kind);
+        QFETCH(bool, running);
         QFETCH(QString, problem);
+        QFETCH(bool, screenOpens);
         if (kind == QLatin1String("read-only") && geteuid() == 0 && !qEnvironmentVariableIsSet(kUnprivileged)) {
             // The same row in a copy of this test that gives up the superuser's rights first.
             QProcess copy;
@@ -116,14 +127,19 @@ private slots:
         QStringList typed;
         for (int box = 1; box <= 19; ++box)
             typed << intake.Text(box)->text();
+        QFile bytes(file);  // the file as it is before anyone opens it, to put back
+        QVERIFY(bytes.open(QIODevice::ReadOnly));
+        const QByteArray original = bytes.readAll();
+        bytes.close();
+        if (running) {
+            QTest::mouseClick(intake.Command2(), Qt::LeftButton);
+            QCOMPARE(f.lastMessage(), QStringLiteral("Cliente insertado"));
+            f.runtime->clearShownMessages();
+        }
         const auto clientsBefore = testsupport::tableRows(f.db, "clientes");
         const auto propertiesBefore = testsupport::tableRows(f.db, "propiedades");
 
         // Break the environment.
-        QFile bytes(file);
-        QVERIFY(bytes.open(QIODevice::ReadOnly));
-        const QByteArray original = bytes.readAll();
-        bytes.close();
         QString viewSql;
         std::unique_ptr<LockHolder> lock;
         if (kind == QLatin1String("missing")) {
@@ -131,17 +147,20 @@ private slots:
         } else if (kind == QLatin1String("read-only")) {
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
             QVERIFY2(::access(file.toLocal8Bit().constData(), W_OK) != 0, "the file stays writable for this user");
-        } else if (kind == QLatin1String("locked")) {
-            lock = std::make_unique<LockHolder>(file, QStringLiteral("exclusive"));
+        } else if (kind == QLatin1String("exclusive") || kind == QLatin1String("write")) {
+            lock = std::make_unique<LockHolder>(file, kind);
             QVERIFY(lock->locked());
         } else if (kind == QLatin1String("version")) {
-            rawExec(file, "PRAGMA user_version = 2");
+            rawExec(file, "PRAGMA user_version = 2");  // in place, as another program's upgrade would
         } else if (kind == QLatin1String("random")) {
+            // A new file of random bytes takes the name, as a program saving over it would leave it.
             QByteArray noise(64 * 1024, '\0');
             QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
-            QVERIFY(bytes.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            bytes.write(noise);
-            bytes.close();
+            QFile replacement(file + QStringLiteral(".nuevo"));
+            QVERIFY(replacement.open(QIODevice::WriteOnly));
+            replacement.write(noise);
+            replacement.close();
+            QVERIFY(::rename(replacement.fileName().toLocal8Bit().constData(), file.toLocal8Bit().constData()) == 0);
         } else if (kind == QLatin1String("view")) {
             viewSql = f.text("SELECT sql FROM sqlite_schema WHERE name = 'ClientesPendientes'");
             f.db.exec("DROP VIEW ClientesPendientes");
@@ -163,13 +182,15 @@ private slots:
         // A review screen: no window, a message naming the screen, the file and the problem.
         f.runtime->clearShownMessages();
         review::ReviewScreen &screen = f.open(QStringLiteral("frmClientesPendientes"));
-        QVERIFY(!screen.isLoaded());
-        QCOMPARE(f.runtime->shownMessages().size(), size_t(1));
+        QCOMPARE(screen.isLoaded(), screenOpens);
+        QCOMPARE(f.runtime->shownMessages().size(), size_t(screenOpens ? 0 : 1));
         const QString screenMessage = f.lastMessage();
-        QVERIFY2(screenMessage.contains(QStringLiteral("Clientes pendientes de aceptación")) &&
-                     screenMessage.contains(problem) && screenMessage.contains(file),
+        QVERIFY2(screenOpens || (screenMessage.contains(QStringLiteral("Clientes pendientes de aceptación")) &&
+                                 screenMessage.contains(problem) && screenMessage.contains(file)),
                  qPrintable(screenMessage));
         QVERIFY(!f.runtime->ended() && intake.isVisible());
+        if (screen.isLoaded())
+            screen.Unload();
 
         // Put right: nothing was stored meanwhile (but the intake's one pair where the view alone was
         // missing), and the same actions now work.
@@ -179,15 +200,21 @@ private slots:
         if (kind == QLatin1String("version"))
             rawExec(file, "PRAGMA user_version = 1");
         if (kind == QLatin1String("missing") || kind == QLatin1String("random")) {
-            QVERIFY(bytes.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(file + QLatin1String(suffix));
+            QVERIFY(bytes.open(QIODevice::WriteOnly));
             bytes.write(original);
             bytes.close();
         }
         if (kind == QLatin1String("view"))
             f.db.exec(viewSql.toStdString());
         const qsizetype added = kind == QLatin1String("view") ? 1 : 0;
-        QCOMPARE(testsupport::tableRows(f.db, "clientes").size(), clientsBefore.size() + added);
-        QCOMPARE(testsupport::tableRows(f.db, "propiedades").size(), propertiesBefore.size() + added);
+        if (kind == QLatin1String("missing") || kind == QLatin1String("random")) {
+            // The file put back is the one from before the first press.
+        } else {
+            QCOMPARE(testsupport::tableRows(f.db, "clientes").size(), clientsBefore.size() + added);
+            QCOMPARE(testsupport::tableRows(f.db, "propiedades").size(), propertiesBefore.size() + added);
+        }
         f.runtime->clearShownMessages();
         QTest::mouseClick(intake.Command2(), Qt::LeftButton);
         QCOMPARE(f.lastMessage(), QStringLiteral("Cliente insertado"));

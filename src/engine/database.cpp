@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
@@ -66,7 +68,7 @@ std::shared_ptr<Database> Database::open(const std::string &path) {
         throw sqliteError(db, rc, path);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_handler(db, &Database::waitForLock, database.get());
     if (sqlite3_db_readonly(db, "main") == 1)
         throw EngineError(err::kReadOnly, "El archivo de base de datos '" + path +
                                               "' es de solo lectura; el programa necesita escribir en él.");
@@ -84,6 +86,20 @@ std::shared_ptr<Database> Database::open(const std::string &path) {
 Database::Database(std::string path, sqlite3 *db) : path_(std::move(path)), db_(db) {}
 
 Database::~Database() { sqlite3_close_v2(db_); }
+
+// SQLite's own busy timeout sleeps ever longer, up to 100 ms between tries; with several writers taking
+// turns, a writer that sleeps that long nearly always finds the lock taken again and fails after the
+// timeout while the others go on. Trying every millisecond, it gets its turn.
+int Database::waitForLock(void *self, int attempts) {
+    auto &since = static_cast<Database *>(self)->busySince_;
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0)
+        since = now;
+    if (now - since >= std::chrono::milliseconds(kBusyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
 
 bool Database::isSameFile(const std::string &path) const {
     struct stat info {};
@@ -146,8 +162,11 @@ std::string DBEngine::resolve(const std::string &name) const {
 
 std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string &name) {
     const std::string path = resolve(name);
-    if (kept_ && kept_->isSameFile(path))
+    if (kept_ && kept_->isSameFile(path)) {
+        // The same file may have been changed in place meanwhile, such as upgraded by another program.
+        checkIdentity(kept_->handle(), path);
         return kept_;
+    }
     kept_.reset();  // a deleted or replaced file is opened afresh, or reported missing
     kept_ = Database::open(path);
     return kept_;

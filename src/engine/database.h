@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <map>
 #include <cstdint>
 #include <memory>
@@ -43,10 +44,12 @@ public:
 
 private:
     Database(std::string path, sqlite3 *db);
+    static int waitForLock(void *self, int attempts);  // SQLite's busy handler
     std::string path_;
     sqlite3 *db_;
     std::uint64_t device_ = 0, inode_ = 0;  // identity of the opened file
     std::map<std::string, std::unique_ptr<TableInfo>> tables_;  // by lower-case name
+    std::chrono::steady_clock::time_point busySince_;          // when the current wait for a lock began
 };
 
 // RAII write transaction (BEGIN IMMEDIATE, waits out other writers up to the busy timeout);
