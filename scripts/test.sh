@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: once normally, once under ASan + UBSan.
+# Installs what is needed, builds, and runs every test: once normally, once under ASan + UBSan (any
+# sanitizer report fails the run), then the engine's fuzz targets for a few seconds each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -7,6 +8,7 @@ export QT_QPA_PLATFORM=offscreen
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j2)
 bash scripts/build.sh build-asan -DBREZO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
 (cd build-asan && ctest --output-on-failure -j2)
+bash scripts/fuzz.sh 12
