@@ -8,7 +8,8 @@ export QT_QPA_PLATFORM=offscreen
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j2)
 bash scripts/build.sh build-asan -DBREZO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
 (cd build-asan && ctest --output-on-failure -j2)
 bash scripts/fuzz.sh 12
