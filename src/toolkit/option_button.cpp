@@ -3,12 +3,14 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/caption_painting.h"
 
 namespace toolkit {
 
 OptionButton::OptionButton(const QString &caption, QWidget *container) : QRadioButton(caption, container) {
     setAutoExclusive(false);
+    installAccessibility();  // a screen reader's toggle selects it as a click would
     // Qt calls nextCheckState() only for a click (user or access key); the click signal follows it.
     // That pair is what makes a click "selected by the user".
     connect(this, &QAbstractButton::clicked, this, [this] {
