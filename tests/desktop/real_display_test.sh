@@ -5,61 +5,24 @@
 # Runs under its own Xvfb, D-Bus session and accessibility bus, in a temporary folder.
 set -euo pipefail
 
-if [ -z "${BREZO_IN_SESSION:-}" ]; then
-  for tool in xvfb-run xauth dbus-run-session gdbus xdotool sqlite3; do
-    command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh installs it)" >&2; exit 1; }
-  done
-  [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "missing at-spi2-core (scripts/setup.sh installs it)" >&2; exit 1; }
-  export BREZO_IN_SESSION=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$@"
-fi
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=x11_session.sh
+source "$here/x11_session.sh"
+for tool in gdbus sqlite3; do
+  command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+[ -x /usr/libexec/at-spi-bus-launcher ] || { echo "missing at-spi2-core (scripts/setup.sh installs it)" >&2; exit 1; }
+run_in_x_session "$@"
 
 app=$(realpath "$1") db_tool=$(realpath "$2") admin=$(realpath "$3")
 tmp=$(mktemp -d)
+app_log=$tmp/app.log
 app_pid=""
 cleanup() {
   if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid"; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- windows on the display:" >&2
-  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-    echo "  $w '$(xdotool getwindowname "$w")'" >&2
-  done
-  echo "--- program output:" >&2
-  cat "$tmp/app.log" >&2 || true
-  exit 1
-}
-# Polls `cmd...` until it succeeds, for at most 30 seconds.
-wait_for() {
-  local what=$1; shift
-  for _ in $(seq 300); do
-    if "$@"; then return 0; fi
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
-# The id of the one visible window titled exactly $1 (empty when there is none).
-window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true; }
-shown() { [ -n "$(window_id "$1")" ]; }
-gone() { [ -z "$(window_id "$1")" ]; }
-has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-# Waits for a window, then for the keyboard focus in it (the program activates the windows it shows).
-wait_window() {
-  local id
-  wait_for "window '$1'" shown "$1"
-  id=$(window_id "$1")
-  wait_for "focus in '$1'" has_focus "$id"
-  echo "$id"
-}
-# A click at a control's centre, its rectangle given in twips inside the window, as designed.
-click_tw() {
-  local win=$1 left=$2 top=$3 width=$4 height=$5
-  xdotool mousemove --window "$win" $(((left + width / 2) / 15)) $(((top + height / 2) / 15)) click 1
-}
-type_text() { xdotool type --delay 15 "$1"; }
 
 # Settings, runtime files and the database stay in the temporary folder.
 export XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
@@ -74,26 +37,42 @@ printf '%s' 'Admin-9876' | "$admin" set-code administrador >/dev/null
 a11y_bus=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress)
 a11y_bus=$(sed -E "s/^\('(.*)',\)$/\1/" <<<"$a11y_bus")
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-(cd "$tmp/work" && exec "$app") >"$tmp/app.log" 2>&1 &
+(cd "$tmp/work" && exec "$app") >"$app_log" 2>&1 &
 app_pid=$!
 
-# Login: the name, Tab, the director's code, Alt+A.
-login=$(wait_window 'Inmobiliaria BREZO S.L.')
-registered_apps() {
-  gdbus call --address "$a11y_bus" --dest org.a11y.atspi.Registry \
-    --object-path /org/a11y/atspi/accessible/root --method org.a11y.atspi.Accessible.GetChildren 2>/dev/null |
-    grep -oE "':[0-9.]+'" | tr -d "'"
+# Login: the name, Tab, the director's code, Alt+A. A screen reader finds the boxes by their labels.
+wait_window 'Inmobiliaria BREZO S.L.' >/dev/null
+atspi() { gdbus call --address "$a11y_bus" --dest "$@" 2>/dev/null; }
+atspi_name() {
+  atspi "$1" --object-path "$2" --method org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name |
+    sed -E "s/^\(<'(.*)'>,\)$/\1/"
 }
-on_a11y_bus() {
+atspi_children() {
+  atspi "$1" --object-path "$2" --method org.a11y.atspi.Accessible.GetChildren | grep -oE "/org/a11y/atspi/accessible/[0-9a-z_]+"
+}
+program_bus=""
+find_program() {
   local name
-  for name in $(registered_apps); do
-    gdbus call --address "$a11y_bus" --dest "$name" --object-path /org/a11y/atspi/accessible/root \
-      --method org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name 2>/dev/null |
-      grep -q "'$(basename "$app")'" && return 0
+  for name in $(atspi org.a11y.atspi.Registry --object-path /org/a11y/atspi/accessible/root \
+                  --method org.a11y.atspi.Accessible.GetChildren | grep -oE "':[0-9.]+'" | tr -d "'"); do
+    if [ "$(atspi_name "$name" /org/a11y/atspi/accessible/root)" = "$(basename "$app")" ]; then
+      program_bus=$name
+      return 0
+    fi
   done
   return 1
 }
-wait_for "the program on the accessibility bus" on_a11y_bus
+wait_for "the program on the accessibility bus" find_program
+# The accessible names under `path`, depth first.
+atspi_names() {
+  local child
+  atspi_name "$program_bus" "$1"
+  for child in $(atspi_children "$program_bus" "$1"); do atspi_names "$child"; done
+}
+names=$(atspi_names /org/a11y/atspi/accessible/root | tr '\n' '|')
+for name in Usuario Clave Aceptar Reset Salir; do
+  grep -q "|$name|" <<<"|$names" || fail "no accessible '$name' on the accessibility bus: $names"
+done
 type_text 'Maria'
 xdotool key Tab
 type_text "$director_code"
@@ -102,14 +81,12 @@ xdotool key alt+a
 # Menu: Compra, venta y alquiler; Gestión clientes; Atención a clientes; Alt+A.
 menu=$(wait_window 'Menú principal')
 wait_for "the login window to close" gone 'Inmobiliaria BREZO S.L.'
-click_tw "$menu" $((480 + 240)) $((840 + 1440)) 1335 375            # Option3, in Frame1
-click_tw "$menu" $((3120 + 240)) $((840 + 2640)) 2535 255           # Option11, in Frame2
-click_tw "$menu" $((3120 + 480 + 240)) $((840 + 2880 + 120)) 1935 255  # Option12, in Frame4 in Frame2
+for option in 3 11 12; do click_menu_option "$menu" "$option"; done
 xdotool key alt+a
 
 # Intake: the client and the property, box after box with Tab; Alt+A stores them.
 intake=$(wait_window 'Atención a Clientes')
-fields=(vendedor 'María' 'Muñoz' 'Gil' 12345678Z 41 915550123 28001 'Alcalá' 12 Madrid
+fields=(vendedor 'Begoña' 'Muñoz' 'Gil' 12345678Z 41 915550123 28001 'Peñalver' 12 Madrid
         piso 915550124 28006 Serrano 3 Madrid Madrid)
 for i in "${!fields[@]}"; do
   [ "$i" -eq 0 ] || xdotool key Tab
@@ -130,7 +107,7 @@ stored=$(sqlite3 -separator '|' "$tmp/work/bd1.mdb" \
           p.TipoPropiedad, p.Telefono, p.CodigoPostal, p.Calle, p.Numero, p.Localidad, p.Provincia,
           quote(p.Tasacion)
      FROM clientes c JOIN propiedades p ON p.NumeroCliente = c.NumeroCliente")
-expected='vendedor|María|Muñoz|Gil|12345678Z|41|915550123|28001|Alcalá|12|Madrid|0|piso|915550124|28006|Serrano|3|Madrid|Madrid|NULL'
+expected='vendedor|Begoña|Muñoz|Gil|12345678Z|41|915550123|28001|Peñalver|12|Madrid|0|piso|915550124|28006|Serrano|3|Madrid|Madrid|NULL'
 [ "$stored" = "$expected" ] || fail "stored rows differ:
   got      $stored
   expected $expected"

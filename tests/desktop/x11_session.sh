@@ -1,0 +1,104 @@
+# Driving the real program on an X display with xdotool, as a person would: sourced by the real-display
+# test and by scripts/screenshots.sh. The caller sets `app_log` (the program's output, shown on failure).
+
+# Re-runs the calling script inside its own Xvfb and D-Bus session (once).
+run_in_x_session() {
+  if [ -z "${BREZO_IN_SESSION:-}" ]; then
+    local tool
+    for tool in xvfb-run xauth dbus-run-session xdotool setxkbmap; do
+      command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh installs it)" >&2; exit 1; }
+    done
+    export BREZO_IN_SESSION=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$@"
+  fi
+  # The agency's keyboard: Spanish, with ñ on a key of its own.
+  setxkbmap es || fail "cannot set the Spanish keyboard (setxkbmap)"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- windows on the display:" >&2
+  local w
+  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    echo "  $w '$(xdotool getwindowname "$w")'" >&2
+  done
+  echo "--- program output:" >&2
+  cat "${app_log:-/dev/null}" >&2 || true
+  exit 1
+}
+
+# Polls `cmd...` until it succeeds, for at most 30 seconds.
+wait_for() {
+  local what=$1 _
+  shift
+  for _ in $(seq 300); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+}
+
+# The id of the visible window titled exactly $1 (empty when there is none).
+window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true; }
+shown() { [ -n "$(window_id "$1")" ]; }
+gone() { [ -z "$(window_id "$1")" ]; }
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# Waits for a window and for the keyboard focus in it (the program activates the windows it shows);
+# prints its id.
+wait_window() {
+  local id
+  wait_for "window '$1'" shown "$1"
+  id=$(window_id "$1")
+  wait_for "focus in '$1'" has_focus "$id"
+  echo "$id"
+}
+
+# A click at a control's centre; its rectangle in twips inside the window, as designed (15 per pixel).
+click_tw() {
+  local win=$1 left=$2 top=$3 width=$4 height=$5
+  xdotool mousemove --window "$win" $(((left + width / 2) / 15)) $(((top + height / 2) / 15)) click 1
+}
+
+# A click on the menu's option N: its rectangle inside its frames (Frame1 at 480,840; Frame2 at
+# 3120,840, holding Frame3 at 480,960 and Frame4 at 480,2880).
+click_menu_option() {
+  local win=$1 rect
+  case $2 in
+    1) rect="720 1200 1335 375" ;;
+    2) rect="720 1800 1335 375" ;;
+    3) rect="720 2280 1335 375" ;;
+    4) rect="720 2880 1335 375" ;;
+    5) rect="3360 1200 2415 255" ;;
+    6) rect="3360 1560 2295 255" ;;
+    7) rect="3840 1980 1935 255" ;;
+    8) rect="3840 2280 1935 255" ;;
+    9) rect="3360 2760 2535 255" ;;
+    10) rect="3360 3120 2535 255" ;;
+    11) rect="3360 3480 2535 255" ;;
+    12) rect="3840 3840 1935 255" ;;
+    13) rect="3840 4200 1935 255" ;;
+    14) rect="3360 4680 2535 255" ;;
+    *) fail "no menu option $2" ;;
+  esac
+  # shellcheck disable=SC2086
+  click_tw "$win" $rect
+}
+
+# Types text on the Spanish keyboard that run_in_x_session sets up, ñ on its own key. (Left to
+# xdotool, a letter it does not find on the keyboard goes through a scratch key whose mapping the
+# program may read too late, and the letter is lost; dead keys proved no steadier.)
+type_text() {
+  local text=$1 plain="" c key i
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    case $c in
+      ñ) key=ntilde ;; Ñ) key=Ntilde ;;
+      *) plain+=$c; continue ;;
+    esac
+    [ -z "$plain" ] || xdotool type --delay 15 "$plain"
+    plain=""
+    xdotool key "$key"
+  done
+  [ -z "$plain" ] || xdotool type --delay 15 "$plain"
+}
