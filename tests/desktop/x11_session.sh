@@ -38,8 +38,17 @@ wait_for() {
   fail "timed out waiting for $what"
 }
 
-# The id of the visible window titled exactly $1 (empty when there is none).
-window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true; }
+# The id of the visible window titled exactly $1 (empty when there is none). Titles are compared as
+# text: a pattern would meet the program's legacy title property, whose encoding follows its locale.
+window_id() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+}
 shown() { [ -n "$(window_id "$1")" ]; }
 gone() { [ -z "$(window_id "$1")" ]; }
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
