@@ -32,19 +32,6 @@ const char *const kServicio = "select * from [PropiedadesPendientesServicio] Ord
 const char *const kTasacion = "select * from [PropiedadesPendientesTasacion] Order by [NumeroPropiedad]";
 const char *const kModificados = "select * from ConsultaContratosModificados Order by Clientes.NumeroCliente";
 
-Value whole(std::int64_t n) { return Value(n); }
-Value text(const char *s) { return Value(std::string(s)); }
-
-template <typename F>
-int errorOf(F &&action) {
-    try {
-        action();
-        return 0;
-    } catch (const engine::EngineError &e) {
-        return e.number();
-    }
-}
-
 int column(Dynaset &rs, const char *name) {
     const int index = rs.columnIndex(name);
     if (index < 0)

@@ -24,22 +24,6 @@ Q_DECLARE_METATYPE(engine::Value)
 
 namespace {
 
-Value none() { return Value(); }
-Value whole(std::int64_t n) { return Value(n); }
-Value real(double d) { return Value(d); }
-Value text(const char *s) { return Value(std::string(s)); }
-
-// Number of the EngineError that `action` throws, 0 if none.
-template <typename F>
-int errorOf(F &&action) {
-    try {
-        action();
-        return 0;
-    } catch (const engine::EngineError &e) {
-        return e.number();
-    }
-}
-
 }  // namespace
 
 class TestEngineRecordset : public QObject {

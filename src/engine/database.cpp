@@ -1,6 +1,7 @@
 #include "engine/database.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <filesystem>
@@ -72,12 +73,23 @@ std::shared_ptr<Database> Database::open(const std::string &path) {
     checkIdentity(db, path);
     execute(db, "PRAGMA journal_mode = WAL", path);
     execute(db, "PRAGMA synchronous = FULL", path);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        database->device_ = static_cast<std::uint64_t>(info.st_dev);
+        database->inode_ = static_cast<std::uint64_t>(info.st_ino);
+    }
     return database;
 }
 
 Database::Database(std::string path, sqlite3 *db) : path_(std::move(path)), db_(db) {}
 
 Database::~Database() { sqlite3_close_v2(db_); }
+
+bool Database::isSameFile(const std::string &path) const {
+    struct stat info {};
+    return path == path_ && ::stat(path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == device_ &&
+           static_cast<std::uint64_t>(info.st_ino) == inode_;
+}
 
 std::unique_ptr<Recordset> Database::OpenRecordset(const std::string &tableName) {
     return std::make_unique<TableRecordset>(shared_from_this(), tableInfo(tableName));
@@ -118,7 +130,10 @@ DBEngine &DBEngine::instance() {
     return engine;
 }
 
-void DBEngine::setLocation(const std::string &location) { location_ = location; }
+void DBEngine::setLocation(const std::string &location) {
+    location_ = location;
+    kept_.reset();
+}
 
 std::string DBEngine::resolve(const std::string &name) const {
     const auto withExtension = [](const std::string &file) {
@@ -129,6 +144,13 @@ std::string DBEngine::resolve(const std::string &name) const {
     return (file.is_absolute() ? file : std::filesystem::current_path() / file).lexically_normal().string();
 }
 
-std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string &name) { return Database::open(resolve(name)); }
+std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string &name) {
+    const std::string path = resolve(name);
+    if (kept_ && kept_->isSameFile(path))
+        return kept_;
+    kept_.reset();  // a deleted or replaced file is opened afresh, or reported missing
+    kept_ = Database::open(path);
+    return kept_;
+}
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ public:
     Database &operator=(const Database &) = delete;
 
     const std::string &path() const { return path_; }
+    // Whether `path` still names the file this connection opened (not deleted, not replaced).
+    bool isSameFile(const std::string &path) const;
     sqlite3 *handle() const { return db_; }
 
     // A table record set over `tableName` (matched without regard to case), rows in ascending key order.
@@ -42,6 +45,7 @@ private:
     Database(std::string path, sqlite3 *db);
     std::string path_;
     sqlite3 *db_;
+    std::uint64_t device_ = 0, inode_ = 0;  // identity of the opened file
     std::map<std::string, std::unique_ptr<TableInfo>> tables_;  // by lower-case name
 };
 
@@ -73,10 +77,16 @@ public:
     // The file that the names used by code ("bd1") and by data bars ("bd1.mdb") both mean; any other
     // name is taken as a path of its own.
     std::string resolve(const std::string &name) const;
+    // Opens the file shared and writable. The engine keeps the last connection it opened and hands it
+    // out again while the file at that path is still the same file: closing the last connection to a
+    // WAL database checkpoints it, which would cost every button press a round of disk syncs.
     std::shared_ptr<Database> OpenDatabase(const std::string &name);
+    // Lets the kept connection go (it closes once no one else holds it).
+    void releaseKeptConnection() { kept_.reset(); }
 
 private:
     std::string location_ = "bd1";
+    std::shared_ptr<Database> kept_;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/engine_error.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -19,3 +20,20 @@ inline char *toString(const Value &value) {
 }
 
 }  // namespace engine
+
+// Short spellings of values for test tables.
+inline engine::Value none() { return engine::Value(); }
+inline engine::Value whole(std::int64_t n) { return engine::Value(n); }
+inline engine::Value real(double d) { return engine::Value(d); }
+inline engine::Value text(const char *s) { return engine::Value(std::string(s)); }
+
+// Number of the EngineError that `action` throws, 0 if none.
+template <typename F>
+int errorOf(F &&action) {
+    try {
+        action();
+        return 0;
+    } catch (const engine::EngineError &e) {
+        return e.number();
+    }
+}
