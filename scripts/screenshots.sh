@@ -66,7 +66,7 @@ shot menu "$menu"
 xdotool key alt+a
 
 intake=$(wait_window 'Atención a Clientes')
-fields=(vendedor 'Begoña' 'Muñoz' 'Gil' 12345678Z 41 915550123 28001 'Peñalver' 12 Madrid
+fields=(vendedor 'Beatriz' 'Molina' 'Gil' 12345678Z 41 915550123 28001 'Velazquez' 12 Madrid
         piso 915550124 28006 Serrano 3 Madrid Madrid)
 for i in "${!fields[@]}"; do
   [ "$i" -eq 0 ] || xdotool key Tab

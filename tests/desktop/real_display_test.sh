@@ -69,10 +69,16 @@ atspi_names() {
   atspi_name "$program_bus" "$1"
   for child in $(atspi_children "$program_bus" "$1"); do atspi_names "$child"; done
 }
-names=$(atspi_names /org/a11y/atspi/accessible/root | tr '\n' '|')
-for name in Usuario Clave Aceptar Reset Salir; do
-  grep -q "|$name|" <<<"|$names" || fail "no accessible '$name' on the accessibility bus: $names"
-done
+names=""
+login_named() {
+  local name
+  names=$(atspi_names /org/a11y/atspi/accessible/root | tr '\n' '|')
+  for name in Usuario Clave Aceptar Reset Salir; do
+    grep -q "|$name|" <<<"|$names" || return 1
+  done
+}
+for _ in $(seq 100); do login_named && break; sleep 0.3; done
+login_named || fail "the login's boxes and buttons are not all named on the accessibility bus; seen: $names"
 type_text 'Maria'
 xdotool key Tab
 type_text "$director_code"
@@ -86,7 +92,7 @@ xdotool key alt+a
 
 # Intake: the client and the property, box after box with Tab; Alt+A stores them.
 intake=$(wait_window 'Atención a Clientes')
-fields=(vendedor 'Begoña' 'Muñoz' 'Gil' 12345678Z 41 915550123 28001 'Peñalver' 12 Madrid
+fields=(vendedor 'Beatriz' 'Molina' 'Gil' 12345678Z 41 915550123 28001 'Velazquez' 12 Madrid
         piso 915550124 28006 Serrano 3 Madrid Madrid)
 for i in "${!fields[@]}"; do
   [ "$i" -eq 0 ] || xdotool key Tab
@@ -107,7 +113,7 @@ stored=$(sqlite3 -separator '|' "$tmp/work/bd1.mdb" \
           p.TipoPropiedad, p.Telefono, p.CodigoPostal, p.Calle, p.Numero, p.Localidad, p.Provincia,
           quote(p.Tasacion)
      FROM clientes c JOIN propiedades p ON p.NumeroCliente = c.NumeroCliente")
-expected='vendedor|Begoña|Muñoz|Gil|12345678Z|41|915550123|28001|Peñalver|12|Madrid|0|piso|915550124|28006|Serrano|3|Madrid|Madrid|NULL'
+expected='vendedor|Beatriz|Molina|Gil|12345678Z|41|915550123|28001|Velazquez|12|Madrid|0|piso|915550124|28006|Serrano|3|Madrid|Madrid|NULL'
 [ "$stored" = "$expected" ] || fail "stored rows differ:
   got      $stored
   expected $expected"

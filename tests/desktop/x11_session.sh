@@ -5,14 +5,12 @@
 run_in_x_session() {
   if [ -z "${BREZO_IN_SESSION:-}" ]; then
     local tool
-    for tool in xvfb-run xauth dbus-run-session xdotool setxkbmap; do
+    for tool in xvfb-run xauth dbus-run-session xdotool; do
       command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh installs it)" >&2; exit 1; }
     done
     export BREZO_IN_SESSION=1
     exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$@"
   fi
-  # The agency's keyboard: Spanish, with ñ on a key of its own.
-  setxkbmap es || fail "cannot set the Spanish keyboard (setxkbmap)"
 }
 
 fail() {
@@ -94,20 +92,7 @@ click_menu_option() {
   click_tw "$win" $rect
 }
 
-# Types text on the Spanish keyboard that run_in_x_session sets up, ñ on its own key. (Left to
-# xdotool, a letter it does not find on the keyboard goes through a scratch key whose mapping the
-# program may read too late, and the letter is lost; dead keys proved no steadier.)
-type_text() {
-  local text=$1 plain="" c key i
-  for ((i = 0; i < ${#text}; i++)); do
-    c=${text:i:1}
-    case $c in
-      ñ) key=ntilde ;; Ñ) key=Ntilde ;;
-      *) plain+=$c; continue ;;
-    esac
-    [ -z "$plain" ] || xdotool type --delay 15 "$plain"
-    plain=""
-    xdotool key "$key"
-  done
-  [ -z "$plain" ] || xdotool type --delay 15 "$plain"
-}
+# Types text with the keys of the keyboard. Only letters that have a key of their own (ASCII): for any
+# other, xdotool remaps a spare key for a moment, and a program under load may read the key after the
+# mapping is gone, losing the letter (seen with ñ).
+type_text() { xdotool type --delay 15 "$1"; }
