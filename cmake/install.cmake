@@ -12,6 +12,7 @@ set(CPACK_PACKAGE_VENDOR "Inmobiliaria BREZO S.L.")
 set(CPACK_PACKAGE_CONTACT "Inmobiliaria BREZO S.L. <informatica@inmobiliariabrezo.es>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Office management for a small real-estate agency")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)  # the build keeps its debug information; the package does not need it
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Shared libraries are found by dpkg-shlibdeps; the rest are loaded at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

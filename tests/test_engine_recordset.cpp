@@ -253,7 +253,7 @@ private slots:
             data::createDatabase(path);
             sqlite3 *raw = nullptr;
             sqlite3_open(path.c_str(), &raw);
-            sqlite3_exec(raw, kind == "foreign" ? "PRAGMA application_id = 7" : "PRAGMA user_version = 2", nullptr,
+            sqlite3_exec(raw, kind == "foreign" ? "PRAGMA application_id = 7" : "PRAGMA user_version = 99", nullptr,
                          nullptr, nullptr);
             sqlite3_close(raw);
         }

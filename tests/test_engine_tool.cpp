@@ -123,6 +123,9 @@ private slots:
         QTest::newRow("other version") << "PRAGMA user_version = 9" << "versión del esquema 9";
         QTest::newRow("orphan link") << "DROP TRIGGER propiedades_alta; INSERT INTO propiedades (NumeroCliente) VALUES (77)"
                                      << "NumeroCliente que no existe";
+        QTest::newRow("queue length out of step")
+            << "DROP TRIGGER clientes_recuento_alta; INSERT INTO clientes (Nombre) VALUES ('sin contar')"
+            << "recuentos dice 0 filas de ClientesPendientes y tiene 1";
         QTest::newRow("not ours") << "PRAGMA application_id = 5" << "no es una base de datos de la agencia";
         QTest::newRow("junk") << "bytes" << "ERROR";
     }

@@ -12,6 +12,7 @@
 #include "app/form_splash.h"
 #include "app/general_date.h"
 #include "app/resources.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/controls.h"
 #include "toolkit/option_button.h"
 #include "toolkit/runtime.h"
@@ -35,6 +36,8 @@ void FormUser::createControls(QWidget *w) {
     QLabel *label2 = label(w, QStringLiteral("Clave :"), rectTw(120, 1680, 1935, 255));
     clave_ = textBox(w, rectTw(120, 2040, 1815, 285));
     setPasswordChar(clave_);
+    nameBy(label1, usuario_);
+    nameBy(label2, clave_);
     command1_ = commandButton(w, QStringLiteral("&Aceptar"), rectTw(2760, 720, 855, 375));
     command2_ = commandButton(w, QStringLiteral("&Reset"), rectTw(2760, 1320, 855, 375));
     command3_ = commandButton(w, QStringLiteral("&Salir"), rectTw(2760, 1920, 855, 375));

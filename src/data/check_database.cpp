@@ -51,6 +51,25 @@ void problem(CheckReport &report, const std::string &line) {
     report.lines.push_back("ERROR: " + line);
 }
 
+// The maintained length of each queue against a count of the view itself.
+void checkQueueCounts(sqlite3 *db, const std::string &file, CheckReport &report) {
+    engine::Statement counts(db, "SELECT vista, filas FROM recuentos ORDER BY vista", file);
+    int wrong = 0;
+    while (counts.step()) {
+        const std::string view = textOf(counts.column(0));
+        const engine::Value filas = counts.column(1);
+        const auto *number = std::get_if<std::int64_t>(&filas);
+        const std::int64_t kept = number ? *number : -1;
+        const std::int64_t counted = numberOf(db, "SELECT count(*) FROM " + engine::quoteIdentifier(view), file);
+        if (kept != counted)
+            problem(report, "recuentos dice " + std::to_string(kept) + " filas de " + view + " y tiene " +
+                                std::to_string(counted)),
+                ++wrong;
+    }
+    if (wrong == 0)
+        report.lines.push_back("Recuentos de las colas: correctos");
+}
+
 }  // namespace
 
 CheckReport checkDatabase(const std::string &path) {
@@ -132,6 +151,8 @@ CheckReport checkDatabase(const std::string &path) {
                                    std::to_string(numberOf(db.get(), std::string("SELECT count(*) FROM ") + object, path)) +
                                    " filas");
         }
+        if (found.count("table recuentos"))
+            checkQueueCounts(db.get(), path, report);
     } catch (const engine::EngineError &e) {
         problem(report, e.text());
     }

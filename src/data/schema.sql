@@ -19,7 +19,7 @@
 -- into no value before it reaches the database; the links are NOT NULL and keep refusing it.
 
 PRAGMA application_id = 1112688952;  -- 'BR98'
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
 CREATE TABLE clientes (
     NumeroCliente    INTEGER PRIMARY KEY AUTOINCREMENT CHECK (NumeroCliente > 0),
@@ -139,6 +139,104 @@ BEGIN
     UPDATE contratos SET ContratoActivo = (ContratoActivo <> 0), ContratoCumplido = (ContratoCumplido <> 0),
                          ContratoModificado = (ContratoModificado <> 0)
     WHERE NumeroContrato = NEW.NumeroContrato;
+END;
+
+-- Rows of each queue, kept exact by the triggers below so that a screen learns its length without
+-- counting a million-row queue. `brezo-db check` compares them with count(*) of each view.
+CREATE TABLE recuentos (
+    vista VARCHAR(40) PRIMARY KEY,
+    filas INTEGER NOT NULL
+) WITHOUT ROWID;
+INSERT INTO recuentos (vista, filas) VALUES ('ClientesPendientes', 0), ('ContratosPendientes', 0),
+    ('PropiedadesPendientesServicio', 0), ('PropiedadesPendientesTasacion', 0), ('ConsultaContratosModificados', 0);
+
+-- Each trigger applies its row's change to the queues whose WHERE it touches: a client is pending while
+-- not accepted; an accepted client waits for a contract while it has none; a property waits while
+-- Servicio holds text, or while Tasacion has no value; a contract is listed while marked modified.
+CREATE TRIGGER clientes_recuento_alta AFTER INSERT ON clientes
+BEGIN
+    UPDATE recuentos SET filas = filas + 1
+    WHERE vista = CASE WHEN NEW.ClienteAceptado = 0 THEN 'ClientesPendientes'
+                       WHEN NOT EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = NEW.NumeroCliente)
+                       THEN 'ContratosPendientes' END;
+END;
+CREATE TRIGGER clientes_recuento_cambio AFTER UPDATE OF ClienteAceptado ON clientes
+WHEN (NEW.ClienteAceptado = 0) <> (OLD.ClienteAceptado = 0)
+BEGIN
+    UPDATE recuentos SET filas = filas + CASE WHEN NEW.ClienteAceptado = 0 THEN 1 ELSE -1 END
+    WHERE vista = 'ClientesPendientes';
+    UPDATE recuentos SET filas = filas + CASE WHEN NEW.ClienteAceptado = 0 THEN -1 ELSE 1 END
+    WHERE vista = 'ContratosPendientes'
+      AND NOT EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = NEW.NumeroCliente);
+END;
+CREATE TRIGGER clientes_recuento_baja AFTER DELETE ON clientes
+BEGIN
+    UPDATE recuentos SET filas = filas - 1
+    WHERE vista = CASE WHEN OLD.ClienteAceptado = 0 THEN 'ClientesPendientes'
+                       WHEN NOT EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = OLD.NumeroCliente)
+                       THEN 'ContratosPendientes' END;
+END;
+
+CREATE TRIGGER propiedades_recuento_alta AFTER INSERT ON propiedades
+WHEN NEW.Servicio <> '' OR NEW.Tasacion IS NULL
+BEGIN
+    UPDATE recuentos SET filas = filas + 1
+    WHERE (vista = 'PropiedadesPendientesServicio' AND NEW.Servicio <> '')
+       OR (vista = 'PropiedadesPendientesTasacion' AND NEW.Tasacion IS NULL);
+END;
+CREATE TRIGGER propiedades_recuento_cambio AFTER UPDATE OF Servicio, Tasacion ON propiedades
+WHEN coalesce(NEW.Servicio <> '', 0) <> coalesce(OLD.Servicio <> '', 0)
+  OR (NEW.Tasacion IS NULL) <> (OLD.Tasacion IS NULL)
+BEGIN
+    UPDATE recuentos
+    SET filas = filas + CASE vista
+        WHEN 'PropiedadesPendientesServicio' THEN coalesce(NEW.Servicio <> '', 0) - coalesce(OLD.Servicio <> '', 0)
+        ELSE (NEW.Tasacion IS NULL) - (OLD.Tasacion IS NULL) END
+    WHERE vista IN ('PropiedadesPendientesServicio', 'PropiedadesPendientesTasacion');
+END;
+CREATE TRIGGER propiedades_recuento_baja AFTER DELETE ON propiedades
+WHEN OLD.Servicio <> '' OR OLD.Tasacion IS NULL
+BEGIN
+    UPDATE recuentos SET filas = filas - 1
+    WHERE (vista = 'PropiedadesPendientesServicio' AND OLD.Servicio <> '')
+       OR (vista = 'PropiedadesPendientesTasacion' AND OLD.Tasacion IS NULL);
+END;
+
+-- A client's first contract takes an accepted client out of ContratosPendientes; its last one, moved
+-- to another client or deleted, puts it back.
+CREATE TRIGGER contratos_recuento_alta AFTER INSERT ON contratos
+BEGIN
+    UPDATE recuentos SET filas = filas + 1
+    WHERE vista = 'ConsultaContratosModificados' AND NEW.ContratoModificado <> 0;
+    UPDATE recuentos SET filas = filas - 1
+    WHERE vista = 'ContratosPendientes'
+      AND (SELECT ClienteAceptado <> 0 FROM clientes WHERE NumeroCliente = NEW.NumeroCliente)
+      AND NOT EXISTS (SELECT 1 FROM contratos
+                      WHERE NumeroCliente = NEW.NumeroCliente AND NumeroContrato <> NEW.NumeroContrato);
+END;
+CREATE TRIGGER contratos_recuento_cambio AFTER UPDATE OF NumeroCliente, ContratoModificado ON contratos
+WHEN NEW.NumeroCliente IS NOT OLD.NumeroCliente OR (NEW.ContratoModificado <> 0) <> (OLD.ContratoModificado <> 0)
+BEGIN
+    UPDATE recuentos SET filas = filas + (NEW.ContratoModificado <> 0) - (OLD.ContratoModificado <> 0)
+    WHERE vista = 'ConsultaContratosModificados';
+    UPDATE recuentos SET filas = filas + 1
+    WHERE vista = 'ContratosPendientes' AND NEW.NumeroCliente IS NOT OLD.NumeroCliente
+      AND (SELECT ClienteAceptado <> 0 FROM clientes WHERE NumeroCliente = OLD.NumeroCliente)
+      AND NOT EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = OLD.NumeroCliente);
+    UPDATE recuentos SET filas = filas - 1
+    WHERE vista = 'ContratosPendientes' AND NEW.NumeroCliente IS NOT OLD.NumeroCliente
+      AND (SELECT ClienteAceptado <> 0 FROM clientes WHERE NumeroCliente = NEW.NumeroCliente)
+      AND NOT EXISTS (SELECT 1 FROM contratos
+                      WHERE NumeroCliente = NEW.NumeroCliente AND NumeroContrato <> NEW.NumeroContrato);
+END;
+CREATE TRIGGER contratos_recuento_baja AFTER DELETE ON contratos
+BEGIN
+    UPDATE recuentos SET filas = filas - 1
+    WHERE vista = 'ConsultaContratosModificados' AND OLD.ContratoModificado <> 0;
+    UPDATE recuentos SET filas = filas + 1
+    WHERE vista = 'ContratosPendientes'
+      AND (SELECT ClienteAceptado <> 0 FROM clientes WHERE NumeroCliente = OLD.NumeroCliente)
+      AND NOT EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = OLD.NumeroCliente);
 END;
 
 -- Indexes: the links, and one partial index per queue so that each view reads only its own

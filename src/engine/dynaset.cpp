@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <list>
@@ -72,6 +73,16 @@ struct Dynaset::Impl {
     std::vector<int> tableOf;              // per result column: index into tables, -1 for an expression
     std::vector<const ColumnSpec *> specs;  // per result column: its base column, nullptr for an expression
     std::vector<BaseTable> tables;
+    // A queue whose length the database keeps: its key rows are read by position a page at a time, so
+    // that opening it, or going to its last row, costs the same for ten rows as for a million. Rows
+    // stored here later follow in BaseTable::keys.
+    struct PagedKeys {
+        std::int64_t stored = 0;  // rows of the queue at the last Requery, less those deleted here
+        std::unique_ptr<Statement> fromStart, fromEnd, after, before;
+        std::vector<size_t> order;  // tables in the order the rows are sorted by their keys
+        std::unordered_map<std::int64_t, std::vector<std::int64_t>> pages;  // tables.size() keys per row
+    };
+    std::optional<PagedKeys> paged;
     bool updatable = false;  // keys of every base table at hand: rows fetched and written by key
     std::vector<Row> snapshot;  // otherwise: every row read once, read only
 
@@ -87,6 +98,11 @@ struct Dynaset::Impl {
     void describe(Statement &statement);
     void loadKeys(Statement &statement);
     bool loadKeysQuickly();
+    bool readsKeys(Statement &keys) const;
+    bool pageKeys();
+    const std::vector<std::int64_t> &keyPage(std::int64_t page);
+    std::int64_t key(size_t table, std::int64_t index);
+    void prepareFetches();
     const Row &row(std::int64_t index);
     Row fetchRow(std::int64_t index);
     Value defaultValue(int column) const;
@@ -156,6 +172,152 @@ void Dynaset::Impl::describe(Statement &statement) {
         updatable = updatable && table.keyResultColumn >= 0;
 }
 
+// Whether a statement's columns are the keys of the base tables, one per table in their order.
+bool Dynaset::Impl::readsKeys(Statement &keys) const {
+    if (keys.columnCount() != static_cast<int>(tables.size()))
+        return false;
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const char *table = sqlite3_column_table_name(keys.get(), static_cast<int>(t));
+        const char *origin = sqlite3_column_origin_name(keys.get(), static_cast<int>(t));
+        const TableInfo &info = *tables[t].info;
+        if (!table || !origin || !sameName(table, info.name) ||
+            !sameName(origin, info.columns[static_cast<size_t>(info.keyColumn)].name))
+            return false;
+    }
+    return true;
+}
+
+// A queue listed in the order of one of its keys ("select * from Queue order by Key"), whose length the
+// database keeps in recuentos, is read by position: rows sorted by that key and then by the other
+// tables' keys (a tie-break that makes the order the same read forwards and backwards). False for any
+// other source, which loads all its keys as before.
+bool Dynaset::Impl::pageKeys() {
+    const auto shape = viewInOrder(sql);
+    if (!shape)
+        return false;
+    PagedKeys keys;
+    std::string select, ascending, descending, terms, marks;
+    for (size_t t = 0; t < tables.size(); ++t) {
+        const std::string &name = columns[static_cast<size_t>(tables[t].keyResultColumn)].name;
+        int sameNamed = 0;
+        for (const ColumnInfo &column : columns)
+            sameNamed += sameName(column.name, name) ? 1 : 0;
+        if (sameNamed != 1)
+            return false;
+        select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(name);
+        if (sameName(name, shape->column))
+            keys.order.insert(keys.order.begin(), t);
+        else
+            keys.order.push_back(t);
+    }
+    if (!sameName(columns[static_cast<size_t>(tables[keys.order.front()].keyResultColumn)].name, shape->column))
+        return false;
+    for (size_t i = 0; i < keys.order.size(); ++i) {
+        const std::string term = quoteIdentifier(columns[static_cast<size_t>(tables[keys.order[i]].keyResultColumn)].name);
+        ascending += (i == 0 ? " ORDER BY " : ", ") + term;
+        descending += (i == 0 ? " ORDER BY " : ", ") + term + " DESC";
+        terms += (i == 0 ? "" : ", ") + term;
+        marks += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
+    }
+    if (keys.order.size() > 1) {
+        terms = "(" + terms + ")";
+        marks = "(" + marks + ")";
+    }
+    select += " FROM " + quoteIdentifier(shape->view);
+    const std::string limit = " LIMIT ?" + std::to_string(keys.order.size() + 1);
+    try {
+        Statement length(db->handle(), "SELECT filas FROM recuentos WHERE vista = ?1 COLLATE NOCASE", db->path());
+        length.bind(1, Value(shape->view));
+        if (!length.step())
+            return false;
+        const Value filas = length.column(0);
+        const auto *number = std::get_if<std::int64_t>(&filas);
+        if (!number || *number < 0)
+            return false;
+        keys.stored = *number;
+        keys.fromStart = std::make_unique<Statement>(db->handle(), select + ascending + " LIMIT ?1 OFFSET ?2", db->path());
+        keys.fromEnd = std::make_unique<Statement>(db->handle(), select + descending + " LIMIT ?1 OFFSET ?2", db->path());
+        keys.after = std::make_unique<Statement>(db->handle(), select + " WHERE " + terms + " > " + marks + ascending + limit, db->path());
+        keys.before = std::make_unique<Statement>(db->handle(), select + " WHERE " + terms + " < " + marks + descending + limit, db->path());
+    } catch (const EngineError &) {
+        return false;  // no recuentos in this file, or a name the queue does not have
+    }
+    if (!readsKeys(*keys.fromStart))
+        return false;
+    paged = std::move(keys);
+    rows = paged->stored;
+    return true;
+}
+
+// The key rows of one page of positions. Next to a page already read it continues from that page's
+// last (or first) row, so that rows read at different times follow on without a gap or a repeat;
+// otherwise it counts from the nearer end. Rows gone meanwhile read as gone.
+const std::vector<std::int64_t> &Dynaset::Impl::keyPage(std::int64_t page) {
+    auto found = paged->pages.find(page);
+    if (found != paged->pages.end())
+        return found->second;
+    const size_t width = tables.size();
+    const std::int64_t first = page * kPageRows;
+    const std::int64_t count = std::min(kPageRows, paged->stored - first);
+    const auto usable = [&](std::int64_t neighbour, bool last) -> const std::int64_t * {
+        const auto there = paged->pages.find(neighbour);
+        if (there == paged->pages.end() || there->second.empty())
+            return nullptr;
+        const std::int64_t *keys = last ? &there->second[there->second.size() - width] : &there->second[0];
+        return std::find(keys, keys + width, kNoKey) == keys + width ? keys : nullptr;
+    };
+    Statement *read = nullptr;
+    bool backwards = false;
+    if (const std::int64_t *anchor = usable(page - 1, true)) {
+        read = paged->after.get();
+        for (size_t i = 0; i < paged->order.size(); ++i)
+            read->bind(static_cast<int>(i + 1), Value(anchor[paged->order[i]]));
+        read->bind(static_cast<int>(paged->order.size() + 1), Value(count));
+    } else if (const std::int64_t *next = usable(page + 1, false)) {
+        read = paged->before.get();
+        backwards = true;
+        for (size_t i = 0; i < paged->order.size(); ++i)
+            read->bind(static_cast<int>(i + 1), Value(next[paged->order[i]]));
+        read->bind(static_cast<int>(paged->order.size() + 1), Value(count));
+    } else if (first <= paged->stored - first - count) {
+        read = paged->fromStart.get();
+        read->bind(1, Value(count));
+        read->bind(2, Value(first));
+    } else {
+        read = paged->fromEnd.get();
+        backwards = true;
+        read->bind(1, Value(count));
+        read->bind(2, Value(paged->stored - first - count));
+    }
+    std::vector<std::vector<std::int64_t>> listed;
+    while (read->step()) {
+        std::vector<std::int64_t> keys(width);
+        for (size_t t = 0; t < width; ++t) {
+            sqlite3_stmt *stmt = read->get();
+            const int i = static_cast<int>(t);
+            keys[t] = sqlite3_column_type(stmt, i) == SQLITE_NULL ? kNoKey : sqlite3_column_int64(stmt, i);
+        }
+        listed.push_back(std::move(keys));
+    }
+    read->reset();
+    if (backwards)
+        std::reverse(listed.begin(), listed.end());
+    if (backwards && static_cast<std::int64_t>(listed.size()) < count)  // the missing rows are the first ones
+        listed.insert(listed.begin(), static_cast<size_t>(count) - listed.size(), std::vector<std::int64_t>(width, kNoKey));
+    std::vector<std::int64_t> flat;
+    flat.reserve(static_cast<size_t>(count) * width);
+    for (const auto &keys : listed)
+        flat.insert(flat.end(), keys.begin(), keys.end());
+    flat.resize(static_cast<size_t>(count) * width, kNoKey);
+    return paged->pages.emplace(page, std::move(flat)).first->second;
+}
+
+std::int64_t Dynaset::Impl::key(size_t table, std::int64_t index) {
+    if (paged && index < paged->stored)
+        return keyPage(index / kPageRows)[static_cast<size_t>(index % kPageRows) * tables.size() + table];
+    return tables[table].keys[static_cast<size_t>(index - (paged ? paged->stored : 0))];
+}
+
 // The keys alone, through the record source's own FROM, WHERE and ORDER BY, so that SQLite can answer
 // from an index without reading the rows. Only for "SELECT * FROM ..." sources, and only when the
 // statement it makes reads the very same key columns; otherwise false.
@@ -179,16 +341,8 @@ bool Dynaset::Impl::loadKeysQuickly() {
     } catch (const EngineError &) {
         return false;
     }
-    if (keys->columnCount() != static_cast<int>(tables.size()))
+    if (!readsKeys(*keys))
         return false;
-    for (size_t t = 0; t < tables.size(); ++t) {
-        const char *table = sqlite3_column_table_name(keys->get(), static_cast<int>(t));
-        const char *origin = sqlite3_column_origin_name(keys->get(), static_cast<int>(t));
-        const TableInfo &info = *tables[t].info;
-        if (!table || !origin || !sameName(table, info.name) ||
-            !sameName(origin, info.columns[static_cast<size_t>(info.keyColumn)].name))
-            return false;
-    }
     while (keys->step())
         for (size_t t = 0; t < tables.size(); ++t) {
             sqlite3_stmt *stmt = keys->get();
@@ -200,7 +354,9 @@ bool Dynaset::Impl::loadKeysQuickly() {
 }
 
 void Dynaset::Impl::loadKeys(Statement &statement) {
-    if (updatable && loadKeysQuickly()) {
+    if (updatable && pageKeys()) {
+        // rows counted by the database; keys read when their page is first wanted
+    } else if (updatable && loadKeysQuickly()) {
         rows = tables.empty() ? 0 : static_cast<std::int64_t>(tables.front().keys.size());
     } else if (updatable) {
         sqlite3_stmt *stmt = statement.get();
@@ -220,6 +376,10 @@ void Dynaset::Impl::loadKeys(Statement &statement) {
         rows = static_cast<std::int64_t>(snapshot.size());
     }
     statement.reset();
+    prepareFetches();
+}
+
+void Dynaset::Impl::prepareFetches() {
     for (BaseTable &table : tables) {
         std::string select;
         for (int column : table.resultColumns)
@@ -236,6 +396,7 @@ void Dynaset::Requery() {
     d->adding = false;
     d->forgetPages();
     d->snapshot.clear();
+    d->paged.reset();
     d->rows = 0;
     d->current = -1;
     std::unique_ptr<Statement> statement;
@@ -317,10 +478,10 @@ Row Dynaset::Impl::fetchRow(std::int64_t index) {
         return snapshot[static_cast<size_t>(index)];
     Row values(columns.size());
     for (BaseTable &table : tables) {
-        const std::int64_t key = table.keys[static_cast<size_t>(index)];
-        if (key == kNoKey)
+        const std::int64_t rowKey = key(static_cast<size_t>(&table - tables.data()), index);
+        if (rowKey == kNoKey)
             continue;
-        table.fetch->bind(1, key);
+        table.fetch->bind(1, rowKey);
         if (table.fetch->step())  // a row deleted meanwhile by someone else shows no values
             for (size_t j = 0; j < table.resultColumns.size(); ++j)
                 values[static_cast<size_t>(table.resultColumns[j])] = table.fetch->column(static_cast<int>(j));
@@ -424,8 +585,8 @@ void Dynaset::Impl::writeEdits() {
         byTable[tableOf[static_cast<size_t>(column)]].emplace_back(column, &value);
     for (const auto &[tableIndex, changes] : byTable) {
         const BaseTable &table = tables[static_cast<size_t>(tableIndex)];
-        const std::int64_t key = table.keys[static_cast<size_t>(current)];
-        if (key == kNoKey)
+        const std::int64_t rowKey = key(static_cast<size_t>(tableIndex), current);
+        if (rowKey == kNoKey)
             throw EngineError(err::kCannotUpdate, "Este registro no tiene fila en la tabla '" + table.info->name + "'.");
         std::string sets;
         for (const auto &change : changes)
@@ -436,7 +597,7 @@ void Dynaset::Impl::writeEdits() {
         int index = 1;
         for (const auto &change : changes)
             update.bind(index++, *change.second);
-        update.bind(index, key);
+        update.bind(index, rowKey);
         update.step();
         if (sqlite3_changes(db->handle()) == 0)
             throw EngineError(err::kRecordDeleted, "Otro usuario ha eliminado este registro de '" + table.info->name + "'.");
@@ -545,8 +706,11 @@ void Dynaset::Delete(std::int64_t rowIndex) {
     d->dropNewRow();
     // Through a join, only the rows that no other table of the row links to go (the contract, not its client).
     std::vector<size_t> targets;
+    std::vector<std::int64_t> keys;
+    for (size_t t = 0; t < d->tables.size(); ++t)
+        keys.push_back(d->key(t, rowIndex));
     for (size_t t = 0; t < d->tables.size(); ++t) {
-        if (d->tables[t].keys[static_cast<size_t>(rowIndex)] == kNoKey)
+        if (keys[t] == kNoKey)
             continue;
         bool linkedTo = false;
         for (const auto &other : d->tables)
@@ -562,12 +726,19 @@ void Dynaset::Delete(std::int64_t rowIndex) {
                          "DELETE FROM " + quoteIdentifier(info.name) + " WHERE " +
                              quoteIdentifier(info.columns[static_cast<size_t>(info.keyColumn)].name) + " = ?1",
                          d->db->path());
-        remove.bind(1, d->tables[t].keys[static_cast<size_t>(rowIndex)]);
+        remove.bind(1, keys[t]);
         remove.step();
     }
     transaction.commit();
-    for (auto &table : d->tables)
-        table.keys.erase(table.keys.begin() + rowIndex);
+    if (d->paged && rowIndex < d->paged->stored) {
+        // The pages from the deleted row on are read again; the rows before it keep their places.
+        --d->paged->stored;
+        std::erase_if(d->paged->pages, [rowIndex](const auto &page) { return page.first >= rowIndex / kPageRows; });
+    } else {
+        const std::int64_t from = rowIndex - (d->paged ? d->paged->stored : 0);
+        for (auto &table : d->tables)
+            table.keys.erase(table.keys.begin() + from);
+    }
     --d->rows;
     d->forgetPages();
     if (d->current == rowIndex)

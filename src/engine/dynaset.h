@@ -20,8 +20,10 @@ struct ColumnInfo {
 };
 
 // The updatable record set a data bar runs: an SQL record source as stored, a current row, pending
-// edits of that row written to the base rows by their keys. Keys are held in memory and row values are
-// fetched in pages, so a million-row queue opens as fast as a short one.
+// edits of that row written to the base rows by their keys; row values are fetched by key in pages. A
+// queue listed in its key order takes its length from the database and reads its keys by position a
+// page at a time, so a million-row queue opens, and goes to its last row, as fast as a short one; any
+// other source holds all its keys in memory.
 class Dynaset {
 public:
     Dynaset(std::shared_ptr<Database> db, std::string recordSource);

@@ -98,7 +98,45 @@ bool isChar(const std::string &sql, const Token &token, char c) {
     return token.kind == TokenKind::Other && token.end == token.begin + 1 && sql[token.begin] == c;
 }
 
+// A name token without its quotes; nullopt for a token that is no name.
+std::optional<std::string> nameOf(const std::string &sql, const Token &token) {
+    const std::string text = sql.substr(token.begin, token.end - token.begin);
+    if (token.kind == TokenKind::Word)
+        return text;
+    if (token.kind != TokenKind::Quoted || text.size() < 2)
+        return std::nullopt;
+    if (text.front() == '[')
+        return text.substr(1, text.size() - 2);
+    std::string name;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        name += text[i];
+        if (text[i] == text.front())
+            ++i;  // a doubled quote stands for one
+    }
+    return name;
+}
+
 }  // namespace
+
+std::optional<ViewInOrder> viewInOrder(const std::string &sql) {
+    Tokenizer tokens(sql);
+    if (!isWord(sql, tokens.next(), "select") || !isChar(sql, tokens.next(), '*') || !isWord(sql, tokens.next(), "from"))
+        return std::nullopt;
+    const auto view = nameOf(sql, tokens.next());
+    if (!view || !isWord(sql, tokens.next(), "order") || !isWord(sql, tokens.next(), "by"))
+        return std::nullopt;
+    const auto column = nameOf(sql, tokens.next());
+    if (!column)
+        return std::nullopt;
+    Token token = tokens.next();
+    if (isWord(sql, token, "asc"))
+        token = tokens.next();
+    if (isChar(sql, token, ';'))
+        token = tokens.next();
+    if (token.kind != TokenKind::End)
+        return std::nullopt;
+    return ViewInOrder{*view, *column};
+}
 
 std::string quoteDottedNames(const std::string &sql, const std::vector<std::string> &dottedNames) {
     std::string result;

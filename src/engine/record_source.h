@@ -17,4 +17,12 @@ std::string quoteDottedNames(const std::string &sql, const std::vector<std::stri
 // term is a column number (which would then point at another column).
 std::optional<size_t> selectStarFromOffset(const std::string &sql);
 
+// For "SELECT * FROM view ORDER BY column" (any case, spacing and quoting, an optional ASC or ';')
+// the view and column names unquoted; nullopt for any other shape.
+struct ViewInOrder {
+    std::string view;
+    std::string column;
+};
+std::optional<ViewInOrder> viewInOrder(const std::string &sql);
+
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include "engine/database.h"
 #include "intake/client_intake_store.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/controls.h"
 #include "toolkit/runtime.h"
 #include "toolkit/twips.h"
@@ -82,6 +83,7 @@ void FormAtencion_clientes::createControls(QWidget *window) {
             QLineEdit *box = toolkit::textBox(frame, rectTw(kRowLeft, row.boxTop, row.boxWidth, kBoxHeight));
             box->setObjectName(QStringLiteral("Text%1").arg(row.box));
             text_[static_cast<size_t>(row.box)] = box;
+            toolkit::nameBy(label, box);
         }
     };
     makeRows(frame1_, kClientRows);

@@ -10,6 +10,7 @@
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/controls.h"
 #include "toolkit/data_bar.h"
@@ -148,8 +149,7 @@ void ReviewScreen::createControls(QWidget *window)
             control = box;
         }
         control->setGeometry(rectTw(row.field.x(), row.field.y(), row.field.width(), row.field.height()));
-        control->setAccessibleName(caption.chopped(1));
-        label->setBuddy(control);
+        toolkit::nameBy(label, control);
         bound->setDataField(row.column);
         data_->bind(bound);
     }
@@ -184,9 +184,9 @@ void ReviewScreen::createControls(QWidget *window)
         QWidget *parent = design_.printInButtonBar && buttonBar_ ? buttonBar_ : window;
         print_ = toolkit::checkBox(parent, QString(), place(design_.printBox));
         print_->setObjectName(QStringLiteral("Check1"));
-        print_->setAccessibleName(design_.printCaption);
         printLabel_ = toolkit::label(parent, design_.printCaption, place(design_.printLabel));
         printLabel_->setObjectName(QStringLiteral("Label1"));
+        toolkit::nameBy(printLabel_, print_);
         toolkit::sizeToText(printLabel_);  // the design's width wraps the caption in today's fonts
     }
     dock(design_.innerWidth, design_.innerHeight);

@@ -1,5 +1,6 @@
 #include "toolkit/bound_controls.h"
 
+#include "toolkit/accessibility.h"
 #include "toolkit/field_text.h"
 
 namespace toolkit {
@@ -53,6 +54,7 @@ engine::Value BoundTextBox::storedValue() const { return toolkit::storedValue(te
 
 BoundCheckBox::BoundCheckBox(QWidget *parent) : QCheckBox(parent)
 {
+    installAccessibility();
     connect(this, &QCheckBox::stateChanged, this, [this] {
         if (!filling_)
             dataChanged_ = true;

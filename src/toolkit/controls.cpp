@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/command_button.h"
 #include "toolkit/option_button.h"
 
@@ -70,6 +71,7 @@ QGroupBox *frame(QWidget *container, const QString &caption, const QRect &rect) 
 }
 
 QCheckBox *checkBox(QWidget *container, const QString &caption, const QRect &rect) {
+    installAccessibility();
     auto *c = new QCheckBox(caption, container);
     c->setGeometry(rect);
     return c;

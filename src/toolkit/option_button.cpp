@@ -3,12 +3,14 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "toolkit/accessibility.h"
 #include "toolkit/caption_painting.h"
 
 namespace toolkit {
 
 OptionButton::OptionButton(const QString &caption, QWidget *container) : QRadioButton(caption, container) {
     setAutoExclusive(false);
+    installAccessibility();  // a screen reader's toggle selects it as a click would
     // Qt calls nextCheckState() only for a click (user or access key); the click signal follows it.
     // That pair is what makes a click "selected by the user".
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -42,7 +44,10 @@ void OptionButton::paintEvent(QPaintEvent *) {
     QStyleOptionButton ind = opt;
     ind.rect = indicator;
     p.drawPrimitive(QStyle::PE_IndicatorRadioButton, ind);
-    const QRect textRect(indicator.right() + 4, 0, width() - indicator.right() - 4, height());
+    // A narrow gap after the indicator: the designed widths were made for narrower classic fonts, and
+    // two more pixels keep captions such as "Compra, venta y alquiler" on the two lines they fit.
+    constexpr int gap = 2;
+    const QRect textRect(indicator.right() + gap, 0, width() - indicator.right() - gap, height());
     drawCaption(p, this, textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
     if (hasFocus()) {
         QStyleOptionFocusRect focus;

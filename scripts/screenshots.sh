@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds, then photographs the main windows into docs/screenshots/ (PNG, cropped to the window): the
+# login, the menu, the client intake and the five review screens, over a demo database and the demo
+# access codes, on a virtual display driven with xdotool.
+#   bash scripts/screenshots.sh [build folder, default build]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+# shellcheck source=../tests/desktop/x11_session.sh
+source tests/desktop/x11_session.sh
+if [ -z "${BREZO_IN_SESSION:-}" ]; then
+  bash scripts/setup.sh
+  bash scripts/build.sh "${1:-build}"
+fi
+run_in_x_session "$@"
+
+build=${1:-build}
+[[ $build = /* ]] || build=$root/$build
+out=$root/docs/screenshots
+tmp=$(mktemp -d)
+app_log=$tmp/app.log
+app_pid=""
+cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid"; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+export XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$tmp/work" "$out"
+chmod 700 "$XDG_RUNTIME_DIR"
+printf 'd' | "$build/brezo98-admin" set-code directivo >/dev/null
+printf 'a' | "$build/brezo98-admin" set-code administrador >/dev/null
+"$build/brezo-db" demo "$tmp/work/bd1.mdb" >/dev/null
+
+# Spanish dates and texts, as at the agency (Qt reads the language from LANG).
+export QT_QPA_PLATFORM=xcb
+(cd "$tmp/work" && LANG=es_ES.UTF-8 LC_ALL='' exec "$build/brezo98") >"$app_log" 2>&1 &
+app_pid=$!
+
+# The window as it settles: taken again until two takes agree.
+shot() {
+  local name=$1 id=$2 _
+  import -window "$id" "$tmp/a.png"
+  for _ in $(seq 20); do
+    sleep 0.2
+    import -window "$id" "$tmp/b.png"
+    if cmp -s <(convert "$tmp/a.png" rgba:-) <(convert "$tmp/b.png" rgba:-); then break; fi
+    mv "$tmp/b.png" "$tmp/a.png"
+  done
+  convert "$tmp/a.png" -strip -colors 256 "PNG8:$out/$name.png"
+  echo "$out/$name.png"
+}
+
+login=$(wait_window 'Inmobiliaria BREZO S.L.')
+type_text 'maria'
+xdotool key Tab
+type_text 'd'
+shot login "$login"
+xdotool key alt+a
+
+menu=$(wait_window 'Menú principal')
+wait_for "the login window to close" gone 'Inmobiliaria BREZO S.L.'
+for option in 3 11 12; do click_menu_option "$menu" "$option"; done
+shot menu "$menu"
+xdotool key alt+a
+
+intake=$(wait_window 'Atención a Clientes')
+fields=(vendedor 'Beatriz' 'Molina' 'Gil' 12345678Z 41 915550123 28001 'Velazquez' 12 Madrid
+        piso 915550124 28006 Serrano 3 Madrid Madrid)
+for i in "${!fields[@]}"; do
+  [ "$i" -eq 0 ] || xdotool key Tab
+  type_text "${fields[$i]}"
+done
+shot intake "$intake"
+xdotool key alt+v
+wait_for "the intake window to hide" gone 'Atención a Clientes'
+
+# Each review screen from the menu: options, Aceptar, the picture, Volver.
+review() {
+  local name=$1 caption=$2 id option
+  shift 2
+  xdotool windowraise "$menu" windowfocus --sync "$menu"
+  for option in "$@"; do click_menu_option "$menu" "$option"; done
+  xdotool key alt+a
+  id=$(wait_window "$caption")
+  shot "$name" "$id"
+  if [ "$name" = contratos-modificados ]; then
+    click_tw "$id" 9840 4320 975 375  # "Volver", without an access key on this screen
+  else
+    xdotool key alt+v
+  fi
+  wait_for "'$caption' to close" gone "$caption"
+}
+review clientes-pendientes 'Clientes pendientes de aceptación' 1 6 8
+review contratos-pendientes 'Contratos pendientes de confirmación' 1 5
+review propiedades-servicio 'Propiedades pendientes de servicio' 2 10
+review contratos-modificados 'Contratos modificados' 3 11 13
+review propiedades-tasacion 'Propiedades pendientes de tasacion' 3 14
+
+xdotool windowraise "$menu" windowfocus --sync "$menu"
+click_tw "$menu" 1680 5040 1095 615  # "&Salir"
+ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for "the program to end" ended
+app_pid=""

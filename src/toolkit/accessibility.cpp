@@ -1,0 +1,108 @@
+#include "toolkit/accessibility.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QLabel>
+
+#include "toolkit/option_button.h"
+
+namespace toolkit {
+
+namespace {
+
+// Option buttons and check boxes for assistive technology: the same role, name and state Qt gives
+// them, but the toggle and press actions click, so the control's click handler runs.
+class ClickingToggleButton : public QAccessibleWidget {
+public:
+    ClickingToggleButton(QAbstractButton *button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        const auto *box = qobject_cast<const QCheckBox *>(button());
+        if (box && box->checkState() == Qt::PartiallyChecked)
+            s.checkStateMixed = true;
+        else
+            s.checked = button()->isChecked();
+        s.pressed = button()->isDown();
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            // Without this, an option in a frame would be named after the frame.
+            QString name = button()->accessibleName();
+            if (name.isEmpty()) name = withoutAccessKeys(button()->text());
+            return name.isEmpty() ? QAccessibleWidget::text(t) : name;
+        }
+        if (t == QAccessible::Accelerator)
+            return QKeySequence::mnemonic(button()->text()).toString(QKeySequence::NativeText);
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (button()->isEnabled()) names << toggleAction() << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override {
+        if (action == toggleAction() || action == pressAction())
+            button()->click();  // nothing when disabled, like a mouse click
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+    QStringList keyBindingsForAction(const QString &action) const override {
+        const QKeySequence key = QKeySequence::mnemonic(button()->text());
+        if ((action == toggleAction() || action == pressAction()) && !key.isEmpty())
+            return {key.toString(QKeySequence::NativeText)};
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+// Asked before Qt's own factory, for each class up an object's hierarchy.
+QAccessibleInterface *toolkitFactory(const QString &className, QObject *object) {
+    if (className == QLatin1String(OptionButton::staticMetaObject.className()))
+        return new ClickingToggleButton(static_cast<QAbstractButton *>(object), QAccessible::RadioButton);
+    if (className == QLatin1String("QCheckBox"))
+        return new ClickingToggleButton(static_cast<QAbstractButton *>(object), QAccessible::CheckBox);
+    return nullptr;
+}
+
+}  // namespace
+
+QString withoutAccessKeys(const QString &caption) {
+    QString plain;
+    plain.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            plain += caption[i];
+        else if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
+            plain += caption[++i];
+    }
+    return plain;
+}
+
+void nameBy(QLabel *label, QWidget *box) {
+    label->setBuddy(box);
+    QString name = withoutAccessKeys(label->text()).trimmed();
+    if (name.endsWith(QLatin1Char(':'))) name = name.chopped(1).trimmed();
+    box->setAccessibleName(name);
+}
+
+void installAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&toolkitFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace toolkit

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The real program on a real X display, used as a person would: log in with the keyboard, open the
+# client intake from the menu, store a client, and check the file with the sqlite3 shell.
+#   real_display_test.sh <brezo98> <brezo-db> <brezo98-admin>
+# Runs under its own Xvfb, D-Bus session and accessibility bus, in a temporary folder.
+set -euo pipefail
+
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=x11_session.sh
+source "$here/x11_session.sh"
+for tool in gdbus sqlite3; do
+  command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+[ -x /usr/libexec/at-spi-bus-launcher ] || { echo "missing at-spi2-core (scripts/setup.sh installs it)" >&2; exit 1; }
+run_in_x_session "$@"
+
+app=$(realpath "$1") db_tool=$(realpath "$2") admin=$(realpath "$3")
+tmp=$(mktemp -d)
+app_log=$tmp/app.log
+app_pid=""
+cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid"; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Settings, runtime files and the database stay in the temporary folder.
+export XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$tmp/work"
+chmod 700 "$XDG_RUNTIME_DIR"
+director_code='Brezo-2024'
+printf '%s' "$director_code" | "$admin" set-code directivo >/dev/null
+printf '%s' 'Admin-9876' | "$admin" set-code administrador >/dev/null
+"$db_tool" create "$tmp/work/bd1.mdb" >/dev/null
+
+# The accessibility bus, as a desktop session starts it; the program joins it.
+a11y_bus=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress)
+a11y_bus=$(sed -E "s/^\('(.*)',\)$/\1/" <<<"$a11y_bus")
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+(cd "$tmp/work" && exec "$app") >"$app_log" 2>&1 &
+app_pid=$!
+
+# Login: the name, Tab, the director's code, Alt+A. A screen reader finds the boxes by their labels.
+wait_window 'Inmobiliaria BREZO S.L.' >/dev/null
+atspi() { gdbus call --address "$a11y_bus" --dest "$@" 2>/dev/null; }
+atspi_name() {
+  atspi "$1" --object-path "$2" --method org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name |
+    sed -E "s/^\(<'(.*)'>,\)$/\1/"
+}
+atspi_children() {
+  atspi "$1" --object-path "$2" --method org.a11y.atspi.Accessible.GetChildren | grep -oE "/org/a11y/atspi/accessible/[0-9a-z_]+"
+}
+program_bus=""
+find_program() {
+  local name
+  for name in $(atspi org.a11y.atspi.Registry --object-path /org/a11y/atspi/accessible/root \
+                  --method org.a11y.atspi.Accessible.GetChildren | grep -oE "':[0-9.]+'" | tr -d "'"); do
+    if [ "$(atspi_name "$name" /org/a11y/atspi/accessible/root)" = "$(basename "$app")" ]; then
+      program_bus=$name
+      return 0
+    fi
+  done
+  return 1
+}
+wait_for "the program on the accessibility bus" find_program
+# The accessible names under `path`, depth first.
+atspi_names() {
+  local child
+  atspi_name "$program_bus" "$1"
+  for child in $(atspi_children "$program_bus" "$1"); do atspi_names "$child"; done
+}
+names=""
+login_named() {
+  local name
+  names=$(atspi_names /org/a11y/atspi/accessible/root | tr '\n' '|')
+  for name in Usuario Clave Aceptar Reset Salir; do
+    grep -q "|$name|" <<<"|$names" || return 1
+  done
+}
+for _ in $(seq 100); do login_named && break; sleep 0.3; done
+login_named || fail "the login's boxes and buttons are not all named on the accessibility bus; seen: $names"
+type_text 'Maria'
+xdotool key Tab
+type_text "$director_code"
+xdotool key alt+a
+
+# Menu: Compra, venta y alquiler; Gestión clientes; Atención a clientes; Alt+A.
+menu=$(wait_window 'Menú principal')
+wait_for "the login window to close" gone 'Inmobiliaria BREZO S.L.'
+for option in 3 11 12; do click_menu_option "$menu" "$option"; done
+xdotool key alt+a
+
+# Intake: the client and the property, box after box with Tab; Alt+A stores them.
+intake=$(wait_window 'Atención a Clientes')
+fields=(vendedor 'Beatriz' 'Molina' 'Gil' 12345678Z 41 915550123 28001 'Velazquez' 12 Madrid
+        piso 915550124 28006 Serrano 3 Madrid Madrid)
+for i in "${!fields[@]}"; do
+  [ "$i" -eq 0 ] || xdotool key Tab
+  type_text "${fields[$i]}"
+done
+xdotool key alt+a
+
+# "Cliente insertado", in a box titled with the program's title; Enter answers it.
+wait_window 'Brezo98' >/dev/null
+xdotool key Return
+wait_for "the message box to close" gone 'Brezo98'
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended after storing the client"
+
+# The file, as the sqlite3 shell reads it.
+stored=$(sqlite3 -separator '|' "$tmp/work/bd1.mdb" \
+  "SELECT c.TipoCliente, c.Nombre, c.PrimerApellido, c.SegundoApellido, c.NIF, c.Edad, c.Telefono,
+          c.CodigoPostal, c.Calle, c.Numero, c.Localidad, c.ClienteAceptado,
+          p.TipoPropiedad, p.Telefono, p.CodigoPostal, p.Calle, p.Numero, p.Localidad, p.Provincia,
+          quote(p.Tasacion)
+     FROM clientes c JOIN propiedades p ON p.NumeroCliente = c.NumeroCliente")
+expected='vendedor|Beatriz|Molina|Gil|12345678Z|41|915550123|28001|Velazquez|12|Madrid|0|piso|915550124|28006|Serrano|3|Madrid|Madrid|NULL'
+[ "$stored" = "$expected" ] || fail "stored rows differ:
+  got      $stored
+  expected $expected"
+
+# Back to the menu with a click on "&Volver"; a click on "&Salir" there ends the program.
+click_tw "$intake" 6000 6720 1215 615
+wait_for "the intake window to hide" gone 'Atención a Clientes'
+click_tw "$menu" 1680 5040 1095 615
+ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for "the program to end" ended
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "PASS: logged in, opened the intake from the menu, stored the client; the file holds it"

@@ -1,0 +1,98 @@
+# Driving the real program on an X display with xdotool, as a person would: sourced by the real-display
+# test and by scripts/screenshots.sh. The caller sets `app_log` (the program's output, shown on failure).
+
+# Re-runs the calling script inside its own Xvfb and D-Bus session (once).
+run_in_x_session() {
+  if [ -z "${BREZO_IN_SESSION:-}" ]; then
+    local tool
+    for tool in xvfb-run xauth dbus-run-session xdotool; do
+      command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh installs it)" >&2; exit 1; }
+    done
+    export BREZO_IN_SESSION=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$@"
+  fi
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- windows on the display:" >&2
+  local w
+  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    echo "  $w '$(xdotool getwindowname "$w")'" >&2
+  done
+  echo "--- program output:" >&2
+  cat "${app_log:-/dev/null}" >&2 || true
+  exit 1
+}
+
+# Polls `cmd...` until it succeeds, for at most 30 seconds.
+wait_for() {
+  local what=$1 _
+  shift
+  for _ in $(seq 300); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+}
+
+# The id of the visible window titled exactly $1 (empty when there is none). Titles are compared as
+# text: a pattern would meet the program's legacy title property, whose encoding follows its locale.
+window_id() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+}
+shown() { [ -n "$(window_id "$1")" ]; }
+gone() { [ -z "$(window_id "$1")" ]; }
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# Waits for a window and for the keyboard focus in it (the program activates the windows it shows);
+# prints its id.
+wait_window() {
+  local id
+  wait_for "window '$1'" shown "$1"
+  id=$(window_id "$1")
+  wait_for "focus in '$1'" has_focus "$id"
+  echo "$id"
+}
+
+# A click at a control's centre; its rectangle in twips inside the window, as designed (15 per pixel).
+click_tw() {
+  local win=$1 left=$2 top=$3 width=$4 height=$5
+  xdotool mousemove --window "$win" $(((left + width / 2) / 15)) $(((top + height / 2) / 15)) click 1
+}
+
+# A click on the menu's option N: its rectangle inside its frames (Frame1 at 480,840; Frame2 at
+# 3120,840, holding Frame3 at 480,960 and Frame4 at 480,2880).
+click_menu_option() {
+  local win=$1 rect
+  case $2 in
+    1) rect="720 1200 1335 375" ;;
+    2) rect="720 1800 1335 375" ;;
+    3) rect="720 2280 1335 375" ;;
+    4) rect="720 2880 1335 375" ;;
+    5) rect="3360 1200 2415 255" ;;
+    6) rect="3360 1560 2295 255" ;;
+    7) rect="3840 1980 1935 255" ;;
+    8) rect="3840 2280 1935 255" ;;
+    9) rect="3360 2760 2535 255" ;;
+    10) rect="3360 3120 2535 255" ;;
+    11) rect="3360 3480 2535 255" ;;
+    12) rect="3840 3840 1935 255" ;;
+    13) rect="3840 4200 1935 255" ;;
+    14) rect="3360 4680 2535 255" ;;
+    *) fail "no menu option $2" ;;
+  esac
+  # shellcheck disable=SC2086
+  click_tw "$win" $rect
+}
+
+# Types text with the keys of the keyboard. Only letters that have a key of their own (ASCII): for any
+# other, xdotool remaps a spare key for a moment, and a program under load may read the key after the
+# mapping is gone, losing the letter (seen with ñ).
+type_text() { xdotool type --delay 15 "$1"; }

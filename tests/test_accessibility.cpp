@@ -1,0 +1,297 @@
+// What a screen reader meets: every window's accessible tree names its boxes after their labels and
+// its buttons after their captions, and operating an option or a check box through the accessibility
+// interface does what the user's click does.
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "app/access_codes.h"
+#include "app/app_forms.h"
+#include "engine/database.h"
+#include "intake/form_atencion_clientes.h"
+#include "review/review_screen.h"
+#include "support/app_fixture.h"
+#include "support/forms_fixture.h"
+#include "support/review_fixture.h"
+#include "toolkit/bound_controls.h"
+#include "toolkit/data_bar.h"
+#include "toolkit/option_button.h"
+#include "toolkit/translations.h"
+
+using testsupport::userClick;
+using IntList = QList<int>;
+
+namespace {
+
+// Login, menu and the intake window of one run, on the demo codes (director "d", administrator "a").
+struct AppRun {
+    testsupport::TempSettings settings;
+    app::AccessCodes codes;
+    std::unique_ptr<toolkit::Runtime> runtime;
+    std::unique_ptr<app::AppForms> forms;
+    std::unique_ptr<intake::FormAtencion_clientes> intake;
+
+    AppRun() {
+        testsupport::provisionDemoCodes(codes);
+        runtime = testsupport::headlessRuntime();
+        forms = std::make_unique<app::AppForms>(*runtime, codes);
+        intake = std::make_unique<intake::FormAtencion_clientes>(*runtime, engine::DBEngine::instance());
+        runtime->runHandler([this] { forms->user.Show(); });
+    }
+    ~AppRun() {
+        intake.reset();
+        forms.reset();
+        runtime.reset();
+        testsupport::flushDeletes();
+    }
+    void login(const QString &clave) {
+        QTest::keyClicks(forms->user.Clave(), clave);
+        userClick(forms->user.Command1());
+    }
+};
+
+QAccessibleInterface *accessible(QObject *object) { return QAccessible::queryAccessibleInterface(object); }
+
+// Depth first, in the tree's own order; table cells are left out.
+void walk(QAccessibleInterface *node, const std::function<void(QAccessibleInterface *)> &visit) {
+    visit(node);
+    if (node->role() == QAccessible::Table) return;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface *child = node->child(i)) walk(child, visit);
+}
+
+// A label's caption as a name: no access-key marks, no trailing colon.
+QString asName(const QString &caption) {
+    return QString(caption).remove(QLatin1Char('&')).remove(QRegularExpression(QStringLiteral("\\s*:\\s*$")));
+}
+
+bool isButton(QAccessible::Role role) {
+    return role == QAccessible::PushButton || role == QAccessible::RadioButton || role == QAccessible::CheckBox ||
+           role == QAccessible::ButtonMenu;
+}
+
+// The menu's visible state after some operations.
+struct MenuState {
+    int seccion;
+    QString label1;
+    IntList enabled, selected;
+};
+
+MenuState menuState(app::FormPrincipal &menu) {
+    MenuState s{menu.seccion, menu.Label1()->text(), {}, {}};
+    for (int i = 1; i <= 14; ++i) {
+        if (menu.Option(i)->isEnabled()) s.enabled << i;
+        if (menu.Option(i)->value()) s.selected << i;
+    }
+    return s;
+}
+
+}  // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(toolkit::installSpanishTranslation()); }
+
+    void cleanup() {
+        testsupport::flushDeletes();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // Each window's tree: boxes named by their labels (and related to them), buttons and options by
+    // their captions without access-key marks, each with the action a screen reader uses.
+    void treesNameEveryControl_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("names");  // names of boxes and buttons in tree order; empty: not checked
+        QTest::newRow("login") << "FormUser" << "Usuario|Clave|Aceptar|Reset|Salir";
+        QTest::newRow("menu") << "FormPrincipal"
+                              << "Dirección|Administración|Compra, venta y alquiler|Copia de seguridad|Nuevo usuario|"
+                                 "Aceptar|Salir|Estadísticas|Supervisión c/v/a|Atención a clientes|"
+                                 "Gestión de contratos|Gestión de documentos|Supervisión|Contabilidad|"
+                                 "Gestión de servicios|Gestión clientes|Gestión propiedades";
+        QTest::newRow("intake") << "FormAtencion_clientes"
+                                << "Tipo|Nombre|Primer Apellido|Segundo Apellido|N.I.F.|Edad|Teléfono|Código Postal|"
+                                   "Calle|Número|Ciudad|Tipo|Tasación|Teléfono|Código Postal|Calle|Número|Ciudad|"
+                                   "Provincia|Aceptar|Nuevo cliente|Volver";
+        for (const char *screen : {"frmClientesPendientes", "frmContratosPendientes", "frmPropiedadesPendientesServicio",
+                                   "frmPropiedadesPendientesTasacion", "frmConsultaContratosModificados"})
+            QTest::newRow(screen) << screen << QString();
+    }
+
+    void treesNameEveryControl() {
+        QFETCH(QString, window);
+        QFETCH(QString, names);
+        std::unique_ptr<AppRun> run;
+        std::unique_ptr<testsupport::ReviewFixture> review;
+        QWidget *top = nullptr;
+        if (window.startsWith(QLatin1String("frm"))) {
+            review = std::make_unique<testsupport::ReviewFixture>();
+            top = review->open(window).window();
+        } else {
+            run = std::make_unique<AppRun>();
+            if (window != QLatin1String("FormUser")) run->login(QStringLiteral("d"));
+            toolkit::Form *form = run->runtime->form(window);
+            QVERIFY(form);
+            form->Show();
+            top = form->window();
+        }
+        QVERIFY(top->isVisible());
+
+        QStringList seen;
+        int boxes = 0;
+        walk(accessible(top), [&](QAccessibleInterface *node) {
+            const QAccessible::Role role = node->role();
+            const QString name = node->text(QAccessible::Name);
+            QWidget *widget = qobject_cast<QWidget *>(node->object());
+            const auto *button = qobject_cast<QAbstractButton *>(widget);
+            const bool labelled = role == QAccessible::EditableText || (button && button->text().isEmpty());
+            if (labelled) {
+                // Named by the label whose buddy it is, and related to that label.
+                QLabel *label = nullptr;
+                for (QLabel *l : widget->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                    if (l->buddy() == widget) label = l;
+                QVERIFY2(label, qPrintable(widget->objectName() + QStringLiteral(" has no label")));
+                QCOMPARE(name, asName(label->text()));
+                bool related = false;
+                for (const auto &[other, relation] : node->relations(QAccessible::Label))
+                    related = related || other->object() == label;
+                QVERIFY2(related, qPrintable(widget->objectName()));
+                ++boxes;
+            } else if (button) {
+                const QString own = button->accessibleName();
+                QCOMPARE(name, own.isEmpty() ? QString(button->text()).remove(QLatin1Char('&')) : own);
+            }
+            if (isButton(role)) {
+                QVERIFY2(!name.isEmpty(), qPrintable(widget->objectName()));
+                QVERIFY2(!name.contains(QLatin1Char('&')), qPrintable(name));
+                const QStringList actions = node->actionInterface()->actionNames();
+                const QString expected = role == QAccessible::PushButton ? QAccessibleActionInterface::pressAction()
+                                                                         : QAccessibleActionInterface::toggleAction();
+                if (widget->isEnabled()) QVERIFY2(actions.contains(expected), qPrintable(name));
+            }
+            if (role == QAccessible::EditableText || isButton(role)) seen << name;
+        });
+        QVERIFY(boxes > 0 || window == QLatin1String("FormPrincipal"));
+        if (!names.isEmpty()) QCOMPARE(seen.join(QLatin1Char('|')), names);
+    }
+
+    // An option operated through the accessibility interface sets the section code and its title as
+    // the user's click does, and the options that follow it; on a selected or disabled option nothing.
+    void optionsOperatedByScreenReader_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<IntList>("options");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("seccion");
+        QTest::addColumn<QString>("label1");
+        const QString toggle = QAccessibleActionInterface::toggleAction();
+        const QString press = QAccessibleActionInterface::pressAction();
+        QTest::newRow("intake by toggle") << "d" << IntList{3, 11, 12} << toggle << 7 << "Atención a Clientes";
+        QTest::newRow("intake by press") << "d" << IntList{3, 11, 12} << press << 7 << "Atención a Clientes";
+        QTest::newRow("supervision") << "d" << IntList{1, 6, 8} << toggle << 4
+                                     << "Supervisión compra, venta y alquiler";
+        QTest::newRow("backup") << "a" << IntList{4} << toggle << 1 << "Copia de seguridad";
+        QTest::newRow("selected again stays") << "d" << IntList{2, 9, 9} << toggle << 5 << "Contabilidad";
+        QTest::newRow("selected department again") << "d" << IntList{3, 14, 3} << toggle << 9 << "Gestión de Propiedades";
+        QTest::newRow("disabled for the administrator") << "a" << IntList{1} << toggle << 0 << "";
+        QTest::newRow("disabled section") << "d" << IntList{3, 12} << press << 0 << "";
+    }
+
+    void optionsOperatedByScreenReader() {
+        QFETCH(QString, clave);
+        QFETCH(IntList, options);
+        QFETCH(QString, action);
+        QFETCH(int, seccion);
+        QFETCH(QString, label1);
+
+        MenuState byReader;
+        {
+            AppRun run;
+            run.login(clave);
+            app::FormPrincipal &menu = run.forms->principal;
+            QVERIFY(menu.isVisible());
+            for (int i : options) {
+                const bool wasSelected = menu.Option(i)->value();
+                QAccessibleInterface *option = accessible(menu.Option(i));
+                QCOMPARE(option->role(), QAccessible::RadioButton);
+                option->actionInterface()->doAction(action);
+                // Operating it never clears a selected option, and selects an enabled one.
+                QCOMPARE(menu.Option(i)->value(), wasSelected || menu.Option(i)->isEnabled());
+                QCOMPARE(option->state().checked, menu.Option(i)->value());
+            }
+            byReader = menuState(menu);
+        }
+        QCOMPARE(byReader.seccion, seccion);
+        QCOMPARE(byReader.label1, label1);
+
+        AppRun run;
+        run.login(clave);
+        for (int i : options) userClick(run.forms->principal.Option(i));
+        const MenuState byClick = menuState(run.forms->principal);
+        QCOMPARE(byReader.seccion, byClick.seccion);
+        QCOMPARE(byReader.label1, byClick.label1);
+        QCOMPARE(byReader.enabled, byClick.enabled);
+        QCOMPARE(byReader.selected, byClick.selected);
+    }
+
+    // A review check box ticked or cleared through the accessibility interface is the user's edit: it
+    // is written back when the data bar moves on (operated through its accessible buttons as well).
+    void checkBoxToggledByScreenReaderIsAnEdit_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("check");
+        QTest::addColumn<int>("keyField");
+        QTest::addColumn<QString>("stored");  // SQL reading the column for the key, appended at the end
+        QTest::addColumn<QString>("action");
+        QTest::newRow("client accepted") << "frmClientesPendientes" << 3 << 0
+                                         << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente="
+                                         << QAccessibleActionInterface::toggleAction();
+        QTest::newRow("contract active") << "frmConsultaContratosModificados" << 19 << 17
+                                         << "SELECT ContratoActivo FROM contratos WHERE NumeroContrato="
+                                         << QAccessibleActionInterface::pressAction();
+        QTest::newRow("contract modified") << "frmConsultaContratosModificados" << 23 << 17
+                                           << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato="
+                                           << QAccessibleActionInterface::toggleAction();
+    }
+
+    void checkBoxToggledByScreenReaderIsAnEdit() {
+        QFETCH(QString, screen);
+        QFETCH(int, check);
+        QFETCH(int, keyField);
+        QFETCH(QString, stored);
+        QFETCH(QString, action);
+        testsupport::ReviewFixture f;
+        review::ReviewScreen &s = f.open(screen);
+        toolkit::BoundCheckBox *box = s.chkFields(check);
+        QVERIFY(box);
+        const std::string sql = (stored + s.txtFields(keyField)->text()).toStdString();
+        const QString before = f.text(sql);
+        QCOMPARE(before, QString::number(box->Value()));
+        QVERIFY(!box->DataChanged());
+
+        QAccessibleInterface *node = accessible(box);
+        QCOMPARE(node->role(), QAccessible::CheckBox);
+        node->actionInterface()->doAction(action);
+        QCOMPARE(box->Value(), 1 - before.toInt());
+        QCOMPARE(node->state().checked, box->isChecked());
+        QVERIFY(box->DataChanged());
+
+        QAbstractButton *next = nullptr;
+        for (auto *b : s.datPrimaryRS()->findChildren<QAbstractButton *>())
+            if (accessible(b)->text(QAccessible::Name) == QLatin1String("Siguiente")) next = b;
+        QVERIFY(next);
+        accessible(next)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(f.text(sql), QString::number(1 - before.toInt()));
+        QVERIFY(f.runtime->shownMessages().empty());
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"

@@ -1,0 +1,221 @@
+// Queues whose length the database keeps (recuentos): the kept lengths stay exact through every kind of
+// write, and a dynaset that reads such a queue by position lists the same rows as a plain query.
+#include <QtTest>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "data/bulk_data.h"
+#include "engine/database.h"
+#include "engine/dynaset.h"
+#include "engine/sqlite_util.h"
+#include "support/temp_database.h"
+
+using engine::Dynaset;
+using engine::Value;
+
+namespace {
+
+constexpr std::array kQueues = {"ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
+                                "PropiedadesPendientesTasacion", "ConsultaContratosModificados"};
+
+// Kept length and counted rows of each queue, as "view kept/counted" lines.
+std::vector<std::string> lengths(const TempDatabase &file) {
+    std::vector<std::string> lines;
+    for (const char *view : kQueues) {
+        const Value kept = file.scalar(std::string("SELECT filas FROM recuentos WHERE vista = '") + view + "'");
+        const auto *number = std::get_if<std::int64_t>(&kept);
+        lines.push_back(std::string(view) + " " + (number ? std::to_string(*number) : "none") + "/" +
+                        std::to_string(file.count(view)));
+    }
+    return lines;
+}
+
+bool exact(const std::vector<std::string> &lines) {
+    for (const std::string &line : lines) {
+        const size_t space = line.rfind(' '), slash = line.rfind('/');
+        if (line.substr(space + 1, slash - space - 1) != line.substr(slash + 1))
+            return false;
+    }
+    return true;
+}
+
+// Every row of a query, all columns.
+std::vector<std::vector<Value>> rowsOf(const TempDatabase &file, const std::string &sql) {
+    auto db = file.open();
+    engine::Statement statement(db->handle(), sql, db->path());
+    std::vector<std::vector<Value>> rows;
+    while (statement.step()) {
+        std::vector<Value> row;
+        for (int c = 0; c < statement.columnCount(); ++c)
+            row.push_back(statement.column(c));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A few thousand rows in every queue, and clients with more than one modified contract.
+void fillQueues(const TempDatabase &file) {
+    data::fillBulk(*file.open(), 1500);
+    file.exec("UPDATE clientes SET ClienteAceptado = 1 WHERE NumeroCliente % 3 = 0 OR NumeroCliente % 5 = 0;"
+              "INSERT INTO contratos (NumeroCliente, TipoContrato, ContratoModificado) "
+              "SELECT NumeroCliente, 'segundo', 1 FROM contratos WHERE ContratoModificado <> 0 AND NumeroCliente % 8 = 0");
+}
+
+}  // namespace
+
+class TestEngineQueues : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each write touches the queues' WHERE in another way; afterwards every kept length equals count(*).
+    void lengthsStayExact_data() {
+        QTest::addColumn<QString>("writes");
+        QTest::newRow("new pending client") << "INSERT INTO clientes (Nombre) VALUES ('nuevo')";
+        QTest::newRow("new client already accepted, yes stored as 1")
+            << "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('nuevo', 7)";
+        QTest::newRow("accept one") << "UPDATE clientes SET ClienteAceptado = 1 "
+                                       "WHERE NumeroCliente = (SELECT min(NumeroCliente) FROM ClientesPendientes)";
+        QTest::newRow("accept all, then take some back")
+            << "UPDATE clientes SET ClienteAceptado = 1; UPDATE clientes SET ClienteAceptado = 0 WHERE NumeroCliente % 2 = 0";
+        QTest::newRow("accepted again moves nothing") << "UPDATE clientes SET ClienteAceptado = 3 WHERE ClienteAceptado <> 0;"
+                                                         "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('otro', 1)";
+        QTest::newRow("first and second contract of waiting clients")
+            << "UPDATE clientes SET ClienteAceptado = 1;"
+               "INSERT INTO contratos (NumeroCliente) SELECT NumeroCliente FROM ContratosPendientes LIMIT 2;"
+               "INSERT INTO contratos (NumeroCliente, ContratoModificado) SELECT NumeroCliente, 1 FROM contratos LIMIT 1";
+        QTest::newRow("contract moved to another client")
+            << "UPDATE clientes SET ClienteAceptado = 1;"
+               "UPDATE contratos SET NumeroCliente = (SELECT max(NumeroCliente) FROM ContratosPendientes) "
+               "WHERE NumeroContrato = (SELECT min(NumeroContrato) FROM contratos)";
+        QTest::newRow("contracts deleted") << "UPDATE clientes SET ClienteAceptado = 1;"
+                                              "DELETE FROM contratos WHERE NumeroContrato % 2 = 1";
+        QTest::newRow("all contracts deleted") << "UPDATE clientes SET ClienteAceptado = 1; DELETE FROM contratos";
+        QTest::newRow("modified flag set and cleared")
+            << "UPDATE contratos SET ContratoModificado = 5 WHERE NumeroContrato % 2 = 0;"
+               "UPDATE contratos SET ContratoModificado = 0 WHERE NumeroContrato % 3 = 0";
+        QTest::newRow("clients without rows deleted")
+            << "INSERT INTO clientes (Nombre) VALUES ('a'); INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('b', 1);"
+               "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('c', 1);"
+               "DELETE FROM clientes WHERE Nombre IN ('a', 'b')";
+        QTest::newRow("properties: request, emptied, no value") << "UPDATE propiedades SET Servicio = 'limpieza';"
+                                                                   "UPDATE propiedades SET Servicio = '' WHERE NumeroPropiedad % 3 = 0;"
+                                                                   "UPDATE propiedades SET Servicio = NULL WHERE NumeroPropiedad % 5 = 0";
+        QTest::newRow("properties: appraised, appraisal removed")
+            << "UPDATE propiedades SET Tasacion = 0 WHERE Tasacion IS NULL AND NumeroPropiedad % 2 = 0;"
+               "UPDATE propiedades SET Tasacion = NULL WHERE NumeroPropiedad % 3 = 0";
+        QTest::newRow("properties added and deleted")
+            << "INSERT INTO propiedades (NumeroCliente, Servicio) SELECT NumeroCliente, 'pintura' FROM clientes;"
+               "INSERT INTO propiedades (NumeroCliente, Tasacion) SELECT NumeroCliente, 90000 FROM clientes;"
+               "DELETE FROM propiedades WHERE NumeroPropiedad % 2 = 0";
+        QTest::newRow("bulk load") << "bulk";
+    }
+    void lengthsStayExact() {
+        QFETCH(QString, writes);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        const auto before = lengths(file);
+        QVERIFY2(exact(before), before.front().c_str());
+        if (writes == "bulk")
+            data::fillBulk(*file.open(), 300);
+        else
+            file.exec(writes.toStdString());
+        const auto after = lengths(file);
+        QVERIFY(after != before);  // the writes did move some queue
+        for (const std::string &line : after)
+            QVERIFY2(exact({line}), line.c_str());
+    }
+
+    // Read by position in any order, from either end, a queue lists the rows of the plain query, ties of
+    // the joined queue broken by the contract; a source with no kept length (a table) lists them too.
+    void positionsMatchTheQuery_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("visit");  // forwards, backwards, scattered
+        const std::array<std::array<const char *, 2>, 6> sources = {{
+            {"select * from [ClientesPendientes] Order by [NumeroCliente]", "SELECT * FROM ClientesPendientes ORDER BY 1"},
+            {"select * from [ContratosPendientes] Order by [NumeroCliente]", "SELECT * FROM ContratosPendientes ORDER BY 1"},
+            {"select * from [PropiedadesPendientesServicio] Order by [NumeroPropiedad]",
+             "SELECT * FROM PropiedadesPendientesServicio ORDER BY NumeroPropiedad"},
+            {"SELECT * FROM PropiedadesPendientesTasacion ORDER BY NumeroPropiedad ASC;",
+             "SELECT * FROM PropiedadesPendientesTasacion ORDER BY NumeroPropiedad"},
+            {"select * from ConsultaContratosModificados Order by Clientes.NumeroCliente",
+             "SELECT * FROM ConsultaContratosModificados ORDER BY \"Clientes.NumeroCliente\", NumeroContrato"},
+            {"select * from clientes order by NumeroCliente", "SELECT * FROM clientes ORDER BY NumeroCliente"},
+        }};
+        for (const auto &[source, query] : sources)
+            for (const char *visit : {"forwards", "backwards", "scattered"})
+                QTest::newRow((std::string(source) + " / " + visit).c_str()) << source << query << visit;
+    }
+    void positionsMatchTheQuery() {
+        QFETCH(QString, source);
+        QFETCH(QString, query);
+        QFETCH(QString, visit);
+        TempDatabase file;
+        fillQueues(file);
+        const auto expected = rowsOf(file, query.toStdString());
+        QVERIFY(expected.size() > 250);
+        const auto n = static_cast<std::int64_t>(expected.size());
+        Dynaset rs(file.open(), source.toStdString());
+        QCOMPARE(rs.RecordCount(), n);
+        QCOMPARE(rs.columnCount(), static_cast<int>(expected.front().size()));
+        std::vector<std::int64_t> order;
+        for (std::int64_t i = 0; i < n; ++i)
+            order.push_back(visit == "backwards" ? n - 1 - i : visit == "scattered" ? (i * 7919) % n : i);
+        if (visit == "scattered")
+            order.insert(order.begin(), {n - 1, n / 2, 0, n - 150, 150});
+        for (std::int64_t row : order)
+            for (int c = 0; c < rs.columnCount(); ++c)
+                QCOMPARE(rs.value(row, c), expected[static_cast<size_t>(row)][static_cast<size_t>(c)]);
+        rs.MoveLast();
+        QCOMPARE(rs.current(0), expected.back().front());
+    }
+
+    // Between refreshes the rows keep their places through this program's own writes: an accepted client
+    // stays where it was, a deleted row's followers move up, a new one joins the end. A refresh then
+    // lists the queue as it is.
+    void ownWritesKeepPlaces() {
+        TempDatabase file;
+        fillQueues(file);
+        const std::string query = "SELECT NumeroCliente FROM ClientesPendientes ORDER BY 1";
+        auto keys = rowsOf(file, query);
+        const auto n = static_cast<std::int64_t>(keys.size());
+        Dynaset rs(file.open(), "select * from [ClientesPendientes] Order by [NumeroCliente]");
+        const int accepted = rs.columnIndex("ClienteAceptado");
+        rs.Move(3);
+        rs.setValue(accepted, "1");
+        rs.Update();
+        QCOMPARE(rs.RecordCount(), n);
+        QCOMPARE(rs.current(0), keys[3][0]);
+        QCOMPARE(rs.current(accepted), Value(std::int64_t{1}));
+        for (std::int64_t row = 0; row < n; ++row)  // later pages follow on from the first
+            QCOMPARE(rs.value(row, 0), keys[static_cast<size_t>(row)][0]);
+
+        const std::string gone = std::to_string(std::get<std::int64_t>(keys[static_cast<size_t>(n / 2)][0]));
+        file.exec("DELETE FROM propiedades WHERE NumeroCliente = " + gone + "; DELETE FROM contratos WHERE NumeroCliente = " + gone);
+        rs.Delete(n / 2);
+        keys.erase(keys.begin() + n / 2);
+        QCOMPARE(rs.RecordCount(), n - 1);
+        for (std::int64_t row : {n / 2 - 1, n / 2, n / 2 + 1, n - 2, std::int64_t{0}})
+            QCOMPARE(rs.value(row, 0), keys[static_cast<size_t>(row)][0]);
+
+        rs.AddNew();
+        rs.setValue(rs.columnIndex("Nombre"), "Nueva");
+        rs.Update();
+        QCOMPARE(rs.RecordCount(), n);
+        QCOMPARE(rs.AbsolutePosition(), n - 1);
+        QCOMPARE(rs.current(0), file.scalar("SELECT max(NumeroCliente) FROM clientes"));
+        QCOMPARE(rs.value(n - 2, 0), keys.back()[0]);
+
+        rs.Requery();
+        const auto now = rowsOf(file, query);
+        QCOMPARE(rs.RecordCount(), static_cast<std::int64_t>(now.size()));
+        QCOMPARE(rs.RecordCount(), n - 1);  // the accepted client has left
+        rs.MoveLast();
+        QCOMPARE(rs.current(0), now.back()[0]);
+        QCOMPARE(rs.value(3, 0), now[3][0]);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineQueues)
+#include "test_engine_queues.moc"
