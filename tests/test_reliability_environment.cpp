@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "engine/database.h"
+#include "engine/schema_version.h"
 #include "intake/form_atencion_clientes.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
@@ -92,8 +93,9 @@ private slots:
         QTest::newRow("locked at start") << "exclusive" << false << "bloqueada por otro usuario" << false;
         // Another writer's lock stops writes only: the screen still reads its queue.
         QTest::newRow("locked while running") << "write" << true << "bloqueada por otro usuario" << true;
-        QTest::newRow("other schema version at start") << "version" << false << "versión 2 del esquema" << false;
-        QTest::newRow("other schema version while running") << "version" << true << "versión 2 del esquema" << false;
+        const QString newer = QStringLiteral("versión %1 del esquema").arg(engine::kSchemaVersion + 1);
+        QTest::newRow("other schema version at start") << "version" << false << newer << false;
+        QTest::newRow("other schema version while running") << "version" << true << newer << false;
         QTest::newRow("random bytes at start") << "random" << false << "no es una base de datos" << false;
         QTest::newRow("random bytes while running") << "random" << true << "no es una base de datos" << false;
         QTest::newRow("missing view while running") << "view" << true << "ClientesPendientes" << false;
@@ -151,7 +153,8 @@ private slots:
             lock = std::make_unique<LockHolder>(file, kind);
             QVERIFY(lock->locked());
         } else if (kind == QLatin1String("version")) {
-            rawExec(file, "PRAGMA user_version = 2");  // in place, as another program's upgrade would
+            // In place, as a later program's upgrade would leave it.
+            rawExec(file, ("PRAGMA user_version = " + std::to_string(engine::kSchemaVersion + 1)).c_str());
         } else if (kind == QLatin1String("random")) {
             // A new file of random bytes takes the name, as a program saving over it would leave it.
             QByteArray noise(64 * 1024, '\0');
@@ -198,7 +201,7 @@ private slots:
         if (kind == QLatin1String("read-only"))
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
         if (kind == QLatin1String("version"))
-            rawExec(file, "PRAGMA user_version = 1");
+            rawExec(file, ("PRAGMA user_version = " + std::to_string(engine::kSchemaVersion)).c_str());
         if (kind == QLatin1String("missing") || kind == QLatin1String("random")) {
             for (const char *suffix : {"", "-wal", "-shm"})
                 QFile::remove(file + QLatin1String(suffix));
