@@ -138,12 +138,12 @@ void Dynaset::Impl::describe(Statement &statement) {
         const char *origin = sqlite3_column_origin_name(stmt, i);
         const char *schema = sqlite3_column_database_name(stmt, i);
         int tableIndex = -1;
-        const ColumnSpec *spec = nullptr;
+        const ColumnSpec *columnSpec = nullptr;
         if (table && origin && schema && std::string(schema) == "main") {
             const TableInfo &base = db->tableInfo(table);
             const int column = base.find(origin);
             if (column >= 0) {
-                spec = &base.columns[static_cast<size_t>(column)];
+                columnSpec = &base.columns[static_cast<size_t>(column)];
                 for (size_t t = 0; t < tables.size(); ++t)
                     if (tables[t].info == &base)
                         tableIndex = static_cast<int>(t);
@@ -156,14 +156,14 @@ void Dynaset::Impl::describe(Statement &statement) {
                 if (column == base.keyColumn && owner.keyResultColumn < 0)
                     owner.keyResultColumn = i;
                 info.baseTable = base.name;
-                info.baseColumn = spec->name;
-                info.kind = spec->kind;
-                info.maxLength = spec->maxLength;
+                info.baseColumn = columnSpec->name;
+                info.kind = columnSpec->kind;
+                info.maxLength = columnSpec->maxLength;
             }
         }
         columns.push_back(info);
         tableOf.push_back(tableIndex);
-        specs.push_back(spec);
+        specs.push_back(columnSpec);
     }
     updatable = !tables.empty();
     for (int t : tableOf)
@@ -512,8 +512,8 @@ const Row &Dynaset::Impl::row(std::int64_t index) {
 }
 
 Value Dynaset::Impl::defaultValue(int column) const {
-    const ColumnSpec *spec = specs[static_cast<size_t>(column)];
-    return spec && spec->kind == ColumnKind::YesNo ? Value(std::int64_t{0}) : Value();
+    const ColumnSpec *columnSpec = specs[static_cast<size_t>(column)];
+    return columnSpec && columnSpec->kind == ColumnKind::YesNo ? Value(std::int64_t{0}) : Value();
 }
 
 Value Dynaset::Impl::currentValue(int column) {
@@ -560,10 +560,10 @@ void Dynaset::setValue(int column, const std::string &text) {
     d->checkUpdatable();
     if (!hasCurrent())
         throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" + d->columns[static_cast<size_t>(column)].name + "'.");
-    const ColumnSpec &spec = *d->specs[static_cast<size_t>(column)];
-    if (spec.kind == ColumnKind::Counter && text == displayText(d->currentValue(column)))
+    const ColumnSpec &columnSpec = *d->specs[static_cast<size_t>(column)];
+    if (columnSpec.kind == ColumnKind::Counter && text == displayText(d->currentValue(column)))
         return;
-    d->stage(column, convertText(spec, text, EmptyText::NoValue));
+    d->stage(column, convertText(columnSpec, text, EmptyText::NoValue));
 }
 
 void Dynaset::setValue(int column, const Value &value) {
@@ -571,10 +571,10 @@ void Dynaset::setValue(int column, const Value &value) {
     d->checkUpdatable();
     if (!hasCurrent())
         throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" + d->columns[static_cast<size_t>(column)].name + "'.");
-    const ColumnSpec &spec = *d->specs[static_cast<size_t>(column)];
-    if (spec.kind == ColumnKind::Counter && sameValue(value, d->currentValue(column)))
+    const ColumnSpec &columnSpec = *d->specs[static_cast<size_t>(column)];
+    if (columnSpec.kind == ColumnKind::Counter && sameValue(value, d->currentValue(column)))
         return;
-    d->stage(column, convertValue(spec, value, EmptyText::NoValue));
+    d->stage(column, convertValue(columnSpec, value, EmptyText::NoValue));
 }
 
 bool Dynaset::hasPendingEdits() const { return !d->edits.empty(); }
