@@ -173,7 +173,7 @@ private slots:
 
         for (const Box &box : kBoxes) {
             const engine::TableInfo &table = connection->tableInfo(box.table);
-            const engine::ColumnSpec &spec = table.columns[size_t(table.find(box.column))];
+            const engine::ColumnSpec &columnSpec = table.columns[size_t(table.find(box.column))];
             const QString where = QStringLiteral("Text%1 (%2.%3)").arg(box.number).arg(box.table, box.column);
             QTest::mouseClick(form.Command1(), Qt::LeftButton);  // "&Nuevo cliente": every box empty
             form.Text(box.number)->setText(text);
@@ -187,7 +187,7 @@ private slots:
             QCOMPARE(runtime->shownMessages().size(), size_t(1));
             const QString message = runtime->shownMessages()[0].text;
             const bool stored = message == QLatin1String("Cliente insertado");
-            const bool fits = spec.kind == engine::ColumnKind::Text ? typed.toUcs4().size() <= spec.maxLength
+            const bool fits = columnSpec.kind == engine::ColumnKind::Text ? typed.toUcs4().size() <= columnSpec.maxLength
                                                                      : !number.isEmpty();
             QVERIFY2(stored == fits, qPrintable(where + QStringLiteral(": ") + message.left(300)));
             QVERIFY(form.isVisible() && !runtime->ended());
@@ -210,7 +210,7 @@ private slots:
             for (auto it = propertiesBefore.cbegin(); it != propertiesBefore.cend(); ++it)
                 QCOMPARE(properties.value(it.key()), it.value());
             const QStringList newRow = std::string(box.table) == "clientes" ? clients.last() : properties.last();
-            const QString expected = spec.kind == engine::ColumnKind::Text ? QStringLiteral("t:") + typed : number;
+            const QString expected = columnSpec.kind == engine::ColumnKind::Text ? QStringLiteral("t:") + typed : number;
             QVERIFY2(newRow.value(table.find(box.column)) == expected, qPrintable(where));
             QCOMPARE(properties.last().value(0), QStringLiteral("i:%1").arg(clients.lastKey()));
         }
@@ -241,7 +241,7 @@ private slots:
                 toolkit::BoundTextBox *box = screen.txtFields(row.index);
                 const engine::ColumnInfo &info = rows.column(rows.columnIndex(row.column.toStdString()));
                 const engine::TableInfo &table = connection->tableInfo(info.baseTable);
-                const engine::ColumnSpec &spec = table.columns[size_t(table.find(info.baseColumn))];
+                const engine::ColumnSpec &columnSpec = table.columns[size_t(table.find(info.baseColumn))];
                 std::int64_t key = 0;
                 for (int c = 0; c < rows.columnCount(); ++c)
                     if (rows.column(c).baseTable == info.baseTable && rows.column(c).baseColumn == keyOf(info.baseTable))
@@ -260,8 +260,8 @@ private slots:
                     QVERIFY2(clearRefusal(message, QString::fromStdString(info.baseColumn)),
                              qPrintable(where + QStringLiteral(": ") + message.left(300)));
                     // Refused where it must be: a text that fits, or a number, is not refused.
-                    const bool plain = spec.nullable && (spec.kind == engine::ColumnKind::Text ||
-                                                         (spec.kind == engine::ColumnKind::Number && !number.isEmpty()));
+                    const bool plain = columnSpec.nullable && (columnSpec.kind == engine::ColumnKind::Text ||
+                                                         (columnSpec.kind == engine::ColumnKind::Number && !number.isEmpty()));
                     QVERIFY2(!plain, qPrintable(where + QStringLiteral(": ") + message.left(300)));
                     QCOMPARE(after, before);
                     QCOMPARE(box->text(), typed);  // the edit stays in its box, pending
@@ -274,7 +274,7 @@ private slots:
                     continue;
                 }
                 // Stored: that field of that row alone, exactly as the box holds it or as the number it means.
-                const QString expected = spec.kind == engine::ColumnKind::Text ? QStringLiteral("t:") + typed : number;
+                const QString expected = columnSpec.kind == engine::ColumnKind::Text ? QStringLiteral("t:") + typed : number;
                 QVERIFY2(!expected.isEmpty(), qPrintable(where + QStringLiteral(" stored ") + after.value(key).join(',')));
                 auto wanted = before;
                 wanted[key][table.find(info.baseColumn)] = expected;

@@ -50,21 +50,21 @@ TableInfo readTableInfo(sqlite3 *db, const std::string &table, const std::string
     Statement columns(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)", file);
     columns.bind(1, info.name);
     while (columns.step()) {
-        ColumnSpec spec;
-        spec.table = info.name;
-        spec.name = std::get<std::string>(columns.column(0));
+        ColumnSpec columnSpec;
+        columnSpec.table = info.name;
+        columnSpec.name = std::get<std::string>(columns.column(0));
         const std::string type = std::get<std::string>(columns.column(1));
         const bool notNull = std::get<std::int64_t>(columns.column(2)) != 0;
         const bool primaryKey = std::get<std::int64_t>(columns.column(3)) != 0;
         int autoIncrement = 0;
         if (primaryKey)
-            sqlite3_table_column_metadata(db, "main", info.name.c_str(), spec.name.c_str(), nullptr, nullptr, nullptr,
+            sqlite3_table_column_metadata(db, "main", info.name.c_str(), columnSpec.name.c_str(), nullptr, nullptr, nullptr,
                                           nullptr, &autoIncrement);
         if (primaryKey && sameName(type, "INTEGER"))
             info.keyColumn = static_cast<int>(info.columns.size());
-        spec.kind = kindOfDeclaredType(type, primaryKey && autoIncrement, spec.maxLength);
-        spec.nullable = !notNull && !primaryKey;
-        info.columns.push_back(spec);
+        columnSpec.kind = kindOfDeclaredType(type, primaryKey && autoIncrement, columnSpec.maxLength);
+        columnSpec.nullable = !notNull && !primaryKey;
+        info.columns.push_back(columnSpec);
     }
     Statement links(db, "SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?1)", file);
     links.bind(1, info.name);

@@ -60,20 +60,20 @@ void TableRecordset::assign(const ColumnSpec &column, Value value) {
 
 void TableRecordset::setField(const std::string &column, const std::string &text) {
     checkOpen();
-    const ColumnSpec &spec = columnNamed(column);
-    assign(spec, convertText(spec, text));
+    const ColumnSpec &columnSpec = columnNamed(column);
+    assign(columnSpec, convertText(columnSpec, text));
 }
 
 void TableRecordset::setField(const std::string &column, std::int64_t number) {
     checkOpen();
-    const ColumnSpec &spec = columnNamed(column);
-    assign(spec, convertValue(spec, number));
+    const ColumnSpec &columnSpec = columnNamed(column);
+    assign(columnSpec, convertValue(columnSpec, number));
 }
 
 void TableRecordset::setFieldDate(const std::string &column, int year, int month, int day) {
     checkOpen();
-    const ColumnSpec &spec = columnNamed(column);
-    assign(spec, convertDate(spec, year, month, day));
+    const ColumnSpec &columnSpec = columnNamed(column);
+    assign(columnSpec, convertDate(columnSpec, year, month, day));
 }
 
 void TableRecordset::Update() {
@@ -122,19 +122,19 @@ void TableRecordset::MoveLast() {
 
 Value TableRecordset::Fields(const std::string &column) const {
     checkOpen();
-    const ColumnSpec &spec = columnNamed(column);
+    const ColumnSpec &columnSpec = columnNamed(column);
     if (adding_) {
-        const int index = table_.find(spec.name);
+        const int index = table_.find(columnSpec.name);
         for (const auto &[assigned, value] : newRow_)
             if (assigned == index)
                 return value;
-        return spec.kind == ColumnKind::YesNo ? Value(std::int64_t{0}) : Value();
+        return columnSpec.kind == ColumnKind::YesNo ? Value(std::int64_t{0}) : Value();
     }
     if (!current_)
         throw EngineError(err::kNoCurrentRecord, "No hay registro actual en '" + table_.name + "'.");
     const std::string key = quoteIdentifier(table_.columns[static_cast<size_t>(table_.keyColumn)].name);
     Statement read(db_->handle(),
-                   "SELECT " + quoteIdentifier(spec.name) + " FROM " + quoteIdentifier(table_.name) + " WHERE " + key + " = ?1",
+                   "SELECT " + quoteIdentifier(columnSpec.name) + " FROM " + quoteIdentifier(table_.name) + " WHERE " + key + " = ?1",
                    db_->path());
     read.bind(1, *current_);
     if (!read.step())
