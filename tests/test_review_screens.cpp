@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/access_codes.h"
 #include "app/app_forms.h"
+#include "data/bulk_data.h"
 #include "engine/database.h"
 #include "support/app_fixture.h"
 #include "review/review_screen.h"
@@ -345,6 +347,91 @@ private slots:
         QCOMPARE(f.db.count("clientes"), clients);
         QCOMPARE(model->rowCount(), static_cast<int>(queued) + 1);
         QCOMPARE(testsupport::gridColumn(s, QStringLiteral("NumeroCliente")).split(',').contains(added), false);
+    }
+
+    // A long queue is listed through a window of rows that follows the scroll bar, the data bar and
+    // the keyboard; clicks, edits, new rows and deletions land on the right rows wherever they are.
+    void gridWindowsLongQueues()
+    {
+        ReviewFixture f;
+        data::fillBulk(*f.db.open(), 300);
+        const QStringList keys = f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
+        const int n = static_cast<int>(keys.size());
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        toolkit::DataGrid *grid = s.grdDataGrid();
+        toolkit::DataGridModel *model = grid->gridModel();
+        model->setWindowRows(40);
+        QApplication::processEvents();
+        QScrollBar *rows = grid->rowsScrollBar();
+        QScrollBar *view = grid->verticalScrollBar();
+        QCOMPARE(model->rowCount(), 40);
+        QVERIFY(rows->isVisibleTo(grid));
+        // The key of the row the view scrolled to the top (at the very end, the one partly shown there).
+        const auto topKey = [&] { return grid->model()->data(model->index(view->value(), 0)).toString(); };
+        const auto currentPosition = [&] { return model->position(grid->currentIndex().row()); };
+
+        // The full-length bar: any position comes to the top, the last one leaves the new row in view.
+        for (const int top : {0, 100, 250, 37, 5, rows->maximum()}) {
+            rows->setValue(top);
+            QCOMPARE(topKey(), keys[top]);
+            if (top < rows->maximum())
+                QCOMPARE(grid->rowAt(0), view->value());
+        }
+        QCOMPARE(model->first() + model->rowCount(), n + 1);
+        QCOMPARE(view->value(), view->maximum());
+        // Scrolling the view itself (wheel, keys) carries on past the window's edges, both ways.
+        for (const int step : {-7, 7}) {
+            for (int i = 0; i < 60; ++i) {
+                view->setValue(view->value() + step);
+                QCOMPARE(topKey(), keys[rows->value()]);
+            }
+        }
+        QCOMPARE(rows->value(), rows->maximum());
+
+        press(s, "Último");
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(n));
+        QCOMPARE(currentPosition(), n - 1);
+        QCOMPARE(grid->model()->headerData(grid->currentIndex().row(), Qt::Vertical).toString(), QStringLiteral("▶"));
+        QCOMPARE(grid->model()->headerData(model->rowCount() - 1, Qt::Vertical).toString(), QStringLiteral("*"));
+
+        rows->setValue(150);  // a click on a far row
+        grid->setCurrentIndex(model->index(grid->rowAt(0), 4));
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 151"));
+        QCOMPARE(s.txtFields(0)->text(), keys[150]);
+
+        rows->setValue(200);  // an edit on another
+        QVERIFY(model->setData(model->index(model->rowOf(200), 4), QStringLiteral("Lejano"), Qt::EditRole));
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 201"));
+        press(s, "Primero");
+        QCOMPARE(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente=" + keys[200].toStdString()),
+                 QStringLiteral("Lejano"));
+        QCOMPARE(model->first(), 0);
+        QCOMPARE(grid->currentIndex().row(), 0);
+
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(currentPosition(), n);
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(currentPosition(), 0);
+
+        // A new row at the far end, stored on the next move.
+        const std::int64_t clients = f.db.count("clientes");
+        press(s, "Último");
+        QVERIFY(model->setData(model->index(model->rowOf(n), 4), QStringLiteral("Nuevo"), Qt::EditRole));
+        press(s, "Primero");
+        QCOMPARE(f.db.count("clientes"), clients + 1);
+        QCOMPARE(model->positions(), n + 2);
+        QCOMPARE(model->rowCount(), 40);
+
+        // Deleting a far row (the client just added: the others have properties) removes that row.
+        const QString added = f.text("SELECT max(NumeroCliente) FROM clientes");
+        rows->setValue(rows->maximum());
+        grid->setCurrentIndex(model->index(model->rowOf(n), 0));
+        QCOMPARE(s.txtFields(0)->text(), added);
+        grid->selectRow(grid->currentIndex().row());
+        f.runtime->queueAnswer(toolkit::vbOK);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(f.db.count("clientes"), clients);
+        QCOMPARE(model->positions(), n + 1);
     }
 
     void resize_data()

@@ -45,12 +45,7 @@ DataGridModel::DataGridModel(DataBar *bar, QObject *parent) : QAbstractTableMode
     reset();
 }
 
-int DataGridModel::rowCount(const QModelIndex &parent) const
-{
-    if (parent.isValid() || columns_ == 0)
-        return 0;
-    return static_cast<int>(storedRows_) + 1;  // the last row adds a new record
-}
+int DataGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
 
 int DataGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : columns_; }
 
@@ -73,11 +68,12 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
     if ((role == Qt::CheckStateRole) != yesNo)
         return {};
     engine::Value value;
-    const bool addRow = index.row() == storedRows_;
+    const std::int64_t at = position(index.row());
+    const bool addRow = at == storedRows_;
     if (addRow && !dynaset->isNewRow())
         return {};
     try {
-        value = addRow ? dynaset->current(column) : dynaset->value(index.row(), column);
+        value = addRow ? dynaset->current(column) : dynaset->value(at, column);
     } catch (const engine::EngineError &) {
         return {};  // a row another writer removed meanwhile shows empty until the next refresh
     }
@@ -94,9 +90,10 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation == Qt::Horizontal)
         return section < columns_ ? QString::fromStdString(dynaset->column(section).name) : QVariant();
     // Record selectors: the current row, pencilled while it holds unsaved edits; the new row's star.
-    if (section == markedRow_)
+    const std::int64_t at = position(section);
+    if (at == markedPosition_)
         return dynaset->hasPendingEdits() ? QStringLiteral("✎") : QStringLiteral("▶");
-    if (section == storedRows_)
+    if (at == storedRows_)
         return QStringLiteral("*");
     return {};
 }
@@ -116,7 +113,7 @@ bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int
     engine::Dynaset *dynaset = bar_ ? bar_->dynaset() : nullptr;
     if (!dynaset || !index.isValid())
         return false;
-    const int row = index.row();
+    const std::int64_t row = position(index.row());
     const int column = index.column();
     const engine::ColumnKind kind = dynaset->column(column).kind;
     engine::Value stored;
@@ -142,14 +139,56 @@ bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int
     });
 }
 
+int DataGridModel::rowOf(std::int64_t position) const
+{
+    return position >= first_ && position < first_ + rows_ ? static_cast<int>(position - first_) : -1;
+}
+
+void DataGridModel::setWindowRows(int rows)
+{
+    window_ = std::max(rows, 1);
+    reset();
+}
+
 void DataGridModel::reset()
 {
     beginResetModel();
     engine::Dynaset *dynaset = bar_ ? bar_->dynaset() : nullptr;
     storedRows_ = dynaset ? dynaset->RecordCount() : 0;
     columns_ = dynaset ? dynaset->columnCount() : 0;
-    markedRow_ = bar_ ? static_cast<int>(bar_->currentRow()) : -1;
+    markedPosition_ = bar_ ? bar_->currentRow() : -1;
+    rows_ = static_cast<int>(std::min<std::int64_t>(positions(), window_));
+    if (rowOf(markedPosition_) < 0)
+        first_ = markedPosition_ - rows_ / 2;
+    first_ = std::clamp<std::int64_t>(first_, 0, positions() - rows_);
     endResetModel();
+}
+
+bool DataGridModel::moveWindow(std::int64_t first)
+{
+    first = std::clamp<std::int64_t>(first, 0, positions() - rows_);
+    if (first == first_)
+        return false;
+    emit layoutAboutToBeChanged();
+    // Rows that stay inside keep their editors, current cell and selection; the rest let go of them.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &index : from) {
+        const std::int64_t row = first_ + index.row() - first;
+        to << (row >= 0 && row < rows_ ? createIndex(static_cast<int>(row), index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(from, to);
+    first_ = first;
+    emit layoutChanged();
+    emit windowMoved();
+    return true;
+}
+
+void DataGridModel::showPosition(std::int64_t position)
+{
+    if (rowOf(position) < 0)
+        moveWindow(position - rows_ / 2);
 }
 
 void DataGridModel::valuesChanged()
@@ -158,30 +197,51 @@ void DataGridModel::valuesChanged()
     if (!dynaset || columns_ == 0)
         return;
     const std::int64_t stored = dynaset->RecordCount();
-    if (stored > storedRows_) {  // a new row was stored: it takes the place of the last row
-        beginInsertRows(QModelIndex(), static_cast<int>(storedRows_), static_cast<int>(stored) - 1);
-        storedRows_ = stored;
-        endInsertRows();
-    } else if (stored < storedRows_) {
+    const int addRow = rowOf(storedRows_);
+    if (stored > storedRows_ && stored - storedRows_ <= window_) {
+        // New rows take the place of the new row; a full window then lets go of its first rows.
+        if (addRow >= 0) {
+            beginInsertRows(QModelIndex(), addRow, addRow + static_cast<int>(stored - storedRows_) - 1);
+            rows_ += static_cast<int>(stored - storedRows_);
+            storedRows_ = stored;
+            endInsertRows();
+        } else {
+            storedRows_ = stored;
+        }
+        if (rows_ > window_) {
+            beginRemoveRows(QModelIndex(), 0, rows_ - window_ - 1);
+            first_ += rows_ - window_;
+            rows_ = window_;
+            endRemoveRows();
+            emit windowMoved();
+        }
+    } else if (stored < storedRows_ && !windowed() && addRow >= 0) {
         beginRemoveRows(QModelIndex(), static_cast<int>(stored), static_cast<int>(storedRows_) - 1);
+        rows_ -= static_cast<int>(storedRows_ - stored);
         storedRows_ = stored;
         endRemoveRows();
+    } else if (stored != storedRows_) {
+        reset();
     }
     // The view repaints only what it shows.
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1));
+    if (rows_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
     currentChanged();
+}
+
+void DataGridModel::emitHeaderChanged(std::int64_t position)
+{
+    if (const int row = rowOf(position); row >= 0)
+        emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void DataGridModel::currentChanged()
 {
-    const int old = markedRow_;
-    markedRow_ = bar_ ? static_cast<int>(bar_->currentRow()) : -1;
-    if (old >= 0 && old < rowCount())
-        emit headerDataChanged(Qt::Vertical, old, old);
-    if (markedRow_ >= 0 && markedRow_ < rowCount())
-        emit headerDataChanged(Qt::Vertical, markedRow_, markedRow_);
-    if (storedRows_ < rowCount())
-        emit headerDataChanged(Qt::Vertical, static_cast<int>(storedRows_), static_cast<int>(storedRows_));
+    const std::int64_t old = markedPosition_;
+    markedPosition_ = bar_ ? bar_->currentRow() : -1;
+    emitHeaderChanged(old);
+    emitHeaderChanged(markedPosition_);
+    emitHeaderChanged(storedRows_);
 }
 
 DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
@@ -191,7 +251,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     setWordWrap(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-    // Uniform rows keep a million-row list as cheap as a short one.
+    // Uniform rows, scrolled a row at a time: the window's rows map to positions one for one.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(px(285));
     verticalHeader()->setFixedWidth(px(300));
@@ -199,6 +260,15 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setFixedHeight(px(285));
+    // Over a windowed record set the view's own bar spans the window only; this one, laid over it,
+    // spans every position.
+    rowsBar_ = new QScrollBar(Qt::Vertical, verticalScrollBar()->parentWidget());
+    rowsBar_->setObjectName(QStringLiteral("rowsScrollBar"));
+    rowsBar_->hide();
+    verticalScrollBar()->installEventFilter(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::viewScrolled);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &DataGrid::updateRowsBar);
+    connect(rowsBar_, &QScrollBar::valueChanged, this, &DataGrid::rowsBarMoved);
 }
 
 DataBar *DataGrid::dataSource() const { return bar_; }
@@ -214,8 +284,13 @@ void DataGrid::setDataSource(DataBar *bar)
         followBar();
     });
     connect(bar, &DataBar::currentChanged, this, &DataGrid::followBar);
+    connect(model_, &DataGridModel::windowMoved, this, &DataGrid::markCurrent);
+    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::updateRowsBar);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &DataGrid::updateRowsBar);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::updateRowsBar);
     sizeColumns();
     followBar();
+    updateRowsBar();
 }
 
 void DataGrid::sizeColumns()
@@ -233,17 +308,86 @@ void DataGrid::followBar()
 {
     if (!bar_ || !model_)
         return;
-    const std::int64_t row = bar_->currentRow();
-    if (row < 0 || row >= model_->rowCount())
+    const std::int64_t position = bar_->currentRow();
+    if (position < 0 || position >= model_->positions())
         return;
-    const int column = std::max(currentIndex().column(), 0);
-    if (currentIndex().row() != row) {
+    model_->showPosition(position);
+    const QModelIndex target = model_->index(model_->rowOf(position), std::max(currentIndex().column(), 0));
+    if (currentIndex().row() != target.row()) {
         following_ = true;
-        selectionModel()->setCurrentIndex(model_->index(static_cast<int>(row), column),
-                                          QItemSelectionModel::ClearAndSelect);
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
         following_ = false;
     }
-    scrollTo(model_->index(static_cast<int>(row), column));
+    scrollTo(target);
+}
+
+void DataGrid::markCurrent()
+{
+    // A window moved back over the current record shows it current again.
+    updateRowsBar();
+    if (!bar_ || currentIndex().isValid())
+        return;
+    const int row = model_->rowOf(bar_->currentRow());
+    if (row < 0)
+        return;
+    following_ = true;
+    selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    following_ = false;
+}
+
+void DataGrid::updateRowsBar()
+{
+    const bool windowed = model_ && model_->windowed();
+    setVerticalScrollBarPolicy(windowed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    rowsBar_->setVisible(windowed);
+    if (!windowed)
+        return;
+    const QScrollBar *view = verticalScrollBar();
+    syncing_ = true;
+    rowsBar_->setPageStep(view->pageStep());
+    rowsBar_->setSingleStep(view->singleStep());
+    rowsBar_->setRange(0, static_cast<int>(model_->positions() - model_->rowCount() + view->maximum()));
+    rowsBar_->setValue(static_cast<int>(model_->first() + view->value()));
+    syncing_ = false;
+    rowsBar_->setGeometry(view->geometry());
+    rowsBar_->raise();
+}
+
+void DataGrid::viewScrolled(int value)
+{
+    if (syncing_ || !model_ || !model_->windowed())
+        return;
+    // Near an edge of the window with more rows beyond it, the window moves to put the top row in
+    // its middle, and the view keeps showing the same rows.
+    const int rows = model_->rowCount();
+    const int page = std::min(verticalScrollBar()->pageStep(), rows);
+    const int margin = rows / 4;
+    const std::int64_t top = model_->first() + value;
+    const bool nearStart = value < margin && model_->first() > 0;
+    const bool nearEnd = value + page > rows - margin && model_->first() + rows < model_->positions();
+    if ((nearStart || nearEnd) && model_->moveWindow(top - (rows - page) / 2)) {
+        syncing_ = true;
+        verticalScrollBar()->setValue(static_cast<int>(top - model_->first()));
+        syncing_ = false;
+    }
+    updateRowsBar();
+}
+
+void DataGrid::rowsBarMoved(int position)
+{
+    if (syncing_ || !model_)
+        return;
+    const int page = std::min(verticalScrollBar()->pageStep(), model_->rowCount());
+    if (model_->rowOf(position) < 0 || model_->rowOf(position + page - 1) < 0)
+        model_->moveWindow(position - (model_->rowCount() - page) / 2);
+    verticalScrollBar()->setValue(static_cast<int>(position - model_->first()));
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == verticalScrollBar() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        rowsBar_->setGeometry(verticalScrollBar()->geometry());
+    return QTableView::eventFilter(watched, event);
 }
 
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -252,10 +396,10 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (following_ || !bar_ || !current.isValid() || current.row() == previous.row())
         return;
     // The last row only starts a new record once something is typed into it.
-    if (current.row() >= model_->storedRows() || current.row() == bar_->currentRow())
+    const std::int64_t position = model_->position(current.row());
+    if (position >= model_->storedRows() || position == bar_->currentRow())
         return;
-    const int row = current.row();
-    if (!bar_->userAction([this, row] { bar_->moveTo(vbDataActionBookmark, row); }))
+    if (!bar_->userAction([this, position] { bar_->moveTo(vbDataActionBookmark, position); }))
         QTimer::singleShot(0, this, &DataGrid::followBar);  // the bar stayed: so does the grid
 }
 
@@ -265,8 +409,8 @@ bool DataGrid::deleteSelectedRows()
         return false;
     std::vector<std::int64_t> rows;
     for (const QModelIndex &index : selectionModel()->selectedRows())
-        if (index.row() < model_->storedRows())
-            rows.push_back(index.row());
+        if (model_->position(index.row()) < model_->storedRows())
+            rows.push_back(model_->position(index.row()));
     if (rows.empty())
         return false;
     const QString question = rows.size() == 1
@@ -281,6 +425,17 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
         deleteSelectedRows();
+        event->accept();
+        return;
+    }
+    // Ctrl+Home and Ctrl+End go to the true first and last rows, not the window's.
+    if (model_ && model_->windowed() && (event->modifiers() & Qt::ControlModifier) &&
+        (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        const std::int64_t position = event->key() == Qt::Key_Home ? 0 : model_->positions() - 1;
+        model_->showPosition(position);
+        const QModelIndex target = model_->index(model_->rowOf(position), std::max(currentIndex().column(), 0));
+        selectionModel()->setCurrentIndex(target, selectionCommand(target, event));
+        scrollTo(target);
         event->accept();
         return;
     }

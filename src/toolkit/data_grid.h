@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableView>
 #include <cstdint>
 
@@ -11,6 +12,11 @@ class DataBar;
 // The rows of a data bar's record set for a grid: one column per record-source column, one row per
 // stored row, and a last row for adding a new one. Values are pulled from the dynaset's pages as the
 // view asks for them, so only the visible rows are ever read.
+//
+// A long record set is shown through a window of at most windowRows() consecutive positions (stored
+// rows, then the new row): a view's headers keep an item per row, so a million-row model would make
+// opening the grid cost in proportion to the record set. Model row r is position first() + r; the
+// grid moves the window as the user scrolls.
 class DataGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -26,15 +32,36 @@ public:
     std::int64_t storedRows() const { return storedRows_; }
     int maxLength(int column) const;
 
+    // Positions: 0..storedRows()-1 the stored rows, storedRows() the new row.
+    std::int64_t positions() const { return columns_ == 0 ? 0 : storedRows_ + 1; }
+    std::int64_t first() const { return first_; }
+    std::int64_t position(int row) const { return first_ + row; }
+    int rowOf(std::int64_t position) const;  // -1 outside the window
+    bool windowed() const { return positions() > rows_; }
+    int windowRows() const { return window_; }
+    void setWindowRows(int rows);
+    // Moves the window to start at `first` (kept in range); rows keep their editors and selection
+    // where their position stays inside. Returns whether it moved.
+    bool moveWindow(std::int64_t first);
+    // Moves the window, if needed, so that `position` is inside it, centred.
+    void showPosition(std::int64_t position);
+
+signals:
+    void windowMoved();
+
 private:
     void reset();
     void valuesChanged();
     void currentChanged();
+    void emitHeaderChanged(std::int64_t position);
 
     QPointer<DataBar> bar_;
     std::int64_t storedRows_ = 0;
     int columns_ = 0;
-    int markedRow_ = -1;
+    std::int64_t markedPosition_ = -1;
+    int window_ = 2000;
+    std::int64_t first_ = 0;
+    int rows_ = 0;  // model rows: the window's length
 };
 
 // The data-bound grid: lists every row of its data bar, marks the current row (and the new row) in
@@ -52,17 +79,27 @@ public:
     // Deletes the rows whose record selectors are selected, after confirmation. Returns whether any went.
     bool deleteSelectedRows();
 
+    // The scroll bar over every position of a windowed record set (hidden while all rows fit).
+    QScrollBar *rowsScrollBar() const { return rowsBar_; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followBar();
     void sizeColumns();
+    void markCurrent();
+    void updateRowsBar();
+    void viewScrolled(int value);
+    void rowsBarMoved(int position);
 
     QPointer<DataBar> bar_;
     DataGridModel *model_ = nullptr;
+    QScrollBar *rowsBar_ = nullptr;
     bool following_ = false;
+    bool syncing_ = false;
 };
 
 }  // namespace toolkit

@@ -37,6 +37,7 @@ printf '%s' 'Admin-9876' | "$admin" set-code administrador >/dev/null
 a11y_bus=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress)
 a11y_bus=$(sed -E "s/^\('(.*)',\)$/\1/" <<<"$a11y_bus")
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+wait_for "the X display" display_up
 (cd "$tmp/work" && exec "$app") >"$app_log" 2>&1 &
 app_pid=$!
 

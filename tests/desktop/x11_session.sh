@@ -47,6 +47,8 @@ window_id() {
     fi
   done
 }
+# The display answers: a first Xvfb start can take a moment after xvfb-run returns control.
+display_up() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 shown() { [ -n "$(window_id "$1")" ]; }
 gone() { [ -z "$(window_id "$1")" ]; }
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
