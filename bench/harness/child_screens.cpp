@@ -3,11 +3,13 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <memory>
+#include <sqlite3.h>
 
 #include "children.h"
 #include "engine/database.h"
 #include "probe.h"
 #include "review/screens.h"
+#include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
 #include "toolkit/runtime.h"
 
@@ -42,6 +44,18 @@ struct ScreenRun {
 };
 
 double since(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+bool unaccept(const QString &db, qint64 client)
+{
+    const auto database = engine::Database::open(db.toStdString());
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(database->handle(), "UPDATE clientes SET ClienteAceptado = 0 WHERE NumeroCliente = ?", -1,
+                       &stmt, nullptr);
+    sqlite3_bind_int64(stmt, 1, client);
+    const bool done = sqlite3_step(stmt) == SQLITE_DONE && sqlite3_changes(database->handle()) == 1;
+    sqlite3_finalize(stmt);
+    return done;
+}
 
 }  // namespace
 
@@ -83,13 +97,15 @@ int childAccept(const QString &db)
     ScreenRun run(db);
     run.open();
     const auto before = run.screen->datPrimaryRS()->Recordset().RecordCount();
+    const qint64 client = run.screen->txtFields(0)->text().toLongLong();
     QElapsedTimer t;
     t.start();
     run.screen->acceptButton()->click();
     QApplication::processEvents();
     report(since(t));
-    // The accepted client leaves the queue.
-    return run.screen->datPrimaryRS()->Recordset().RecordCount() == before - 1 ? 0 : 1;
+    // The accepted client leaves the queue; it goes back, so that every run finds the same queue.
+    const bool left = run.screen->datPrimaryRS()->Recordset().RecordCount() == before - 1;
+    return left && unaccept(db, client) ? 0 : 1;
 }
 
 }  // namespace bench

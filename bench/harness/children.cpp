@@ -11,7 +11,6 @@ int runChild(const QString &name, const QStringList &args)
     if (name == QLatin1String("openlast")) return childOpenLast(db);
     if (name == QLatin1String("accept")) return childAccept(db);
     if (name == QLatin1String("intake")) return childIntake(db, args.value(1).toInt());
-    if (name == QLatin1String("login")) return childLogin();
     return -1;
 }
 

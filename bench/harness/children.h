@@ -12,6 +12,5 @@ int childLast(const QString &db);           // "last" on the data bar of an open
 int childOpenLast(const QString &db);       // open + last, as the Qt model child does
 int childAccept(const QString &db);         // accept action A: write + re-read
 int childIntake(const QString &db, int n);  // n stores through the intake's code path
-int childLogin();                           // start-up until the login window is shown
 
 }  // namespace bench

@@ -133,8 +133,18 @@ int runAll(const QStringList &args)
         intakeOurs.push_back(runOnce(self, {QStringLiteral("child"), QStringLiteral("intake"), a, QString::number(n)}).ms);
         intakeShell.push_back(runOnce(shell, {b}, script, true).ms);
     }
-    const Figure login = measure(runs, self, {QStringLiteral("child"), QStringLiteral("login")}, QString(), true);
-    const Figure minimalQt = measure(runs, minimal, {}, QString(), true);
+    // Start-up samples alternate, after one unmeasured start of each, so that both meet the same
+    // caches and the same background load.
+    const QString loginStart = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-login");
+    runOnce(loginStart, {}, QString(), true);
+    runOnce(minimal, {}, QString(), true);
+    std::vector<double> loginMs, minimalMs;
+    for (int i = 0; i < runs; ++i) {
+        loginMs.push_back(runOnce(loginStart, {}, QString(), true).ms);
+        minimalMs.push_back(runOnce(minimal, {}, QString(), true).ms);
+    }
+    const Figure login{median(loginMs), 0};
+    const Figure minimalQt{median(minimalMs), 0};
 
     auto line = [](const char *name, double v, const char *unit) { std::printf("%s: %.1f %s\n", name, v, unit); };
     line("open_10_rows", openSmall.ms, "ms");

@@ -69,6 +69,20 @@ private:
     bool done_ = false;
 };
 
+// Reads that belong together (a page of rows) in one read transaction: one snapshot of the file, and
+// its read lock taken once instead of once per statement. Inside another transaction it adds nothing.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Database &db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    Database &db_;
+    bool began_ = false;
+};
+
 // The engine: created at first use, kept for the run. Knows where the database lives (a build setting).
 class DBEngine {
 public:

@@ -22,8 +22,9 @@ namespace engine {
 namespace {
 
 constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::min();  // no row of that table (outer join)
-constexpr std::int64_t kPageRows = 100;
-constexpr size_t kCachedPages = 16;
+// Pages a little longer than a grid shows: a jump to a far row reads little more than is seen.
+constexpr std::int64_t kPageRows = 50;
+constexpr size_t kCachedPages = 32;
 
 using Row = std::vector<Value>;
 
@@ -500,6 +501,7 @@ const Row &Dynaset::Impl::row(std::int64_t index) {
         }
         std::vector<Row> fetched;
         const std::int64_t first = page * kPageRows;
+        const ReadSnapshot oneRead(*db);
         for (std::int64_t i = first; i < std::min(rows, first + kPageRows); ++i)
             fetched.push_back(fetchRow(i));
         found = pages.emplace(page, std::move(fetched)).first;

@@ -35,6 +35,18 @@ private:
     DataGridModel *model_;
 };
 
+// A header of fixed size (the design's): Qt would otherwise measure sections for a size hint on every
+// change of layout, which is each time the window of rows moves.
+class FixedHeader : public QHeaderView {
+public:
+    FixedHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+};
+
 }  // namespace
 
 DataGridModel::DataGridModel(DataBar *bar, QObject *parent) : QAbstractTableModel(parent), bar_(bar)
@@ -253,6 +265,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     // Uniform rows, scrolled a row at a time: the window's rows map to positions one for one.
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalHeader(new FixedHeader(Qt::Horizontal, this));
+    setVerticalHeader(new FixedHeader(Qt::Vertical, this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(px(285));
     verticalHeader()->setFixedWidth(px(300));
@@ -311,7 +325,9 @@ void DataGrid::followBar()
     const std::int64_t position = bar_->currentRow();
     if (position < 0 || position >= model_->positions())
         return;
+    following_ = true;  // the current cell is set below, once
     model_->showPosition(position);
+    following_ = false;
     const QModelIndex target = model_->index(model_->rowOf(position), std::max(currentIndex().column(), 0));
     if (currentIndex().row() != target.row()) {
         following_ = true;
@@ -325,7 +341,7 @@ void DataGrid::markCurrent()
 {
     // A window moved back over the current record shows it current again.
     updateRowsBar();
-    if (!bar_ || currentIndex().isValid())
+    if (!bar_ || following_ || currentIndex().isValid())
         return;
     const int row = model_->rowOf(bar_->currentRow());
     if (row < 0)

@@ -59,7 +59,7 @@ private:
     std::int64_t storedRows_ = 0;
     int columns_ = 0;
     std::int64_t markedPosition_ = -1;
-    int window_ = 2000;
+    int window_ = 500;
     std::int64_t first_ = 0;
     int rows_ = 0;  // model rows: the window's length
 };

@@ -1,29 +1,27 @@
-// Start-up as the program does it, until the login window is on screen.
+// Start-up as the program does it, until the login window is on screen: a program of its own, linked
+// as the real one is (the harness links more), so that loading it costs what loading the program does.
 #include <QApplication>
 #include <QTimer>
 
 #include "app/access_codes.h"
 #include "app/app_forms.h"
-#include "children.h"
+#include "engine/database.h"
+#include "intake/form_atencion_clientes.h"
+#include "review/screens.h"
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
 
-namespace bench {
-
-int childLogin()
+int main(int argc, char **argv)
 {
-    int argc = 1;
-    char name[] = "brezo-bench";
-    char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
     toolkit::installSpanishTranslation();
     toolkit::Runtime runtime{toolkit::AppSettings{}};
     app::AccessCodes codes;
     app::AppForms forms(runtime, codes);
+    intake::FormAtencion_clientes atencionClientes(runtime, engine::DBEngine::instance());
+    const auto reviewScreens = review::makeReviewScreens(runtime);
     runtime.runHandler([&] { forms.user.Show(); });
     // exit(), not quit(): quit() first asks every window to close, and the splash refuses.
     QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     return QApplication::exec();
 }
-
-}  // namespace bench
