@@ -23,8 +23,8 @@ namespace {
 
 constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::min();  // no row of that table (outer join)
 // Pages a little longer than a grid shows: a jump to a far row reads little more than is seen.
-constexpr std::int64_t kPageRows = 50;
-constexpr size_t kCachedPages = 32;
+constexpr std::int64_t kPageRows = 25;
+constexpr size_t kCachedPages = 64;
 
 using Row = std::vector<Value>;
 
