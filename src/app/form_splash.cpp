@@ -1,6 +1,6 @@
 #include "app/form_splash.h"
 
-#include <QGroupBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPixmap>
 
@@ -29,7 +29,7 @@ FormSplash::FormSplash(Runtime &runtime) : Form(runtime, QStringLiteral("FormSpl
 void FormSplash::createControls(QWidget *w) {
     designWindow(w, QString(), rectTw(630, 615, 7635, 4710), Border::NoCaption);
 
-    QGroupBox *fraMainFrame = frame(w, QString(), rectTw(45, 0, 7500, 4590));
+    QFrame *fraMainFrame = plainFrame(w, rectTw(45, 0, 7500, 4590));
     fraMainFrame->setObjectName(QStringLiteral("fraMainFrame"));
     // System colour 19, inactive caption text: light grey in the classic scheme.
     fraMainFrame->setAutoFillBackground(true);

@@ -1,6 +1,7 @@
 #include "toolkit/controls.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +67,13 @@ OptionButton *optionButton(QWidget *container, const QString &caption, const QRe
 
 QGroupBox *frame(QWidget *container, const QString &caption, const QRect &rect) {
     auto *f = new QGroupBox(caption, container);
+    f->setGeometry(rect);
+    return f;
+}
+
+QFrame *plainFrame(QWidget *container, const QRect &rect) {
+    auto *f = new QFrame(container);
+    f->setFrameStyle(QFrame::Box | QFrame::Sunken);
     f->setGeometry(rect);
     return f;
 }

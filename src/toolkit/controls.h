@@ -7,6 +7,7 @@
 #include "toolkit/twips.h"
 
 class QCheckBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,9 @@ QLineEdit *textBox(QWidget *container, const QRect &rect);
 QPushButton *commandButton(QWidget *container, const QString &caption, const QRect &rect);
 OptionButton *optionButton(QWidget *container, const QString &caption, const QRect &rect);
 QGroupBox *frame(QWidget *container, const QString &caption, const QRect &rect);
+// A frame with no caption: the design's etched box, drawn as lines. (A group box draws its frame by
+// stretching a pixmap, which over a frame as large as the splash starts image-scaling threads.)
+QFrame *plainFrame(QWidget *container, const QRect &rect);
 QCheckBox *checkBox(QWidget *container, const QString &caption, const QRect &rect);
 // An image: the picture stretched to the box.
 QLabel *image(QWidget *container, const QPixmap &picture, const QRect &rect);
