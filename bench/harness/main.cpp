@@ -111,6 +111,21 @@ int runAll(const QStringList &args)
     const QString self = QCoreApplication::applicationFilePath();
     auto child = [&](const QStringList &a) { return measure(runs, self, QStringList{QStringLiteral("child")} + a); };
 
+    // Start-up first, before the million-row children leave the kernel reclaiming their memory (which
+    // slows every page fault of whatever starts next); its samples alternate, after one unmeasured
+    // start of each, so that both programs meet the same caches and the same background load.
+    const QString loginStart = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-login");
+    runOnce(loginStart, {}, QString(), true);
+    runOnce(minimal, {}, QString(), true);
+    // A start takes some 50 ms, and this machine's noise is of that order: more samples than the rest.
+    std::vector<double> loginMs, minimalMs;
+    for (int i = 0; i < std::max(runs, 15); ++i) {
+        loginMs.push_back(runOnce(loginStart, {}, QString(), true).ms);
+        minimalMs.push_back(runOnce(minimal, {}, QString(), true).ms);
+    }
+    const Figure login{median(loginMs), 0};
+    const Figure minimalQt{median(minimalMs), 0};
+
     const Figure openSmall = child({QStringLiteral("open"), small});
     const Figure openLarge = child({QStringLiteral("open"), large});
     const Figure keysShell = measure(runs, shell, {large, QStringLiteral(
@@ -133,18 +148,6 @@ int runAll(const QStringList &args)
         intakeOurs.push_back(runOnce(self, {QStringLiteral("child"), QStringLiteral("intake"), a, QString::number(n)}).ms);
         intakeShell.push_back(runOnce(shell, {b}, script, true).ms);
     }
-    // Start-up samples alternate, after one unmeasured start of each, so that both meet the same
-    // caches and the same background load.
-    const QString loginStart = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-login");
-    runOnce(loginStart, {}, QString(), true);
-    runOnce(minimal, {}, QString(), true);
-    std::vector<double> loginMs, minimalMs;
-    for (int i = 0; i < runs; ++i) {
-        loginMs.push_back(runOnce(loginStart, {}, QString(), true).ms);
-        minimalMs.push_back(runOnce(minimal, {}, QString(), true).ms);
-    }
-    const Figure login{median(loginMs), 0};
-    const Figure minimalQt{median(minimalMs), 0};
 
     auto line = [](const char *name, double v, const char *unit) { std::printf("%s: %.1f %s\n", name, v, unit); };
     line("open_10_rows", openSmall.ms, "ms");
