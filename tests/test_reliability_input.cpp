@@ -159,6 +159,29 @@ private slots:
     }
 
     // Every intake box in turn, the others empty, then "&Aceptar".
+    // A refused value is quoted short whatever its bytes: stray UTF-8 continuation bytes (from a file or
+    // another program, never from a box) count towards the cut as well.
+    void refusalsQuoteLittle_data() {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::newRow("long text") << QByteArray(1000, 'x');
+        QTest::newRow("long emoji run") << QString::fromUtf8("\U0001F3E0").repeated(300).toUtf8();
+        QTest::newRow("stray continuation bytes") << (QByteArray("=,") + QByteArray(1000, '\xbe'));
+    }
+    void refusalsQuoteLittle() {
+        QFETCH(QByteArray, typed);
+        engine::ColumnSpec tasacion;
+        tasacion.table = "propiedades";
+        tasacion.name = "Tasacion";
+        tasacion.kind = engine::ColumnKind::Number;
+        try {
+            engine::convertText(tasacion, typed.toStdString());
+            QFAIL("accepted");
+        } catch (const engine::EngineError &e) {
+            QVERIFY2(e.text().size() < 600, e.what());
+            QVERIFY(QString::fromStdString(e.text()).contains(QStringLiteral("…'")));
+        }
+    }
+
     void intakeBoxes_data() { addHostileRows(); }
     void intakeBoxes() {
         QFETCH(QString, text);

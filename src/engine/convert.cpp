@@ -14,10 +14,11 @@ namespace engine {
 namespace {
 
 // A value as a message quotes it: a long one is cut after 40 characters, so the message stays readable.
+// Bytes that are not UTF-8 are cut at the most 40 characters can take, 160 bytes.
 std::string quoted(const std::string &text) {
     constexpr size_t kShown = 40;
     size_t end = 0;
-    for (size_t characters = 0; end < text.size(); ++end)
+    for (size_t characters = 0; end < text.size() && end < kShown * 4; ++end)
         if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == kShown)
             break;
     return "'" + text.substr(0, end) + (end < text.size() ? "…'" : "'");
