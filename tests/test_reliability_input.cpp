@@ -84,6 +84,14 @@ void addHostileRows() {
     row("more digits than kept", QStringLiteral("12345678901234567890"));
 }
 
+engine::ColumnSpec tasacionColumn() {
+    engine::ColumnSpec tasacion;
+    tasacion.table = "propiedades";
+    tasacion.name = "Tasacion";
+    tasacion.kind = engine::ColumnKind::Number;
+    return tasacion;
+}
+
 // What a refusal must look like: a short message that names the field.
 bool clearRefusal(const QString &message, const QString &column) {
     return message.contains(column) && message.size() < 600;
@@ -145,10 +153,7 @@ private slots:
     void spanishNumbers() {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        engine::ColumnSpec tasacion;
-        tasacion.table = "propiedades";
-        tasacion.name = "Tasacion";
-        tasacion.kind = engine::ColumnKind::Number;
+        const engine::ColumnSpec tasacion = tasacionColumn();
         try {
             QCOMPARE(typedText(engine::convertText(tasacion, typed.toStdString())), stored);
         } catch (const engine::EngineError &e) {
@@ -169,10 +174,7 @@ private slots:
     }
     void refusalsQuoteLittle() {
         QFETCH(QByteArray, typed);
-        engine::ColumnSpec tasacion;
-        tasacion.table = "propiedades";
-        tasacion.name = "Tasacion";
-        tasacion.kind = engine::ColumnKind::Number;
+        const engine::ColumnSpec tasacion = tasacionColumn();
         try {
             engine::convertText(tasacion, typed.toStdString());
             QFAIL("accepted");
