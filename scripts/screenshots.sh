@@ -17,18 +17,8 @@ run_in_x_session "$@"
 build=${1:-build}
 [[ $build = /* ]] || build=$root/$build
 out=$root/docs/screenshots
-tmp=$(mktemp -d)
-app_log=$tmp/app.log
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid"; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-export XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$tmp/work" "$out"
-chmod 700 "$XDG_RUNTIME_DIR"
+start_temp_session
+mkdir -p "$out"
 printf 'd' | "$build/brezo98-admin" set-code directivo >/dev/null
 printf 'a' | "$build/brezo98-admin" set-code administrador >/dev/null
 "$build/brezo-db" demo "$tmp/work/bd1.mdb" >/dev/null

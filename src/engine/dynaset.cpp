@@ -98,6 +98,7 @@ struct Dynaset::Impl {
 
     void describe(Statement &statement);
     void loadKeys(Statement &statement);
+    const std::string *uniqueKeyName(const BaseTable &table) const;
     bool loadKeysQuickly();
     bool readsKeys(Statement &keys) const;
     bool pageKeys();
@@ -188,6 +189,15 @@ bool Dynaset::Impl::readsKeys(Statement &keys) const {
     return true;
 }
 
+// The name of the result column holding a table's key, when no other result column has that name (so
+// that a statement can name it); otherwise null.
+const std::string *Dynaset::Impl::uniqueKeyName(const BaseTable &table) const {
+    const std::string &name = columns[static_cast<size_t>(table.keyResultColumn)].name;
+    const auto sameNamed = std::count_if(columns.begin(), columns.end(),
+                                         [&](const ColumnInfo &column) { return sameName(column.name, name); });
+    return sameNamed == 1 ? &name : nullptr;
+}
+
 // A queue listed in the order of one of its keys ("select * from Queue order by Key"), whose length the
 // database keeps in recuentos, is read by position: rows sorted by that key and then by the other
 // tables' keys (a tie-break that makes the order the same read forwards and backwards). False for any
@@ -199,12 +209,10 @@ bool Dynaset::Impl::pageKeys() {
     PagedKeys keys;
     std::string select, ascending, descending, terms, marks;
     for (size_t t = 0; t < tables.size(); ++t) {
-        const std::string &name = columns[static_cast<size_t>(tables[t].keyResultColumn)].name;
-        int sameNamed = 0;
-        for (const ColumnInfo &column : columns)
-            sameNamed += sameName(column.name, name) ? 1 : 0;
-        if (sameNamed != 1)
+        const std::string *key = uniqueKeyName(tables[t]);
+        if (!key)
             return false;
+        const std::string &name = *key;
         select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(name);
         if (sameName(name, shape->column))
             keys.order.insert(keys.order.begin(), t);
@@ -328,13 +336,10 @@ bool Dynaset::Impl::loadKeysQuickly() {
         return false;
     std::string select;
     for (const BaseTable &table : tables) {
-        const std::string &name = columns[static_cast<size_t>(table.keyResultColumn)].name;
-        int sameNamed = 0;
-        for (const ColumnInfo &column : columns)
-            sameNamed += sameName(column.name, name) ? 1 : 0;
-        if (sameNamed != 1)
+        const std::string *key = uniqueKeyName(table);
+        if (!key)
             return false;
-        select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(name);
+        select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(*key);
     }
     std::unique_ptr<Statement> keys;
     try {

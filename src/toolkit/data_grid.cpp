@@ -278,6 +278,8 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     // spans every position.
     rowsBar_ = new QScrollBar(Qt::Vertical, verticalScrollBar()->parentWidget());
     rowsBar_->setObjectName(QStringLiteral("rowsScrollBar"));
+    rowsBar_->setGeometry(verticalScrollBar()->geometry());  // then kept by eventFilter
+    rowsBar_->raise();
     rowsBar_->hide();
     verticalScrollBar()->installEventFilter(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::viewScrolled);
@@ -325,16 +327,21 @@ void DataGrid::followBar()
     const std::int64_t position = bar_->currentRow();
     if (position < 0 || position >= model_->positions())
         return;
-    following_ = true;  // the current cell is set below, once
-    model_->showPosition(position);
-    following_ = false;
-    const QModelIndex target = model_->index(model_->rowOf(position), std::max(currentIndex().column(), 0));
+    const QModelIndex target = cellAt(position);
     if (currentIndex().row() != target.row()) {
         following_ = true;
         selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
         following_ = false;
     }
     scrollTo(target);
+}
+
+QModelIndex DataGrid::cellAt(std::int64_t position)
+{
+    following_ = true;  // the caller sets the current cell, once
+    model_->showPosition(position);
+    following_ = false;
+    return model_->index(model_->rowOf(position), std::max(currentIndex().column(), 0));
 }
 
 void DataGrid::markCurrent()
@@ -365,8 +372,6 @@ void DataGrid::updateRowsBar()
     rowsBar_->setRange(0, static_cast<int>(model_->positions() - model_->rowCount() + view->maximum()));
     rowsBar_->setValue(static_cast<int>(model_->first() + view->value()));
     syncing_ = false;
-    rowsBar_->setGeometry(view->geometry());
-    rowsBar_->raise();
 }
 
 void DataGrid::viewScrolled(int value)
@@ -447,9 +452,7 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     // Ctrl+Home and Ctrl+End go to the true first and last rows, not the window's.
     if (model_ && model_->windowed() && (event->modifiers() & Qt::ControlModifier) &&
         (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
-        const std::int64_t position = event->key() == Qt::Key_Home ? 0 : model_->positions() - 1;
-        model_->showPosition(position);
-        const QModelIndex target = model_->index(model_->rowOf(position), std::max(currentIndex().column(), 0));
+        const QModelIndex target = cellAt(event->key() == Qt::Key_Home ? 0 : model_->positions() - 1);
         selectionModel()->setCurrentIndex(target, selectionCommand(target, event));
         scrollTo(target);
         event->accept();

@@ -89,6 +89,7 @@ protected:
 
 private:
     void followBar();
+    QModelIndex cellAt(std::int64_t position);  // brings a position into the window: its cell, current column
     void sizeColumns();
     void markCurrent();
     void updateRowsBar();

@@ -15,19 +15,8 @@ done
 run_in_x_session "$@"
 
 app=$(realpath "$1") db_tool=$(realpath "$2") admin=$(realpath "$3")
-tmp=$(mktemp -d)
-app_log=$tmp/app.log
-app_pid=""
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid"; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
 # Settings, runtime files and the database stay in the temporary folder.
-export XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$tmp/work"
-chmod 700 "$XDG_RUNTIME_DIR"
+start_temp_session
 director_code='Brezo-2024'
 printf '%s' "$director_code" | "$admin" set-code directivo >/dev/null
 printf '%s' 'Admin-9876' | "$admin" set-code administrador >/dev/null

@@ -1,5 +1,5 @@
 # Driving the real program on an X display with xdotool, as a person would: sourced by the real-display
-# test and by scripts/screenshots.sh. The caller sets `app_log` (the program's output, shown on failure).
+# test and by scripts/screenshots.sh. start_temp_session sets `app_log` (the program's output, shown on failure).
 
 # Re-runs the calling script inside its own Xvfb and D-Bus session (once).
 run_in_x_session() {
@@ -11,6 +11,18 @@ run_in_x_session() {
     export BREZO_IN_SESSION=1
     exec xvfb-run -a -s "-screen 0 1280x1024x24" dbus-run-session -- bash "$0" "$@"
   fi
+}
+
+# A temporary folder for the run (settings, runtime files, the program's output and its working folder
+# $tmp/work), removed at exit together with the program if it still runs. Sets tmp, app_log, app_pid.
+start_temp_session() {
+  tmp=$(mktemp -d)
+  app_log=$tmp/app.log
+  app_pid=""
+  trap 'if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid"; fi; rm -rf "$tmp"' EXIT
+  export XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$tmp/work"
+  chmod 700 "$XDG_RUNTIME_DIR"
 }
 
 fail() {
