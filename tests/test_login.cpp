@@ -9,6 +9,7 @@
 #include "app/access_codes.h"
 #include "app/app_forms.h"
 #include "app/general_date.h"
+#include "app/pictures.h"
 #include "support/app_fixture.h"
 #include "support/forms_fixture.h"
 #include "toolkit/option_button.h"
@@ -103,6 +104,35 @@ private slots:
                  (QStringList{"Usuario", "Clave", "Command1", "Command2", "Command3"}));
         const QPushButton *buttons[] = {user().Command1(), user().Command2(), user().Command3()};
         for (const QPushButton *b : buttons) QVERIFY(!b->isDefault() && !b->autoDefault());
+    }
+
+    // The pictures are compiled in as pixels: they must be the source files' pixels, and the windows must
+    // show them (the logo at its own size in the splash).
+    void picturesAsTheirFiles_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<const toolkit::EmbeddedPicture *>("picture");
+        QTest::newRow("logo (JPEG)") << "logo.jpg" << &app::logo;
+        QTest::newRow("icon (PNG, alpha)") << "icon.png" << &app::icon;
+    }
+    void picturesAsTheirFiles() {
+        QFETCH(QString, file);
+        QFETCH(const toolkit::EmbeddedPicture *, picture);
+        const QImage source(qEnvironmentVariable("BREZO_SOURCE_DIR") + QStringLiteral("/src/app/resources/") + file);
+        QVERIFY(!source.isNull());
+        const QImage embedded = toolkit::pixmapOf(*picture).toImage();
+        QCOMPARE(embedded.size(), source.size());
+        QCOMPARE(embedded, source.convertToFormat(embedded.format()));
+    }
+    void windowsShowThePictures() {
+        const QImage logo = toolkit::pixmapOf(app::logo).toImage();
+        const auto *picLogo = forms_->splash.window()->findChild<QLabel *>(QStringLiteral("picLogo"));
+        QCOMPARE(picLogo->pixmap().toImage(), logo);
+        QCOMPARE(picLogo->pixmap().size(), QSize(177, 185));
+        const auto *image1 = user().window()->findChild<QLabel *>(QStringLiteral("Image1"));
+        QCOMPARE(image1->pixmap().toImage(), logo);
+        QVERIFY(image1->hasScaledContents());
+        QCOMPARE(user().window()->windowIcon().pixmap(64).toImage().convertToFormat(QImage::Format_ARGB32),
+                 toolkit::pixmapOf(app::icon).toImage().convertToFormat(QImage::Format_ARGB32));
     }
 
     void loginControls_data() {
@@ -357,6 +387,10 @@ private slots:
                                                   << "5/3/24 0:00:01";
         QTest::newRow("en_US") << "en_US" << QDateTime(QDate(2024, 12, 31), QTime(13, 5, 0)) << "12/31/24 1:05:00 PM";
         QTest::newRow("de") << "de_DE" << QDateTime(QDate(2024, 1, 2), QTime(9, 30, 15)) << "02.01.24 09:30:15";
+        // The zone comes first in Chinese, after a word of its own in Korean.
+        QTest::newRow("zh_CN") << "zh_CN" << QDateTime(QDate(2024, 3, 5), QTime(17, 4, 9)) << "2024/3/5 17:04:09";
+        QTest::newRow("ko_KR") << "ko_KR" << QDateTime(QDate(2024, 3, 5), QTime(17, 4, 9))
+                               << QString::fromUtf8("24. 3. 5. 오후 5시 4분 9초");
     }
     void generalDateFormat() {
         QFETCH(QString, locale);

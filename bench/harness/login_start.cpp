@@ -1,12 +1,12 @@
-// Start-up as the program does it, until the login window is on screen: a program of its own, linked
+// Start-up as the program does it, until the login window is on screen (painted): a program of its own, linked
 // as the real one is (the harness links more), so that loading it costs what loading the program does.
 #include <QApplication>
-#include <QTimer>
 
 #include "app/access_codes.h"
 #include "app/app_forms.h"
 #include "engine/database.h"
 #include "intake/form_atencion_clientes.h"
+#include "quit_after_paint.h"
 #include "review/screens.h"
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
@@ -21,7 +21,6 @@ int main(int argc, char **argv)
     intake::FormAtencion_clientes atencionClientes(runtime, engine::DBEngine::instance());
     const auto reviewScreens = review::makeReviewScreens(runtime);
     runtime.runHandler([&] { forms.user.Show(); });
-    // exit(), not quit(): quit() first asks every window to close, and the splash refuses.
-    QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
+    bench::QuitAfterPaint quit(forms.user.window());
     return QApplication::exec();
 }

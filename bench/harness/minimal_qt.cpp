@@ -1,7 +1,8 @@
-// A minimal Qt program that shows one empty window and quits once it is on screen.
+// A minimal Qt program that shows one empty window and quits once it is on screen (painted).
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
+
+#include "quit_after_paint.h"
 
 int main(int argc, char **argv)
 {
@@ -9,6 +10,6 @@ int main(int argc, char **argv)
     QWidget window;
     window.resize(391, 172);
     window.show();
-    QTimer::singleShot(0, &app, &QApplication::quit);
+    bench::QuitAfterPaint quit(&window);
     return app.exec();
 }

@@ -2,9 +2,8 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QPixmap>
 
-#include "app/resources.h"
+#include "app/pictures.h"
 #include "toolkit/controls.h"
 #include "toolkit/runtime.h"
 
@@ -24,7 +23,7 @@ QLabel *splashLabel(QWidget *frame, const QString &text, const QRect &rect, doub
 
 }  // namespace
 
-FormSplash::FormSplash(Runtime &runtime) : Form(runtime, QStringLiteral("FormSplash")) { initResources(); }
+FormSplash::FormSplash(Runtime &runtime) : Form(runtime, QStringLiteral("FormSplash")) {}
 
 void FormSplash::createControls(QWidget *w) {
     designWindow(w, QString(), rectTw(630, 615, 7635, 4710), Border::NoCaption);
@@ -46,7 +45,7 @@ void FormSplash::createControls(QWidget *w) {
 
     QLabel *picLogo = new QLabel(fraMainFrame);  // a picture box shows the picture at its own size
     picLogo->setObjectName(QStringLiteral("picLogo"));
-    picLogo->setPixmap(QPixmap(QStringLiteral(":/app/logo.jpg")));
+    picLogo->setPixmap(pixmapOf(logo));
     picLogo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picLogo->setGeometry(rectTw(240, 840, 2655, 2775));
 

@@ -1,17 +1,15 @@
 #include "app/form_user.h"
 
 #include <QDateTime>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 
 #include "app/access_codes.h"
 #include "app/form_principal.h"
 #include "app/form_splash.h"
 #include "app/general_date.h"
-#include "app/resources.h"
+#include "app/pictures.h"
 #include "toolkit/accessibility.h"
 #include "toolkit/controls.h"
 #include "toolkit/option_button.h"
@@ -22,13 +20,11 @@ namespace app {
 using namespace toolkit;
 
 FormUser::FormUser(Runtime &runtime, const AccessCodes &codes, FormSplash &splash, FormPrincipal &principal)
-    : Form(runtime, QStringLiteral("FormUser")), codes_(codes), splash_(splash), principal_(principal) {
-    initResources();
-}
+    : Form(runtime, QStringLiteral("FormUser")), codes_(codes), splash_(splash), principal_(principal) {}
 
 void FormUser::createControls(QWidget *w) {
     designWindow(w, QStringLiteral("Inmobiliaria BREZO S.L."), rectTw(3570, 4845, 5865, 2580), Border::SizableNoMinMax);
-    w->setWindowIcon(QIcon(QStringLiteral(":/app/icon.png")));
+    w->setWindowIcon(iconOf(icon));
 
     fecha_ = label(w, QString(), rectTw(120, 120, 2175, 375));
     QLabel *label1 = label(w, QStringLiteral("Usuario :"), rectTw(120, 840, 1815, 255));
@@ -41,7 +37,7 @@ void FormUser::createControls(QWidget *w) {
     command1_ = commandButton(w, QStringLiteral("&Aceptar"), rectTw(2760, 720, 855, 375));
     command2_ = commandButton(w, QStringLiteral("&Reset"), rectTw(2760, 1320, 855, 375));
     command3_ = commandButton(w, QStringLiteral("&Salir"), rectTw(2760, 1920, 855, 375));
-    QLabel *image1 = image(w, QPixmap(QStringLiteral(":/app/logo.jpg")), rectTw(3960, 360, 1695, 1995));
+    QLabel *image1 = image(w, pixmapOf(logo), rectTw(3960, 360, 1695, 1995));
 
     fecha_->setObjectName(QStringLiteral("Fecha"));
     label1->setObjectName(QStringLiteral("Label1"));

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/engine_error.h"
+#include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/message_box.h"
 
@@ -19,8 +20,12 @@ Runtime::Runtime(AppSettings settings)
     : settings_(std::move(settings)), previous_(g_current) {
     g_current = this;
     // The runtime decides when the program ends (see checkLastWindow), not Qt's last-window rule.
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         app->setQuitOnLastWindowClosed(false);
+        // Message boxes in the forms' font too. A text box lays out its text in the application's font
+        // before it takes its form's, so this also spares start-up loading a font no window shows.
+        QGuiApplication::setFont(defaultFormFont());
+    }
 }
 
 Runtime::~Runtime() {
