@@ -117,9 +117,10 @@ int runAll(const QStringList &args)
     const QString loginStart = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-login");
     runOnce(loginStart, {}, QString(), true);
     runOnce(minimal, {}, QString(), true);
-    // A start takes some 50 ms, and this machine's noise is of that order: more samples than the rest.
+    // A start takes some 50 ms, and this machine's noise is of that order: more samples than the rest
+    // (an odd number, so that the median is one sample).
     std::vector<double> loginMs, minimalMs;
-    for (int i = 0; i < std::max(runs, 15); ++i) {
+    for (int i = 0; i < std::max(runs, 31); ++i) {
         loginMs.push_back(runOnce(loginStart, {}, QString(), true).ms);
         minimalMs.push_back(runOnce(minimal, {}, QString(), true).ms);
     }
