@@ -1,11 +1,8 @@
 // The program: build settings in, the login window up, the event loop until the application ends.
 #include <QApplication>
 
-#include "app/access_codes.h"
-#include "app/app_forms.h"
 #include "engine/database.h"
-#include "intake/form_atencion_clientes.h"
-#include "review/screens.h"
+#include "program_windows.h"
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
 
@@ -23,14 +20,8 @@ int main(int argc, char *argv[]) {
 
     engine::DBEngine::instance().setLocation(BREZO_DB_LOCATION);
     toolkit::Runtime runtime(settings);
-    app::AccessCodes codes;
-    app::AppForms forms(runtime, codes);
-    // The work windows, reached by the menu through the runtime under their names.
-    intake::FormAtencion_clientes atencionClientes(runtime, engine::DBEngine::instance());
-    const auto reviewScreens = review::makeReviewScreens(runtime);
-
-    // The first window is the login; its load shows the splash.
-    runtime.runHandler([&] { forms.user.Show(); });
+    ProgramWindows windows(runtime);
+    windows.start();
     if (runtime.ended()) return 0;
     return QApplication::exec();
 }

@@ -7,6 +7,7 @@
 
 #include "children.h"
 #include "engine/database.h"
+#include "engine/sqlite_util.h"
 #include "probe.h"
 #include "review/screens.h"
 #include "toolkit/bound_controls.h"
@@ -48,13 +49,11 @@ double since(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 bool unaccept(const QString &db, qint64 client)
 {
     const auto database = engine::Database::open(db.toStdString());
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(database->handle(), "UPDATE clientes SET ClienteAceptado = 0 WHERE NumeroCliente = ?", -1,
-                       &stmt, nullptr);
-    sqlite3_bind_int64(stmt, 1, client);
-    const bool done = sqlite3_step(stmt) == SQLITE_DONE && sqlite3_changes(database->handle()) == 1;
-    sqlite3_finalize(stmt);
-    return done;
+    engine::Statement update(database->handle(), "UPDATE clientes SET ClienteAceptado = 0 WHERE NumeroCliente = ?1",
+                             database->path());
+    update.bind(1, engine::Value(std::int64_t{client}));
+    update.step();
+    return sqlite3_changes(database->handle()) == 1;
 }
 
 }  // namespace

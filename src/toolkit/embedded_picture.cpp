@@ -5,7 +5,7 @@
 namespace toolkit {
 
 QPixmap pixmapOf(const EmbeddedPicture &picture) {
-    // The image only borrows the pixels; the pixmap takes its own copy.
+    // No copy: the pixmap shares the program's read-only pixels, which last as long as the program.
     const QImage image(picture.pixels, picture.width, picture.height, picture.bytesPerLine,
                        picture.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     return QPixmap::fromImage(image);

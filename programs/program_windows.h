@@ -1,0 +1,28 @@
+#pragma once
+// Every window of one run, built as the programs build them. Shared with the start-up benchmark, so that
+// it measures the programs' own start.
+#include <memory>
+#include <vector>
+
+#include "app/access_codes.h"
+#include "app/app_forms.h"
+#include "engine/database.h"
+#include "intake/form_atencion_clientes.h"
+#include "review/screens.h"
+#include "toolkit/runtime.h"
+
+struct ProgramWindows {
+    explicit ProgramWindows(toolkit::Runtime &rt)
+        : runtime(rt), forms(rt, codes), atencionClientes(rt, engine::DBEngine::instance()),
+          reviewScreens(review::makeReviewScreens(rt)) {}
+
+    // The first window is the login; its load shows the splash.
+    void start() { runtime.runHandler([this] { forms.user.Show(); }); }
+
+    toolkit::Runtime &runtime;
+    app::AccessCodes codes;
+    app::AppForms forms;
+    // The work windows, reached by the menu through the runtime under their names.
+    intake::FormAtencion_clientes atencionClientes;
+    std::vector<std::unique_ptr<review::ReviewScreen>> reviewScreens;
+};
