@@ -2,6 +2,7 @@
 // hashes readable by the user alone, and are never printed.
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/access_codes.h"
@@ -57,8 +58,12 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray content = f.readAll();
-        QVERIFY(!content.contains("qz7") && !content.contains("Wv9"));
         QCOMPARE(content.count("$argon2id$"), 2);
+        // The salts and hashes are random base64, where three given characters turn up now and then.
+        const QString outsideHashes =
+            QString::fromUtf8(content).remove(QRegularExpression(QStringLiteral("\"\\$argon2id\\$[^\"]*\"")));
+        QVERIFY2(!outsideHashes.contains(QStringLiteral("qz7")) && !outsideHashes.contains(QStringLiteral("Wv9")),
+                 qPrintable(outsideHashes));
     }
 
     void refused_data() {
