@@ -13,6 +13,7 @@
 #include "engine/convert.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
+#include "engine/key_list.h"
 #include "engine/record_source.h"
 #include "engine/sqlite_util.h"
 #include "engine/table_info.h"
@@ -21,7 +22,7 @@ namespace engine {
 
 namespace {
 
-constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::min();  // no row of that table (outer join)
+constexpr std::int64_t kNoKey = KeyList::kNoKey;
 // Pages a little longer than a grid shows: a jump to a far row reads little more than is seen.
 constexpr std::int64_t kPageRows = 25;
 constexpr size_t kCachedPages = 64;
@@ -74,16 +75,7 @@ struct Dynaset::Impl {
     std::vector<int> tableOf;              // per result column: index into tables, -1 for an expression
     std::vector<const ColumnSpec *> specs;  // per result column: its base column, nullptr for an expression
     std::vector<BaseTable> tables;
-    // A queue whose length the database keeps: its key rows are read by position a page at a time, so
-    // that opening it, or going to its last row, costs the same for ten rows as for a million. Rows
-    // stored here later follow in BaseTable::keys.
-    struct PagedKeys {
-        std::int64_t stored = 0;  // rows of the queue at the last Requery, less those deleted here
-        std::unique_ptr<Statement> fromStart, fromEnd, after, before;
-        std::vector<size_t> order;  // tables in the order the rows are sorted by their keys
-        std::unordered_map<std::int64_t, std::vector<std::int64_t>> pages;  // tables.size() keys per row
-    };
-    std::optional<PagedKeys> paged;
+    std::unique_ptr<KeyList> keyList;  // a counted queue's keys, from one snapshot; rows stored here follow in BaseTable::keys
     bool updatable = false;  // keys of every base table at hand: rows fetched and written by key
     std::vector<Row> snapshot;  // otherwise: every row read once, read only
 
@@ -101,11 +93,11 @@ struct Dynaset::Impl {
     const std::string *uniqueKeyName(const BaseTable &table) const;
     bool loadKeysQuickly();
     bool readsKeys(Statement &keys) const;
-    bool pageKeys();
-    const std::vector<std::int64_t> &keyPage(std::int64_t page);
+    bool listKeys();
     std::int64_t key(size_t table, std::int64_t index);
     void prepareFetches();
     const Row &row(std::int64_t index);
+    void reread(std::int64_t index);
     Row fetchRow(std::int64_t index);
     Value defaultValue(int column) const;
     Value currentValue(int column);
@@ -199,132 +191,56 @@ const std::string *Dynaset::Impl::uniqueKeyName(const BaseTable &table) const {
 }
 
 // A queue listed in the order of one of its keys ("select * from Queue order by Key"), whose length the
-// database keeps in recuentos, is read by position: rows sorted by that key and then by the other
-// tables' keys (a tie-break that makes the order the same read forwards and backwards). False for any
-// other source, which loads all its keys as before.
-bool Dynaset::Impl::pageKeys() {
+// database keeps in recuentos, takes its keys from one snapshot read in the background (KeyList): rows
+// sorted by that key and then by the other tables' keys, so that the order is the same read forwards and
+// backwards. False for any other source, which loads all its keys at once.
+bool Dynaset::Impl::listKeys() {
     const auto shape = viewInOrder(sql);
     if (!shape)
         return false;
-    PagedKeys keys;
-    std::string select, ascending, descending, terms, marks;
+    std::vector<size_t> order;  // tables in the order the rows are sorted by their keys
+    std::string select;
     for (size_t t = 0; t < tables.size(); ++t) {
         const std::string *key = uniqueKeyName(tables[t]);
         if (!key)
             return false;
-        const std::string &name = *key;
-        select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(name);
-        if (sameName(name, shape->column))
-            keys.order.insert(keys.order.begin(), t);
+        select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(*key);
+        if (sameName(*key, shape->column))
+            order.insert(order.begin(), t);
         else
-            keys.order.push_back(t);
+            order.push_back(t);
     }
-    if (!sameName(columns[static_cast<size_t>(tables[keys.order.front()].keyResultColumn)].name, shape->column))
+    if (!sameName(columns[static_cast<size_t>(tables[order.front()].keyResultColumn)].name, shape->column))
         return false;
-    for (size_t i = 0; i < keys.order.size(); ++i) {
-        const std::string term = quoteIdentifier(columns[static_cast<size_t>(tables[keys.order[i]].keyResultColumn)].name);
+    std::string ascending, descending;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string term = quoteIdentifier(columns[static_cast<size_t>(tables[order[i]].keyResultColumn)].name);
         ascending += (i == 0 ? " ORDER BY " : ", ") + term;
         descending += (i == 0 ? " ORDER BY " : ", ") + term + " DESC";
-        terms += (i == 0 ? "" : ", ") + term;
-        marks += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
-    }
-    if (keys.order.size() > 1) {
-        terms = "(" + terms + ")";
-        marks = "(" + marks + ")";
     }
     select += " FROM " + quoteIdentifier(shape->view);
-    const std::string limit = " LIMIT ?" + std::to_string(keys.order.size() + 1);
+    KeyList::Queries queries{"SELECT filas FROM recuentos WHERE vista = ?1 COLLATE NOCASE", shape->view, select + ascending,
+                             select + ascending + " LIMIT ?1 OFFSET ?2", select + descending + " LIMIT ?1 OFFSET ?2"};
     try {
-        Statement length(db->handle(), "SELECT filas FROM recuentos WHERE vista = ?1 COLLATE NOCASE", db->path());
-        length.bind(1, Value(shape->view));
-        if (!length.step())
+        Statement counted(db->handle(), queries.length, db->path());
+        counted.bind(1, Value(shape->view));
+        if (!counted.step())
+            return false;  // a queue whose length the file does not keep
+        if (!readsKeys(*std::make_unique<Statement>(db->handle(), queries.ascending, db->path())))
             return false;
-        const Value filas = length.column(0);
-        const auto *number = std::get_if<std::int64_t>(&filas);
-        if (!number || *number < 0)
-            return false;
-        keys.stored = *number;
-        keys.fromStart = std::make_unique<Statement>(db->handle(), select + ascending + " LIMIT ?1 OFFSET ?2", db->path());
-        keys.fromEnd = std::make_unique<Statement>(db->handle(), select + descending + " LIMIT ?1 OFFSET ?2", db->path());
-        keys.after = std::make_unique<Statement>(db->handle(), select + " WHERE " + terms + " > " + marks + ascending + limit, db->path());
-        keys.before = std::make_unique<Statement>(db->handle(), select + " WHERE " + terms + " < " + marks + descending + limit, db->path());
+        keyList = std::make_unique<KeyList>(db->path(), tables.size(), std::move(queries));
     } catch (const EngineError &) {
         return false;  // no recuentos in this file, or a name the queue does not have
     }
-    if (!readsKeys(*keys.fromStart))
-        return false;
-    paged = std::move(keys);
-    rows = paged->stored;
+    rows = keyList->size();
     return true;
 }
 
-// The key rows of one page of positions. Next to a page already read it continues from that page's
-// last (or first) row, so that rows read at different times follow on without a gap or a repeat;
-// otherwise it counts from the nearer end. Rows gone meanwhile read as gone.
-const std::vector<std::int64_t> &Dynaset::Impl::keyPage(std::int64_t page) {
-    auto found = paged->pages.find(page);
-    if (found != paged->pages.end())
-        return found->second;
-    const size_t width = tables.size();
-    const std::int64_t first = page * kPageRows;
-    const std::int64_t count = std::min(kPageRows, paged->stored - first);
-    const auto usable = [&](std::int64_t neighbour, bool last) -> const std::int64_t * {
-        const auto there = paged->pages.find(neighbour);
-        if (there == paged->pages.end() || there->second.empty())
-            return nullptr;
-        const std::int64_t *keys = last ? &there->second[there->second.size() - width] : &there->second[0];
-        return std::find(keys, keys + width, kNoKey) == keys + width ? keys : nullptr;
-    };
-    Statement *read = nullptr;
-    bool backwards = false;
-    if (const std::int64_t *anchor = usable(page - 1, true)) {
-        read = paged->after.get();
-        for (size_t i = 0; i < paged->order.size(); ++i)
-            read->bind(static_cast<int>(i + 1), Value(anchor[paged->order[i]]));
-        read->bind(static_cast<int>(paged->order.size() + 1), Value(count));
-    } else if (const std::int64_t *next = usable(page + 1, false)) {
-        read = paged->before.get();
-        backwards = true;
-        for (size_t i = 0; i < paged->order.size(); ++i)
-            read->bind(static_cast<int>(i + 1), Value(next[paged->order[i]]));
-        read->bind(static_cast<int>(paged->order.size() + 1), Value(count));
-    } else if (first <= paged->stored - first - count) {
-        read = paged->fromStart.get();
-        read->bind(1, Value(count));
-        read->bind(2, Value(first));
-    } else {
-        read = paged->fromEnd.get();
-        backwards = true;
-        read->bind(1, Value(count));
-        read->bind(2, Value(paged->stored - first - count));
-    }
-    std::vector<std::vector<std::int64_t>> listed;
-    while (read->step()) {
-        std::vector<std::int64_t> keys(width);
-        for (size_t t = 0; t < width; ++t) {
-            sqlite3_stmt *stmt = read->get();
-            const int i = static_cast<int>(t);
-            keys[t] = sqlite3_column_type(stmt, i) == SQLITE_NULL ? kNoKey : sqlite3_column_int64(stmt, i);
-        }
-        listed.push_back(std::move(keys));
-    }
-    read->reset();
-    if (backwards)
-        std::reverse(listed.begin(), listed.end());
-    if (backwards && static_cast<std::int64_t>(listed.size()) < count)  // the missing rows are the first ones
-        listed.insert(listed.begin(), static_cast<size_t>(count) - listed.size(), std::vector<std::int64_t>(width, kNoKey));
-    std::vector<std::int64_t> flat;
-    flat.reserve(static_cast<size_t>(count) * width);
-    for (const auto &keys : listed)
-        flat.insert(flat.end(), keys.begin(), keys.end());
-    flat.resize(static_cast<size_t>(count) * width, kNoKey);
-    return paged->pages.emplace(page, std::move(flat)).first->second;
-}
-
 std::int64_t Dynaset::Impl::key(size_t table, std::int64_t index) {
-    if (paged && index < paged->stored)
-        return keyPage(index / kPageRows)[static_cast<size_t>(index % kPageRows) * tables.size() + table];
-    return tables[table].keys[static_cast<size_t>(index - (paged ? paged->stored : 0))];
+    const std::int64_t listed = keyList ? keyList->size() : 0;
+    if (index < listed)
+        return keyList->at(index)[table];
+    return tables[table].keys[static_cast<size_t>(index - listed)];
 }
 
 // The keys alone, through the record source's own FROM, WHERE and ORDER BY, so that SQLite can answer
@@ -360,7 +276,7 @@ bool Dynaset::Impl::loadKeysQuickly() {
 }
 
 void Dynaset::Impl::loadKeys(Statement &statement) {
-    if (updatable && pageKeys()) {
+    if (updatable && listKeys()) {
         // rows counted by the database; keys read when their page is first wanted
     } else if (updatable && loadKeysQuickly()) {
         rows = tables.empty() ? 0 : static_cast<std::int64_t>(tables.front().keys.size());
@@ -402,7 +318,7 @@ void Dynaset::Requery() {
     d->adding = false;
     d->forgetPages();
     d->snapshot.clear();
-    d->paged.reset();
+    d->keyList.reset();
     d->rows = 0;
     d->current = -1;
     std::unique_ptr<Statement> statement;
@@ -457,6 +373,12 @@ void Dynaset::Move(std::int64_t position) {
     d->dropNewRow();
     d->edits.clear();
     d->current = position;
+    d->reread(position);
+}
+
+void Dynaset::loadAllKeys() {
+    if (d->keyList)
+        d->keyList->waitUntilComplete();
 }
 
 void Dynaset::MoveFirst() {
@@ -516,6 +438,15 @@ const Row &Dynaset::Impl::row(std::int64_t index) {
         pageOrder.push_front(page);
     }
     return found->second[static_cast<size_t>(index - page * kPageRows)];
+}
+
+// The row that becomes current shows what it holds now, though its page was read earlier.
+void Dynaset::Impl::reread(std::int64_t index) {
+    const auto found = pages.find(index / kPageRows);
+    if (found == pages.end())
+        return;
+    const ReadSnapshot oneRead(*db);
+    found->second[static_cast<size_t>(index % kPageRows)] = fetchRow(index);
 }
 
 Value Dynaset::Impl::defaultValue(int column) const {
@@ -737,12 +668,11 @@ void Dynaset::Delete(std::int64_t rowIndex) {
         remove.step();
     }
     transaction.commit();
-    if (d->paged && rowIndex < d->paged->stored) {
-        // The pages from the deleted row on are read again; the rows before it keep their places.
-        --d->paged->stored;
-        std::erase_if(d->paged->pages, [rowIndex](const auto &page) { return page.first >= rowIndex / kPageRows; });
+    const std::int64_t listed = d->keyList ? d->keyList->size() : 0;
+    if (rowIndex < listed) {
+        d->keyList->erase(rowIndex);
     } else {
-        const std::int64_t from = rowIndex - (d->paged ? d->paged->stored : 0);
+        const std::int64_t from = rowIndex - listed;
         for (auto &table : d->tables)
             table.keys.erase(table.keys.begin() + from);
     }

@@ -20,10 +20,12 @@ struct ColumnInfo {
 };
 
 // The updatable record set a data bar runs: an SQL record source as stored, a current row, pending
-// edits of that row written to the base rows by their keys; row values are fetched by key in pages. A
-// queue listed in its key order takes its length from the database and reads its keys by position a
-// page at a time, so a million-row queue opens, and goes to its last row, as fast as a short one; any
-// other source holds all its keys in memory.
+// edits of that row written to the base rows by their keys; row values are fetched fresh by key in
+// pages. The keys are those of one moment, the opening or the last Requery: each row keeps its position
+// however other programs write meanwhile; a row they deleted shows no values and refuses edits. A
+// queue listed in its key order takes its length and keys from one snapshot read in the background, so
+// a million-row queue opens, and goes to its last row, as fast as a short one; any other source reads
+// all its keys at once.
 class Dynaset {
 public:
     Dynaset(std::shared_ptr<Database> db, std::string recordSource);
@@ -44,7 +46,11 @@ public:
     bool hasCurrent() const;
     bool isNewRow() const;
 
-    // Moves the current row; pending edits are not written here (the caller writes them first).
+    // Blocks until every key of the opening's snapshot is in memory (a queue read in the background).
+    void loadAllKeys();
+
+    // Moves the current row, whose values are read again; pending edits are not written here (the
+    // caller writes them first).
     void Move(std::int64_t position);
     void MoveFirst();
     void MoveLast();

@@ -1,0 +1,172 @@
+#include "engine/key_list.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/database.h"
+#include "engine/engine_error.h"
+#include "engine/sqlite_util.h"
+
+namespace engine {
+
+namespace {
+
+std::int64_t keyAt(sqlite3_stmt *statement, int column) {
+    return sqlite3_column_type(statement, column) == SQLITE_NULL ? KeyList::kNoKey : sqlite3_column_int64(statement, column);
+}
+
+std::mutex holdMutex;
+std::condition_variable holdChanged;
+bool readersHeld = false;
+
+}  // namespace
+
+void KeyList::holdReaders(bool held) {
+    {
+        std::lock_guard lock(holdMutex);
+        readersHeld = held;
+    }
+    holdChanged.notify_all();
+}
+
+void KeyList::waitWhileHeld() {
+    std::unique_lock lock(holdMutex);
+    holdChanged.wait(lock, [this] { return !readersHeld || stop_; });
+}
+
+KeyList::KeyList(const std::string &path, size_t width, Queries queries)
+    : width_(width), queries_(std::move(queries)), path_(path) {
+    // FULLMUTEX: the reader thread and the caller's far pages share this connection, and so its snapshot.
+    const int rc = sqlite3_open_v2(path.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throw sqliteError(reader_, rc, path_);
+        sqlite3_extended_result_codes(reader_, 1);
+        sqlite3_busy_timeout(reader_, Database::kBusyTimeoutMs);
+        execute(reader_, "PRAGMA query_only = 1; BEGIN", path_);
+        // The length and every key below come from the snapshot that this first read opens.
+        Statement length(reader_, queries_.length, path_);
+        length.bind(1, Value(queries_.lengthOf));
+        const Value rows = length.step() ? length.column(0) : Value();
+        const auto *number = std::get_if<std::int64_t>(&rows);
+        if (!number || *number < 0)
+            throw EngineError(err::kInternal, "La base de datos '" + path_ + "' no lleva la cuenta de esta cola.");
+        size_ = *number;
+        auto ascending = std::make_unique<Statement>(reader_, queries_.ascending, path_);
+        keys_ = std::make_unique_for_overwrite<std::int64_t[]>(static_cast<size_t>(size_) * width_);
+        thread_ = std::thread([this, statement = std::move(ascending)]() mutable {
+            try {
+                readAll(*statement);
+            } catch (const EngineError &error) {
+                std::lock_guard lock(mutex_);
+                failure_ = error.text();
+            }
+            statement.reset();
+            std::lock_guard lock(mutex_);
+            endSnapshot();
+            complete_ = true;
+            completed_.notify_all();
+        });
+    } catch (...) {
+        sqlite3_close_v2(reader_);
+        throw;
+    }
+}
+
+KeyList::~KeyList() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        if (reader_)
+            sqlite3_interrupt(reader_);
+    }
+    {
+        std::lock_guard lock(holdMutex);  // so that a held reader cannot miss the wake-up
+    }
+    holdChanged.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void KeyList::readAll(Statement &statement) {
+    waitWhileHeld();
+    sqlite3_stmt *stmt = statement.get();
+    std::int64_t row = 0;
+    while (row < size_ && !stop_ && statement.step()) {
+        std::int64_t *keys = &keys_[static_cast<size_t>(row) * width_];
+        for (size_t t = 0; t < width_; ++t)
+            keys[t] = keyAt(stmt, static_cast<int>(t));
+        arrived_.store(++row, std::memory_order_release);
+    }
+    // Fewer keys than the queue's recorded length: the rest read as rows that are gone.
+    std::fill(keys_.get() + row * static_cast<std::int64_t>(width_), keys_.get() + size_ * static_cast<std::int64_t>(width_), kNoKey);
+    arrived_.store(size_, std::memory_order_release);
+}
+
+// Called with mutex_ held, once the reader thread is done with the connection.
+void KeyList::endSnapshot() {
+    sqlite3_close_v2(reader_);  // ends the read transaction
+    reader_ = nullptr;
+}
+
+const std::int64_t *KeyList::at(std::int64_t position) {
+    if (position < arrived_.load(std::memory_order_acquire))
+        return &keys_[static_cast<size_t>(position) * width_];
+    std::lock_guard lock(mutex_);
+    if (!failure_.empty())
+        throw EngineError(err::kInternal, failure_);
+    if (position < arrived_.load(std::memory_order_acquire))
+        return &keys_[static_cast<size_t>(position) * width_];
+    const std::int64_t page = position / kPageRows;
+    auto found = pages_.find(page);
+    if (found == pages_.end())
+        found = pages_.emplace(page, readPage(page)).first;
+    return &found->second[static_cast<size_t>(position - page * kPageRows) * width_];
+}
+
+// A page ahead of the reader thread, in the same snapshot (the caller holds mutex_, so it stays open),
+// counted from the nearer end.
+std::vector<std::int64_t> KeyList::readPage(std::int64_t page) {
+    const std::int64_t first = page * kPageRows;
+    const std::int64_t count = std::min(kPageRows, size_ - first);
+    const bool fromEnd = size_ - first - count < first;
+    Statement read(reader_, fromEnd ? queries_.pageBefore : queries_.pageAfter, path_);
+    read.bind(1, Value(count));
+    read.bind(2, Value(fromEnd ? size_ - first - count : first));
+    std::vector<std::int64_t> keys;
+    keys.reserve(static_cast<size_t>(count) * width_);
+    while (read.step())
+        for (size_t t = 0; t < width_; ++t)
+            keys.push_back(keyAt(read.get(), static_cast<int>(t)));
+    if (fromEnd) {  // rows came last to first
+        std::vector<std::int64_t> ordered;
+        ordered.reserve(keys.size());
+        for (size_t row = keys.size() / width_; row-- > 0;)
+            ordered.insert(ordered.end(), keys.begin() + static_cast<std::ptrdiff_t>(row * width_),
+                           keys.begin() + static_cast<std::ptrdiff_t>((row + 1) * width_));
+        keys.swap(ordered);
+        // Rows missing from a short page are its first ones.
+        keys.insert(keys.begin(), static_cast<size_t>(count) * width_ - keys.size(), kNoKey);
+    }
+    keys.resize(static_cast<size_t>(count) * width_, kNoKey);
+    return keys;
+}
+
+void KeyList::waitUntilComplete() {
+    std::unique_lock lock(mutex_);
+    completed_.wait(lock, [this] { return complete_; });
+    if (!failure_.empty())
+        throw EngineError(err::kInternal, failure_);
+}
+
+void KeyList::erase(std::int64_t position) {
+    waitUntilComplete();
+    std::int64_t *row = &keys_[static_cast<size_t>(position) * width_];
+    std::memmove(row, row + width_, static_cast<size_t>(size_ - position - 1) * width_ * sizeof(std::int64_t));
+    --size_;
+    arrived_.store(size_, std::memory_order_release);
+}
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+namespace engine {
+
+class Statement;
+
+// The keys of a long queue exactly as they stood at one moment, each at a fixed position however other
+// programs write meanwhile.
+//
+// A connection of its own opens one read snapshot, takes the queue's length from it and reads every key
+// in order on a background thread; the caller meanwhile gets the first rows as soon as they arrive, and
+// a position far ahead of the reader is answered by a query in that same snapshot. Once every key is in,
+// the snapshot ends, so that a screen left open keeps no old version of the file alive.
+class KeyList {
+public:
+    // What to run, each reading `width` key columns in the queue's order:
+    struct Queries {
+        std::string length;      // one number: the queue's rows
+        std::string lengthOf;    // bound as ?1 of `length`
+        std::string ascending;   // every key, first to last
+        std::string pageAfter;   // ?1 rows from offset ?2, first to last
+        std::string pageBefore;  // ?1 rows from offset ?2 counted from the end, last to first
+    };
+    static constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::min();  // no row of that table (outer join)
+
+    // Throws EngineError when the file cannot be read or a query is wrong.
+    KeyList(const std::string &path, size_t width, Queries queries);
+    ~KeyList();
+    KeyList(const KeyList &) = delete;
+    KeyList &operator=(const KeyList &) = delete;
+
+    std::int64_t size() const { return size_; }
+    // The `width` keys of a row; kNoKey where the snapshot had none. Throws EngineError if the file
+    // could not be read.
+    const std::int64_t *at(std::int64_t position);
+    // Blocks until every key is in; throws EngineError if reading them failed.
+    void waitUntilComplete();
+    // The row leaves the list (deleted here); the rows after it move up.
+    void erase(std::int64_t position);
+
+    // For tests: while held, reader threads wait before their first key, so that every position is
+    // answered by a query in the snapshot until the hold ends.
+    static void holdReaders(bool held);
+
+private:
+    void readAll(Statement &statement);
+    std::vector<std::int64_t> readPage(std::int64_t page);
+    void endSnapshot();
+    void waitWhileHeld();
+
+    static constexpr std::int64_t kPageRows = 25;
+    const size_t width_;
+    const Queries queries_;
+    std::string path_;
+    sqlite3 *reader_ = nullptr;
+    std::int64_t size_ = 0;
+    std::unique_ptr<std::int64_t[]> keys_;  // size_ * width_, filled in order by the reader thread
+    std::atomic<std::int64_t> arrived_{0};  // rows of keys_ written
+    std::atomic<bool> stop_{false};
+
+    std::mutex mutex_;  // guards the connection's end, failure_, complete_ and pages_
+    std::condition_variable completed_;
+    bool complete_ = false;
+    std::string failure_;  // why the keys could not all be read
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>> pages_;  // far pages, read in the snapshot
+    std::thread thread_;
+};
+
+}  // namespace engine
