@@ -11,8 +11,8 @@
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/engine_error.h"
-#include "engine/key_list.h"
 #include "engine/sqlite_util.h"
+#include "support/readers_held.h"
 #include "support/temp_database.h"
 
 using engine::Dynaset;
@@ -78,12 +78,6 @@ std::vector<std::int64_t> walkOrder(Walk walk, std::int64_t rows) {
     }
     return order;
 }
-
-// Ends a test's hold on the background readers whatever happens.
-struct ReadersHeld {
-    explicit ReadersHeld(bool held) { engine::KeyList::holdReaders(held); }
-    ~ReadersHeld() { engine::KeyList::holdReaders(false); }
-};
 
 }  // namespace
 
@@ -156,7 +150,7 @@ private slots:
         const std::vector<std::int64_t> order = walkOrder(static_cast<Walk>(walk), n);
         for (size_t i = 0; i < order.size(); ++i) {
             if (i == order.size() / 3)
-                engine::KeyList::holdReaders(false);
+                hold.release();
             rs.Move(order[i]);
             QCOMPARE(rs.AbsolutePosition(), order[i]);
             shown[static_cast<size_t>(order[i])] = rs.current(keyColumn);

@@ -195,8 +195,6 @@ private slots:
         QTest::newRow("A locked file") << "frmClientesPendientes" << 4 << "Bloqueada" << true << 3
                                        << "SELECT ClienteAceptado || Nombre FROM clientes WHERE NumeroCliente=%1"
                                        << "Cliente aceptado";
-        QTest::newRow("B empty client number") << "frmContratosPendientes" << 0 << "" << false << -1
-                                               << "SELECT count(*) FROM contratos" << "Contrato confirmado";
         QTest::newRow("B locked file") << "frmContratosPendientes" << 2 << "inquilino" << true << -1
                                        << "SELECT count(*) FROM contratos" << "Contrato confirmado";
         QTest::newRow("C refused appraisal") << "frmPropiedadesPendientesServicio" << 3 << "mucho" << false << 4
@@ -260,6 +258,84 @@ private slots:
             s.txtFields(editField)->setText(original);
         testsupport::userClick(s.acceptButton());
         QCOMPARE(f.lastMessage(), success);
+    }
+
+    // The contract goes to the entry's own client, whatever was typed over its number.
+    void contractGoesToTheEntrysClient_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("another client's number") << "%1";
+        QTest::newRow("emptied") << "";
+        QTest::newRow("no number") << "abc";
+    }
+    void contractGoesToTheEntrysClient()
+    {
+        QFETCH(QString, typed);
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmContratosPendientes"));
+        const QString client = s.txtFields(0)->text();
+        const QString other = f.text("SELECT max(NumeroCliente) FROM clientes WHERE NumeroCliente <> " + client.toStdString());
+        const std::string othersContracts = "SELECT count(*) FROM contratos WHERE NumeroCliente = " + other.toStdString();
+        const QString before = f.text(othersContracts);
+        s.txtFields(0)->setText(typed.contains(QLatin1String("%1")) ? typed.arg(other) : typed);
+        testsupport::userClick(s.acceptButton());
+        QCOMPARE(f.runtime->shownMessages().front().text, QStringLiteral("Contrato confirmado"));
+        QCOMPARE(f.text("SELECT count(*) FROM contratos WHERE NumeroCliente = " + client.toStdString()), QStringLiteral("1"));
+        QCOMPARE(f.text(othersContracts), before);
+    }
+
+    // Another desk changed the current entry after the screen read it: deleted, the action is refused
+    // with a message and writes nothing; already handled, it does not act a second time.
+    void entryChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("otherSql");  // %1 the entry's client or property, %2 its contract
+        QTest::addColumn<int>("editField");     // a value the user typed first; -1 none
+        QTest::addColumn<QString>("checkSql");  // the same before the press and after
+        QTest::addColumn<QString>("message");   // a part of the message shown
+        const QString deleteClient = "DELETE FROM contratos WHERE NumeroCliente=%1; DELETE FROM propiedades WHERE "
+                                     "NumeroCliente=%1; DELETE FROM clientes WHERE NumeroCliente=%1";
+        const QString everything = "SELECT (SELECT count(*) FROM clientes) || '/' || (SELECT count(*) FROM propiedades) || '/' "
+                                   "|| (SELECT count(*) FROM contratos) || '/' || (SELECT group_concat(filas) FROM recuentos)";
+        QTest::newRow("A deleted") << "frmClientesPendientes" << deleteClient << -1 << everything << "Otro usuario ha eliminado";
+        QTest::newRow("A accepted") << "frmClientesPendientes" << "UPDATE clientes SET ClienteAceptado=1 WHERE NumeroCliente=%1"
+                                    << -1 << everything << "Cliente aceptado";
+        QTest::newRow("B deleted") << "frmContratosPendientes" << deleteClient << -1 << everything << "Otro usuario ha eliminado";
+        QTest::newRow("B confirmed") << "frmContratosPendientes"
+                                     << "INSERT INTO contratos (NumeroCliente, TipoContrato) VALUES (%1, 'otro')" << -1
+                                     << everything << "Otro usuario ya ha confirmado";
+        QTest::newRow("C deleted") << "frmPropiedadesPendientesServicio" << "DELETE FROM propiedades WHERE NumeroPropiedad=%1"
+                                   << -1 << everything << "Otro usuario ha eliminado";
+        QTest::newRow("D deleted") << "frmPropiedadesPendientesTasacion" << "DELETE FROM propiedades WHERE NumeroPropiedad=%1"
+                                   << 3 << everything << "Otro usuario ha eliminado";
+        QTest::newRow("E deleted") << "frmConsultaContratosModificados" << "DELETE FROM contratos WHERE NumeroContrato=%2"
+                                   << -1 << everything << "Otro usuario ha eliminado";
+    }
+    void entryChangedElsewhere()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, otherSql);
+        QFETCH(int, editField);
+        QFETCH(QString, checkSql);
+        QFETCH(QString, message);
+        ReviewFixture f;
+        ReviewScreen &s = f.open(screen);
+        const QString key = s.txtFields(s.design().fields.at(1).column == QLatin1String("NumeroPropiedad") ? 1 : 0)->text();
+        const QString contract = s.txtFields(17) ? s.txtFields(17)->text() : QString();
+        f.db.exec(QString(otherSql).replace("%1", key).replace("%2", contract).toStdString());
+        if (editField >= 0)
+            s.txtFields(editField)->setText(QStringLiteral("12345"));
+        const QString before = f.text(checkSql.toStdString());
+        testsupport::userClick(s.acceptButton());
+        QCOMPARE(f.text(checkSql.toStdString()), before);
+        QVERIFY2(f.runtime->shownMessages().front().text.contains(message), qPrintable(f.lastMessage()));
+        QVERIFY(!f.runtime->ended());
+        QVERIFY(s.isVisible());
+        // The queue's kept lengths stay exact.
+        for (const char *view : {"ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
+                                 "PropiedadesPendientesTasacion", "ConsultaContratosModificados"})
+            QCOMPARE(f.text(std::string("SELECT filas FROM recuentos WHERE vista='") + view + "'"),
+                     QString::number(f.db.count(view)));
     }
 
     void emptyQueueReportsNoCurrentRecord()

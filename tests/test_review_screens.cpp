@@ -17,6 +17,7 @@
 #include "review/review_screen.h"
 #include "review/screens.h"
 #include "support/forms_fixture.h"
+#include "support/readers_held.h"
 #include "support/review_fixture.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
@@ -432,6 +433,49 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(f.db.count("clientes"), clients);
         QCOMPARE(model->positions(), n + 1);
+    }
+
+    // Another desk adds, deletes and accepts clients while the screen is open on a long queue: "last"
+    // and then "previous" show, in the data bar, the fields and the grid alike, every entry of the
+    // opening once, at its place; the one deleted meanwhile shows no values.
+    void queueKeepsItsOpeningWhileOthersWrite()
+    {
+        ReviewFixture f;
+        data::fillBulk(*f.db.open(), 400);
+        const QStringList keys = f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
+        const int n = static_cast<int>(keys.size());
+        ReadersHeld hold;
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        toolkit::DataGrid *grid = s.grdDataGrid();
+        grid->gridModel()->setWindowRows(40);
+        QApplication::processEvents();
+
+        const int gone = 300;
+        const std::string other = "INSERT INTO clientes (Nombre) VALUES ('de otra mesa');"
+                                  "DELETE FROM propiedades WHERE NumeroCliente = %1; DELETE FROM contratos WHERE NumeroCliente = %1;"
+                                  "DELETE FROM clientes WHERE NumeroCliente = %1;"
+                                  "UPDATE clientes SET ClienteAceptado = 1 WHERE NumeroCliente = %2;";
+        f.db.exec(QString::fromStdString(other).arg(keys[gone], keys[n / 2]).toStdString());
+        QVERIFY(f.db.count("ClientesPendientes") == n - 1);
+
+        press(s, "Último");
+        for (int p = n - 1; p >= 0; --p) {
+            if (p == n - 50)
+                hold.release();
+            const QString expected = p == gone ? QString() : keys[p];
+            QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(p + 1));
+            QCOMPARE(s.txtFields(0)->text(), expected);
+            const QModelIndex cell = grid->currentIndex();
+            QCOMPARE(grid->gridModel()->position(cell.row()), p);
+            QCOMPARE(grid->model()->data(grid->model()->index(cell.row(), 0)).toString(), expected);
+            press(s, "Anterior");
+        }
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        // Refreshed, the screen lists the queue as it is now.
+        s.datPrimaryRS()->Refresh();
+        press(s, "Último");
+        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(n - 1));
+        QCOMPARE(s.txtFields(0)->text(), f.text("SELECT max(NumeroCliente) FROM ClientesPendientes"));
     }
 
     void resize_data()

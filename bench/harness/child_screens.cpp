@@ -7,6 +7,7 @@
 
 #include "children.h"
 #include "engine/database.h"
+#include "engine/dynaset.h"
 #include "engine/sqlite_util.h"
 #include "probe.h"
 #include "review/screens.h"
@@ -42,9 +43,22 @@ struct ScreenRun {
         screen->datPrimaryRS()->Recordset().MoveLast();
         QApplication::processEvents();
     }
+    // Every key of the opening in memory, so that the peak memory reported counts them.
+    void allKeysRead() { screen->datPrimaryRS()->dynaset()->loadAllKeys(); }
 };
 
 double since(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+// The queue's last entry, read apart; no one writes during a benchmark, so it is also the opening's.
+qint64 lastPending(const QString &db)
+{
+    const auto database = engine::Database::open(db.toStdString());
+    engine::Statement last(database->handle(), "SELECT max(NumeroCliente) FROM ClientesPendientes", database->path());
+    last.step();
+    const engine::Value key = last.column(0);
+    const auto *number = std::get_if<std::int64_t>(&key);
+    return number ? *number : -1;
+}
 
 bool unaccept(const QString &db, qint64 client)
 {
@@ -64,7 +78,9 @@ int childOpen(const QString &db)
     QElapsedTimer t;
     t.start();
     run.open();
-    report(since(t));
+    const double ms = since(t);
+    run.allKeysRead();
+    report(ms);
     return run.screen->datPrimaryRS()->Recordset().AbsolutePosition() == 0 ? 0 : 1;
 }
 
@@ -80,15 +96,19 @@ int childLast(const QString &db)
     return rs.AbsolutePosition() == rs.RecordCount() - 1 ? 0 : 1;
 }
 
+// Open and at once "last", as the Qt model child does: the row shown must be the queue's true last entry.
 int childOpenLast(const QString &db)
 {
+    const qint64 expected = lastPending(db);
     ScreenRun run(db);
     QElapsedTimer t;
     t.start();
     run.open();
     run.last();
-    report(since(t));
-    return 0;
+    const double ms = since(t);
+    run.allKeysRead();
+    report(ms);
+    return run.screen->txtFields(0)->text().toLongLong() == expected ? 0 : 1;
 }
 
 int childAccept(const QString &db)

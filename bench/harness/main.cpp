@@ -135,6 +135,7 @@ int runAll(const QStringList &args)
     const Figure lastLarge = child({QStringLiteral("last"), large});
     const Figure acceptSmall = child({QStringLiteral("accept"), small});
     const Figure acceptLarge = child({QStringLiteral("accept"), large});
+    const Figure openLastSmall = child({QStringLiteral("openlast"), small});
     const Figure oursOpenLast = child({QStringLiteral("openlast"), large});
     const Figure qtOpenLast = child({QStringLiteral("qtmodel"), large});
 
@@ -160,6 +161,7 @@ int runAll(const QStringList &args)
     line("accept_1m_rows", acceptLarge.ms, "ms");
     line("peak_rss_10_rows", openSmall.rssKb / 1024, "MB");
     line("peak_rss_1m_rows", openLarge.rssKb / 1024, "MB");
+    line("open_last_10_rows", openLastSmall.ms, "ms");
     line("ours_open_last_1m", oursOpenLast.ms, "ms");
     line("ours_open_last_1m_rss", oursOpenLast.rssKb / 1024, "MB");
     line("qt_model_open_last_1m", qtOpenLast.ms, "ms");
@@ -173,6 +175,7 @@ int runAll(const QStringList &args)
         {"open_scale", openLarge.ms / openSmall.ms, 1.5},
         {"open_vs_engine", openLarge.ms / keysShell.ms, 1.0},
         {"last_scale", lastLarge.ms / lastSmall.ms, 2.0},
+        {"open_then_last_scale", oursOpenLast.ms / openLastSmall.ms, 2.0},
         {"accept_scale", acceptLarge.ms / acceptSmall.ms, 1.5},
         {"memory_scale_mb", (openLarge.rssKb - openSmall.rssKb) / 1024, 40.0},
         {"vs_qt_model_time", oursOpenLast.ms / qtOpenLast.ms, 0.05},

@@ -474,6 +474,15 @@ Value Dynaset::value(std::int64_t rowIndex, int column) {
     return d->row(rowIndex)[static_cast<size_t>(column)];
 }
 
+std::optional<std::int64_t> Dynaset::currentKey(int column) {
+    d->checkColumn(column);
+    const int table = d->tableOf[static_cast<size_t>(column)];
+    if (d->adding || d->current < 0 || table < 0 || !d->updatable)
+        return std::nullopt;
+    const std::int64_t key = d->key(static_cast<size_t>(table), d->current);
+    return key == kNoKey ? std::nullopt : std::optional<std::int64_t>(key);
+}
+
 Value Dynaset::current(int column) {
     d->checkColumn(column);
     return d->currentValue(column);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ public:
     void Move(std::int64_t position);
     void MoveFirst();
     void MoveLast();
+
+    // The key of the base row that a column of the current stored row comes from, as read at the
+    // opening (whatever was typed over it); nullopt on a new row, with no current row, or for a column
+    // of no table.
+    std::optional<std::int64_t> currentKey(int column);
 
     // A row's value (paged cache); the current row shows its pending edits.
     Value value(std::int64_t row, int column);

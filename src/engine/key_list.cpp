@@ -100,6 +100,8 @@ void KeyList::readAll(Statement &statement) {
             keys[t] = keyAt(stmt, static_cast<int>(t));
         arrived_.store(++row, std::memory_order_release);
     }
+    if (stop_)
+        return;  // no one will read the rest
     // Fewer keys than the queue's recorded length: the rest read as rows that are gone.
     std::fill(keys_.get() + row * static_cast<std::int64_t>(width_), keys_.get() + size_ * static_cast<std::int64_t>(width_), kNoKey);
     arrived_.store(size_, std::memory_order_release);

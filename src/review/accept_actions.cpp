@@ -3,6 +3,9 @@
 #include <QDate>
 
 #include "engine/database.h"
+#include "engine/dynaset.h"
+#include "engine/engine_error.h"
+#include "engine/sqlite_util.h"
 #include "engine/recordset.h"
 #include "review/review_screen.h"
 #include "toolkit/bound_controls.h"
@@ -74,15 +77,42 @@ void acceptClient(ReviewScreen &screen)
     inform(screen, "Cliente aceptado");
 }
 
+namespace {
+
+// The client of the current entry by its key, still waiting for its contract: another desk may have
+// deleted it, or confirmed its contract, since the queue was read.
+std::int64_t clientAwaitingContract(ReviewScreen &screen, engine::Database &db)
+{
+    engine::Dynaset *queue = screen.datPrimaryRS()->dynaset();
+    const std::optional<std::int64_t> client =
+        queue ? queue->currentKey(queue->columnIndex("NumeroCliente")) : std::nullopt;
+    if (!client)
+        throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay registro actual.");
+    engine::Statement state(db.handle(),
+                            "SELECT EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = ?1) FROM clientes "
+                            "WHERE NumeroCliente = ?1",
+                            db.path());
+    state.bind(1, engine::Value(*client));
+    if (!state.step())
+        throw engine::EngineError(engine::err::kRecordDeleted, "Otro usuario ha eliminado este registro de 'clientes'.");
+    if (state.column(0) != engine::Value(std::int64_t{0}))
+        throw engine::EngineError(engine::err::kCannotUpdate,
+                                  "Otro usuario ya ha confirmado el contrato de este cliente.");
+    return *client;
+}
+
+}  // namespace
+
 void confirmContract(ReviewScreen &screen)
 {
-    // One transaction: the contract row is stored whole or not at all.
+    // One transaction: the contract row is stored whole or not at all, for the entry's own client.
     std::shared_ptr<engine::Database> db = engine::DBEngine::instance().OpenDatabase("bd1");
     {
         engine::Transaction transaction(*db);
+        const std::int64_t client = clientAwaitingContract(screen, *db);
         std::unique_ptr<engine::Recordset> contracts = db->OpenRecordset("contratos");
         contracts->AddNew();
-        contracts->setField("NumeroCliente", screen.txtFields(0)->text().toStdString());
+        contracts->setField("NumeroCliente", client);
         contracts->setField("TipoContrato", screen.txtFields(2)->text().toStdString());
         contracts->setField("ContratoActivo", std::int64_t{1});
         const QDate today = QDate::currentDate();
