@@ -48,6 +48,13 @@ std::int64_t total(const TempDatabase &db)
 
 std::string sql(const QString &pattern, const QString &key) { return pattern.arg(key).toStdString(); }
 
+// The current entry's client or property number, and its contract number on the joined screen.
+std::pair<QString, QString> entryKeys(ReviewScreen &s)
+{
+    const bool property = s.design().fields.at(1).column == QLatin1String("NumeroPropiedad");
+    return {s.txtFields(property ? 1 : 0)->text(), s.txtFields(17) ? s.txtFields(17)->text() : QString()};
+}
+
 }  // namespace
 
 class TestReviewActions : public QObject {
@@ -217,8 +224,7 @@ private slots:
         QFETCH(QString, success);
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
-        const QString key = s.txtFields(s.design().fields.at(1).column == QLatin1String("NumeroPropiedad") ? 1 : 0)->text();
-        const QString contract = s.txtFields(17) ? s.txtFields(17)->text() : QString();
+        const auto [key, contract] = entryKeys(s);
         const std::string check = QString(unchangedSql).replace("%1", key).replace("%2", contract).toStdString();
         const QString before = f.text(check);
         QVERIFY(!before.isEmpty());
@@ -291,43 +297,42 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("otherSql");  // %1 the entry's client or property, %2 its contract
         QTest::addColumn<int>("editField");     // a value the user typed first; -1 none
-        QTest::addColumn<QString>("checkSql");  // the same before the press and after
         QTest::addColumn<QString>("message");   // a part of the message shown
         const QString deleteClient = "DELETE FROM contratos WHERE NumeroCliente=%1; DELETE FROM propiedades WHERE "
                                      "NumeroCliente=%1; DELETE FROM clientes WHERE NumeroCliente=%1";
-        const QString everything = "SELECT (SELECT count(*) FROM clientes) || '/' || (SELECT count(*) FROM propiedades) || '/' "
-                                   "|| (SELECT count(*) FROM contratos) || '/' || (SELECT group_concat(filas) FROM recuentos)";
-        QTest::newRow("A deleted") << "frmClientesPendientes" << deleteClient << -1 << everything << "Otro usuario ha eliminado";
+        QTest::newRow("A deleted") << "frmClientesPendientes" << deleteClient << -1 << "Otro usuario ha eliminado";
         QTest::newRow("A accepted") << "frmClientesPendientes" << "UPDATE clientes SET ClienteAceptado=1 WHERE NumeroCliente=%1"
-                                    << -1 << everything << "Cliente aceptado";
-        QTest::newRow("B deleted") << "frmContratosPendientes" << deleteClient << -1 << everything << "Otro usuario ha eliminado";
+                                    << -1 << "Cliente aceptado";
+        QTest::newRow("B deleted") << "frmContratosPendientes" << deleteClient << -1 << "Otro usuario ha eliminado";
         QTest::newRow("B confirmed") << "frmContratosPendientes"
                                      << "INSERT INTO contratos (NumeroCliente, TipoContrato) VALUES (%1, 'otro')" << -1
-                                     << everything << "Otro usuario ya ha confirmado";
+                                     << "Otro usuario ya ha confirmado";
         QTest::newRow("C deleted") << "frmPropiedadesPendientesServicio" << "DELETE FROM propiedades WHERE NumeroPropiedad=%1"
-                                   << -1 << everything << "Otro usuario ha eliminado";
+                                   << -1 << "Otro usuario ha eliminado";
         QTest::newRow("D deleted") << "frmPropiedadesPendientesTasacion" << "DELETE FROM propiedades WHERE NumeroPropiedad=%1"
-                                   << 3 << everything << "Otro usuario ha eliminado";
+                                   << 3 << "Otro usuario ha eliminado";
         QTest::newRow("E deleted") << "frmConsultaContratosModificados" << "DELETE FROM contratos WHERE NumeroContrato=%2"
-                                   << -1 << everything << "Otro usuario ha eliminado";
+                                   << -1 << "Otro usuario ha eliminado";
     }
     void entryChangedElsewhere()
     {
         QFETCH(QString, screen);
         QFETCH(QString, otherSql);
         QFETCH(int, editField);
-        QFETCH(QString, checkSql);
         QFETCH(QString, message);
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
-        const QString key = s.txtFields(s.design().fields.at(1).column == QLatin1String("NumeroPropiedad") ? 1 : 0)->text();
-        const QString contract = s.txtFields(17) ? s.txtFields(17)->text() : QString();
+        const auto [key, contract] = entryKeys(s);
         f.db.exec(QString(otherSql).replace("%1", key).replace("%2", contract).toStdString());
         if (editField >= 0)
             s.txtFields(editField)->setText(QStringLiteral("12345"));
-        const QString before = f.text(checkSql.toStdString());
+        // Every table's rows and every queue's kept length: the same before the press and after.
+        const std::string everything = "SELECT (SELECT count(*) FROM clientes) || '/' || (SELECT count(*) FROM propiedades) "
+                                       "|| '/' || (SELECT count(*) FROM contratos) || '/' || "
+                                       "(SELECT group_concat(filas) FROM recuentos)";
+        const QString before = f.text(everything);
         testsupport::userClick(s.acceptButton());
-        QCOMPARE(f.text(checkSql.toStdString()), before);
+        QCOMPARE(f.text(everything), before);
         QVERIFY2(f.runtime->shownMessages().front().text.contains(message), qPrintable(f.lastMessage()));
         QVERIFY(!f.runtime->ended());
         QVERIFY(s.isVisible());

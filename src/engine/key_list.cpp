@@ -95,6 +95,8 @@ void KeyList::readAll(Statement &statement) {
     sqlite3_stmt *stmt = statement.get();
     std::int64_t row = 0;
     while (row < size_ && !stop_ && statement.step()) {
+        if (waiting_.load(std::memory_order_relaxed) > 0)
+            std::lock_guard<std::mutex> yield(mutex_);  // let a far page take the connection first
         std::int64_t *keys = &keys_[static_cast<size_t>(row) * width_];
         for (size_t t = 0; t < width_; ++t)
             keys[t] = keyAt(stmt, static_cast<int>(t));
@@ -116,6 +118,11 @@ void KeyList::endSnapshot() {
 const std::int64_t *KeyList::at(std::int64_t position) {
     if (position < arrived_.load(std::memory_order_acquire))
         return &keys_[static_cast<size_t>(position) * width_];
+    const struct Waiting {
+        std::atomic<int> &count;
+        explicit Waiting(std::atomic<int> &c) : count(c) { ++count; }
+        ~Waiting() { --count; }
+    } waiting(waiting_);
     std::lock_guard lock(mutex_);
     if (!failure_.empty())
         throw EngineError(err::kInternal, failure_);

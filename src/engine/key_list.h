@@ -69,6 +69,7 @@ private:
     std::unique_ptr<std::int64_t[]> keys_;  // size_ * width_, filled in order by the reader thread
     std::atomic<std::int64_t> arrived_{0};  // rows of keys_ written
     std::atomic<bool> stop_{false};
+    std::atomic<int> waiting_{0};  // callers waiting for a far page: the reader thread steps aside
 
     std::mutex mutex_;  // guards the connection's end, failure_, complete_ and pages_
     std::condition_variable completed_;
