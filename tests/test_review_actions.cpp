@@ -196,22 +196,26 @@ private slots:
         QTest::addColumn<int>("actionField");    // the field the action itself sets, put back; -1 none
         QTest::addColumn<QString>("unchangedSql");
         QTest::addColumn<QString>("success");
+        QTest::addColumn<QString>("actionSql");  // what the action alone changes
         QTest::newRow("A refused age") << "frmClientesPendientes" << 8 << "abc" << false << 3
                                        << "SELECT ClienteAceptado || Edad FROM clientes WHERE NumeroCliente=%1"
-                                       << "Cliente aceptado";
+                                       << "Cliente aceptado" << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1";
         QTest::newRow("A locked file") << "frmClientesPendientes" << 4 << "Bloqueada" << true << 3
                                        << "SELECT ClienteAceptado || Nombre FROM clientes WHERE NumeroCliente=%1"
-                                       << "Cliente aceptado";
+                                       << "Cliente aceptado" << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1";
         QTest::newRow("B locked file") << "frmContratosPendientes" << 2 << "inquilino" << true << -1
-                                       << "SELECT count(*) FROM contratos" << "Contrato confirmado";
+                                       << "SELECT count(*) FROM contratos" << "Contrato confirmado"
+                                       << "SELECT count(*) FROM contratos";
         QTest::newRow("C refused appraisal") << "frmPropiedadesPendientesServicio" << 3 << "mucho" << false << 4
                                              << "SELECT Servicio || coalesce(Tasacion, '') FROM propiedades "
                                                 "WHERE NumeroPropiedad=%1"
-                                             << "Servicio aceptado";
+                                             << "Servicio aceptado"
+                                             << "SELECT Servicio FROM propiedades WHERE NumeroPropiedad=%1";
         QTest::newRow("E refused age") << "frmConsultaContratosModificados" << 8 << "abc" << false << 23
                                        << "SELECT ContratoModificado || (SELECT count(*) FROM contratos) FROM "
                                           "contratos WHERE NumeroContrato=%2"
-                                       << "Contrato revisado";
+                                       << "Contrato revisado"
+                                       << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato=%2";
     }
     void failureKeepsEdits()
     {
@@ -222,11 +226,14 @@ private slots:
         QFETCH(int, actionField);
         QFETCH(QString, unchangedSql);
         QFETCH(QString, success);
+        QFETCH(QString, actionSql);
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
         const auto [key, contract] = entryKeys(s);
         const std::string check = QString(unchangedSql).replace("%1", key).replace("%2", contract).toStdString();
+        const std::string action = QString(actionSql).replace("%1", key).replace("%2", contract).toStdString();
         const QString before = f.text(check);
+        const QString actionBefore = f.text(action);
         QVERIFY(!before.isEmpty());
         const int actionValue = actionField >= 0
                                     ? (s.chkFields(actionField) ? s.chkFields(actionField)->Value() : 0)
@@ -259,9 +266,13 @@ private slots:
             QCOMPARE(s.txtFields(actionField)->text(), actionText);
         QCOMPARE(f.runtime->mousePointer(), int(toolkit::vbDefault));
         QVERIFY(!s.datPrimaryRS()->Recordset().isNewRow());
-        // Once the cause is gone, the same press works.
+        // Once the cause is gone, the user's edit is written as any edit (on a refresh here) and the
+        // action's own change is not: the entry is still to be handled.
         if (!lockFile)
             s.txtFields(editField)->setText(original);
+        s.datPrimaryRS()->Refresh();
+        QCOMPARE(f.text(action), actionBefore);
+        // And the same press works.
         testsupport::userClick(s.acceptButton());
         QCOMPARE(f.lastMessage(), success);
     }
