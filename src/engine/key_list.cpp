@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cstring>
 
 #include "engine/database.h"
@@ -91,6 +93,9 @@ KeyList::~KeyList() {
 }
 
 void KeyList::readAll(Statement &statement) {
+    // Behind the window being drawn: at equal priority this thread slowed the opening it serves by a
+    // fifth on two cores. Lowest priority still gets its turn, so no one waiting for the keys starves.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     waitWhileHeld();
     sqlite3_stmt *stmt = statement.get();
     std::int64_t row = 0;
