@@ -208,7 +208,10 @@ private slots:
         QFETCH(QString, clave);
         QFETCH(QString, level);
         QFETCH(bool, direccionEnabled);
+        const int checks = codes_->checksMade();
         login(usuario, clave);
+        // The director's code is checked only when the administrator's does not match.
+        QCOMPARE(codes_->checksMade() - checks, direccionEnabled ? 2 : 1);
         QVERIFY(rt_->shownMessages().empty());
         QVERIFY(!rt_->ended());
         QVERIFY(!user().isLoaded());
@@ -216,8 +219,9 @@ private slots:
         QVERIFY(principal().isVisible());
         QCOMPARE(user().actual, level);
         QCOMPARE(principal().Label2()->text(), level);
-        QCOMPARE(principal().Option1()->isEnabled(), direccionEnabled);
-        for (int i = 2; i <= 14; ++i) QVERIFY(principal().Option(i)->isEnabled());
+        // The director's department and sections are the administrator's to see, not to choose.
+        const auto directors = [](int option) { return option == 1 || (option >= 5 && option <= 8); };
+        for (int i = 1; i <= 14; ++i) QCOMPARE(principal().Option(i)->isEnabled(), direccionEnabled || !directors(i));
     }
 
     void rejectedPasswords_data() {

@@ -123,12 +123,17 @@ private slots:
         const IntList depts = range(1, 4);
         const QString ask = QStringLiteral("message");
         QTest::newRow("fresh") << "d" << IntList{} << range(1, 14) << IntList{} << 0 << "" << ask;
-        QTest::newRow("fresh, administrator") << "a" << IntList{} << range(2, 14) << IntList{} << 0 << "" << ask;
+        // The administrator cannot choose the director's sections, not even before choosing a department.
+        QTest::newRow("fresh, administrator") << "a" << IntList{} << IntList{2, 3, 4} + range(9, 14) << IntList{} << 0 << "" << ask;
         QTest::newRow("Supervisión c/v/a at once") << "d" << IntList{8} << range(1, 14) << IntList{8} << 4
                                                    << "Supervisión compra, venta y alquiler" << "frmClientesPendientes";
         QTest::newRow("Supervisión c/v/a at once, administrator")
-            << "a" << IntList{8} << range(2, 14) << IntList{8} << 4 << "Supervisión compra, venta y alquiler"
-            << "frmClientesPendientes";
+            << "a" << IntList{8} << IntList{2, 3, 4} + range(9, 14) << IntList{} << 0 << "" << ask;
+        QTest::newRow("Gestión de documentos at once, administrator")
+            << "a" << IntList{5} << IntList{2, 3, 4} + range(9, 14) << IntList{} << 0 << "" << ask;
+        QTest::newRow("Gestión de servicios, administrator") << "a" << IntList{2, 10} << IntList{2, 3, 4, 9, 10}
+                                                             << IntList{2, 10} << 6 << "Gestión de Servicios"
+                                                             << "frmPropiedadesPendientesServicio";
         QTest::newRow("Atención a clientes at once") << "d" << IntList{12} << range(1, 14) << IntList{12} << 7
                                                      << "Atención a Clientes" << "FormAtencion_clientes";
         QTest::newRow("Dirección") << "d" << IntList{1} << range(1, 6) << IntList{1} << 0 << "" << ask;
@@ -175,7 +180,7 @@ private slots:
             << "d" << IntList{1, 5, 1} << range(1, 6) << IntList{1, 5} << 2 << "Gestión de Documentos"
             << "frmContratosPendientes";
         QTest::newRow("Dirección disabled for the administrator")
-            << "a" << IntList{1} << range(2, 14) << IntList{} << 0 << "" << ask;
+            << "a" << IntList{1} << IntList{2, 3, 4} + range(9, 14) << IntList{} << 0 << "" << ask;
     }
     void sectionStates() {
         QFETCH(QString, clave);
@@ -255,6 +260,39 @@ private slots:
         QCOMPARE(menu().Label1()->text(), QString());
         QCOMPARE(int(menu().seccion), seccion);
         QCOMPARE(pressAceptar(), opens);
+    }
+
+    // A director's section code kept through "Nuevo usuario" opens none of the director's screens for an
+    // administrator: "Aceptar" asks for a section; the code itself is kept for a director's next login.
+    void directorsCodeOpensNothingForAnAdministrator_data() {
+        QTest::addColumn<IntList>("clicks");
+        QTest::newRow("Gestión de documentos") << IntList{1, 5};
+        QTest::newRow("Estadísticas") << IntList{1, 6, 7};
+        QTest::newRow("Supervisión c/v/a") << IntList{1, 6, 8};
+    }
+    void directorsCodeOpensNothingForAnAdministrator() {
+        QFETCH(IntList, clicks);
+        login(QStringLiteral("d"));
+        click(clicks);
+        const int seccion = menu().seccion;
+        userClick(menu().Command4());
+        login(QStringLiteral("a"));
+        QCOMPARE(pressAceptar(), QStringLiteral("message"));  // and no window
+        QCOMPARE(int(menu().seccion), seccion);
+    }
+
+    // With a work window open the program rightly runs on when the login is closed by its close box;
+    // the splash, which has no close box, goes with the login instead of staying stranded on screen.
+    void splashGoesWithTheLogin() {
+        login(QStringLiteral("d"));
+        work(QStringLiteral("frmClientesPendientes"))->Show();
+        userClick(menu().Command4());
+        QVERIFY(forms_->splash.isVisible());
+        forms_->user.window()->close();
+        QVERIFY(!forms_->user.isLoaded());
+        QVERIFY(!forms_->splash.isLoaded());
+        QVERIFY(!rt_->ended());
+        QVERIFY(work(QStringLiteral("frmClientesPendientes"))->isVisible());
     }
 
     void salirEndsWithoutUnloadHandlers() {

@@ -363,10 +363,12 @@ private slots:
         QVERIFY(f.lastMessage().contains(QString::number(engine::err::kNoCurrentRecord)));
         QVERIFY(!s.chkFields(3)->isChecked());
         QVERIFY(s.isVisible());
-        // With nothing changed, the appraisal action just re-reads the empty queue.
+        // The appraisal action has nothing to store either, and says so in the same way.
         ReviewScreen &d = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
         testsupport::userClick(d.acceptButton());
-        QCOMPARE(f.lastMessage(), QStringLiteral("Propiedad actualizada"));
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{2});
+        QVERIFY(f.lastMessage().contains(QString::number(engine::err::kNoCurrentRecord)));
+        QVERIFY(d.isVisible());
     }
 
     // One client through every queue: intake, acceptance, contract, review, service, appraisal.

@@ -579,6 +579,40 @@ private slots:
         QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key.toStdString()), QStringLiteral("41"));
     }
 
+    // Closing with a value the file refuses: the message, then the screen stays open with the value for
+    // the user to correct; corrected, it closes and the value is stored.
+    void refusedEditKeepsTheScreenOpen_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("close box") << true;
+        QTest::newRow("back button") << false;
+    }
+    void refusedEditKeepsTheScreenOpen()
+    {
+        QFETCH(bool, closeBox);
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        const std::string key = s.txtFields(0)->text().toStdString();
+        const auto close = [&] {
+            if (closeBox)
+                s.window()->close();
+            else
+                testsupport::userClick(s.backButton());
+            QApplication::processEvents();
+        };
+        s.txtFields(8)->setText(QStringLiteral("abc"));  // Edad is a number
+        close();
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
+        QVERIFY(f.lastMessage().startsWith(QStringLiteral("Data error event hit err:")));
+        QVERIFY(s.isLoaded() && s.isVisible());
+        QCOMPARE(s.txtFields(8)->text(), QStringLiteral("abc"));
+        QVERIFY(!f.runtime->ended());
+        s.txtFields(8)->setText(QStringLiteral("52"));
+        close();
+        QVERIFY(!s.isLoaded());
+        QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key), QStringLiteral("52"));
+    }
+
     void emptyQueueShowsRecordZero()
     {
         toolkit::DataBar fresh;

@@ -56,7 +56,9 @@ QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost) {
 }
 
 bool AccessCodes::matches(AccessLevel level, const QByteArray &password) const {
-    return verify(storedHash(level), password);
+    const QByteArray hash = storedHash(level);
+    if (!hash.isEmpty()) ++checks_;
+    return verify(hash, password);
 }
 
 }  // namespace app

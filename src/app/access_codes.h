@@ -27,9 +27,14 @@ public:
     // code; the other level's code, since the login could not tell the two apart; a settings failure).
     QString set(AccessLevel level, const QByteArray &code, Cost cost = Cost::Interactive);
     bool matches(AccessLevel level, const QByteArray &password) const;
+    // How many stored codes have been checked against a password (each check is a deliberately slow hash).
+    int checksMade() const { return checks_; }
 
     // The settings key of a level ("codes/directivo", "codes/administrador").
     static QString key(AccessLevel level);
+
+private:
+    mutable int checks_ = 0;
 };
 
 }  // namespace app

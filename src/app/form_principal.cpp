@@ -169,8 +169,14 @@ void FormPrincipal::chooseSection(const QString &title, std::uint8_t code) {
     seccion = code;
 }
 
+void FormPrincipal::setAdministratorLevel(bool administrator) {
+    administratorLevel_ = administrator;
+    if (!administrator) return;
+    for (int i : {1, 5, 6, 7, 8}) Option(i)->setEnabled(false);
+}
+
 void FormPrincipal::Command1_Click() {
-    if (seccion == 0) {
+    if (seccion == 0 || (administratorLevel_ && directorsSection())) {
         runtime().MsgBox(QStringLiteral("Elija alguna opción de la columna derecha"), vbInformation);
         return;
     }

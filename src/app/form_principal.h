@@ -42,6 +42,11 @@ public:
     void Command4_Click();
     void Desactivar();
 
+    // Set by each accepted login. The administrator level cannot choose "Dirección": its department and
+    // its sections are disabled from the first display, and a section code kept from an earlier
+    // director's session opens nothing of it.
+    void setAdministratorLevel(bool administrator);
+
 protected:
     void createControls(QWidget *window) override;
     void controlsDestroyed() override;
@@ -57,7 +62,10 @@ private:
     void Option14_Click();
     void chooseSection(const QString &title, std::uint8_t code);  // Option7..10, 12, 13
 
+    bool directorsSection() const { return seccion >= 2 && seccion <= 4; }
+
     FormUser &user_;
+    bool administratorLevel_ = false;
     std::array<toolkit::OptionButton *, 15> option_{};  // [0] unused: the design counts from 1
     QLabel *label1_ = nullptr;
     QLabel *label2_ = nullptr;

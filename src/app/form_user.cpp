@@ -62,9 +62,10 @@ void FormUser::Form_Load() {
 
 void FormUser::Command1_Click() {
     const QByteArray clave = Clave()->text().toUtf8();
-    // Both codes are compared, the administrator's first.
+    // The administrator's code first; the director's is checked only when that one does not match (the
+    // codes differ, and each check costs a deliberately slow hash).
     const bool administrator = codes_.matches(AccessLevel::Administrator, clave);
-    const bool director = codes_.matches(AccessLevel::Director, clave);
+    const bool director = !administrator && codes_.matches(AccessLevel::Director, clave);
     if (!administrator && !director) {
         const QString text = codes_.anySet()
                                  ? QStringLiteral("Error en clave")
@@ -79,17 +80,15 @@ void FormUser::Command1_Click() {
         }
         return;
     }
-    if (director) {
-        actual = QStringLiteral("Directivo");
-    } else {
-        actual = QStringLiteral("Administrador");
-        principal_.Option1()->setEnabled(false);
-    }
+    actual = director ? QStringLiteral("Directivo") : QStringLiteral("Administrador");
+    principal_.setAdministratorLevel(!director);
     Unload();
-    splash_.Unload();
     principal_.Label2()->setText(actual);
     principal_.Show();
 }
+
+// The splash has no close box: it goes with the login window, however that one is closed.
+void FormUser::Form_Unload() { splash_.Unload(); }
 
 void FormUser::Command2_Click() { Clave()->setText(QString()); }
 

@@ -35,6 +35,7 @@ public:
 protected:
     void createControls(QWidget *window) override;
     void Form_Load() override;
+    void Form_Unload() override;
     void controlsDestroyed() override;
 
 private:

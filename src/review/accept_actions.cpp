@@ -152,6 +152,9 @@ void acceptService(ReviewScreen &screen)
 
 void storeAppraisal(ReviewScreen &screen)
 {
+    // With no entry there is nothing to store: said as the other actions say it, not "updated".
+    if (screen.datPrimaryRS()->Recordset().AbsolutePosition() < 0 && !screen.datPrimaryRS()->Recordset().isNewRow())
+        throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay registro actual.");
     screen.datPrimaryRS()->Refresh();
     inform(screen, "Propiedad actualizada");
 }

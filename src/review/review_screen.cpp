@@ -246,11 +246,16 @@ void ReviewScreen::Form_Resize()
     placeGrid();
 }
 
-void ReviewScreen::Form_Unload()
+// Edits are written before the window goes; a refused one keeps the window open with the user's value
+// after the data bar's message, so that nothing typed is lost.
+bool ReviewScreen::Form_QueryUnload()
 {
-    data_->Close(toolkit::vbDataActionUnload);
+    const bool closed = data_->Close(toolkit::vbDataActionUnload);
     runtime().setMousePointer(toolkit::vbDefault);
+    return closed;
 }
+
+void ReviewScreen::Form_Unload() { runtime().setMousePointer(toolkit::vbDefault); }
 
 void ReviewScreen::backClick()
 {

@@ -112,19 +112,20 @@ void DataBar::Refresh()
     repositioned();
 }
 
-void DataBar::Close(int action)
+bool DataBar::Close(int action)
 {
-    if (dynaset_) {
-        userAction([this, action] {
-            bool save = false;
-            if (validate(action, save) && save)
-                writeBoundFields();
-        });
-    }
+    const bool written = !dynaset_ || userAction([this, action] {
+        bool save = false;
+        if (validate(action, save) && save)
+            writeBoundFields();
+    });
+    if (!written)
+        return false;
     dynaset_.reset();
     db_.reset();
     bindings_.clear();
     emit rowsReset();
+    return true;
 }
 
 void DataBar::moveTo(int action, std::int64_t row)

@@ -83,9 +83,9 @@ public:
     void Refresh();
     DataBarRecordset &Recordset() { return recordset_; }
 
-    // Closing with the window: writes changed bound fields (a failure is raised as the Error event; the
-    // window closes all the same) and releases the file.
-    void Close(int action = vbDataActionUnload);
+    // Closing with the window: writes changed bound fields and releases the file. A refused write is
+    // raised as the Error event and keeps everything open, the user's values included: returns false.
+    bool Close(int action = vbDataActionUnload);
 
     bool isOpen() const { return dynaset_ != nullptr; }
     engine::Dynaset *dynaset() const { return dynaset_.get(); }

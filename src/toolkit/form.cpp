@@ -71,6 +71,9 @@ void Form::Hide() {
 void Form::Unload() {
     Runtime::Scope scope(runtime_);
     if (!isLoaded()) return;
+    bool unload = true;
+    handle([&] { unload = Form_QueryUnload(); });
+    if (!unload) return;
     handle([this] { Form_Unload(); });
     detachWindow();
     runtime_.checkLastWindow();
