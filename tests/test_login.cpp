@@ -12,6 +12,7 @@
 #include "app/pictures.h"
 #include "support/app_fixture.h"
 #include "support/forms_fixture.h"
+#include "toolkit/controls.h"
 #include "toolkit/option_button.h"
 #include "toolkit/translations.h"
 #include "toolkit/twips.h"
@@ -97,7 +98,15 @@ private slots:
         QVERIFY(!(login->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(!login->windowIcon().isNull());
         QWidget *splash = forms_->splash.window();
-        QCOMPARE(splash->geometry(), rectTw(630, 615, 7635, 4710));
+        // The client area as designed, inside a fixed dialog border that the window draws itself.
+        QWidget *client = splash->findChild<QWidget *>(QStringLiteral("fraMainFrame"))->parentWidget();
+        QCOMPARE(QRect(client->mapToGlobal(QPoint(0, 0)), client->size()), rectTw(630, 615, 7635, 4710));
+        const int edge = toolkit::kDialogBorderPx;
+        QCOMPARE(splash->geometry(), rectTw(630, 615, 7635, 4710).adjusted(-edge, -edge, edge, edge));
+        const QImage drawn = splash->grab().toImage();
+        const auto grey = [&](int x, int y) { return qGray(drawn.pixel(x, y)); };
+        QVERIFY(grey(0, drawn.height() / 2) > grey(drawn.width() - 1, drawn.height() / 2));  // raised: light left, dark right
+        QVERIFY(grey(drawn.width() / 2, 0) > grey(drawn.width() / 2, drawn.height() - 1));
         QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY((splash->windowFlags() & Qt::WindowType_Mask) == Qt::Tool);  // not in the task bar
         QCOMPARE(testsupport::tabChain(user().Usuario(), 5),

@@ -26,9 +26,9 @@ QLabel *splashLabel(QWidget *frame, const QString &text, const QRect &rect, doub
 FormSplash::FormSplash(Runtime &runtime) : Form(runtime, QStringLiteral("FormSplash")) {}
 
 void FormSplash::createControls(QWidget *w) {
-    designWindow(w, QString(), rectTw(630, 615, 7635, 4710), Border::NoCaption);
+    QWidget *client = designWindow(w, QString(), rectTw(630, 615, 7635, 4710), Border::NoCaption);
 
-    QFrame *fraMainFrame = plainFrame(w, rectTw(45, 0, 7500, 4590));
+    QFrame *fraMainFrame = plainFrame(client, rectTw(45, 0, 7500, 4590));
     fraMainFrame->setObjectName(QStringLiteral("fraMainFrame"));
     // System colour 19, inactive caption text: light grey in the classic scheme.
     fraMainFrame->setAutoFillBackground(true);

@@ -15,7 +15,7 @@
 
 namespace toolkit {
 
-void designWindow(QWidget *window, const QString &caption, const QRect &clientArea, Border border) {
+QWidget *designWindow(QWidget *window, const QString &caption, const QRect &clientArea, Border border) {
     Qt::WindowFlags flags = Qt::Window;
     switch (border) {
     case Border::Sizable: break;
@@ -29,8 +29,21 @@ void designWindow(QWidget *window, const QString &caption, const QRect &clientAr
     window->setWindowTitle(caption);
     window->setFont(defaultFormFont());
     // setGeometry places the client area (the frame lies around it), as the designs give it.
-    window->setGeometry(clientArea);
-    if (border == Border::FixedDialog || border == Border::NoCaption) window->setFixedSize(clientArea.size());
+    if (border != Border::NoCaption) {
+        window->setGeometry(clientArea);
+        if (border == Border::FixedDialog) window->setFixedSize(clientArea.size());
+        return window;
+    }
+    // The raised dialog edge around the client area: a two-pixel window panel and a line of face colour.
+    const QRect outer = clientArea.adjusted(-kDialogBorderPx, -kDialogBorderPx, kDialogBorderPx, kDialogBorderPx);
+    window->setGeometry(outer);
+    window->setFixedSize(outer.size());
+    auto *edge = new QFrame(window);
+    edge->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    edge->setGeometry(0, 0, outer.width(), outer.height());
+    auto *client = new QWidget(window);
+    client->setGeometry(kDialogBorderPx, kDialogBorderPx, clientArea.width(), clientArea.height());
+    return client;
 }
 
 QLabel *label(QWidget *container, const QString &caption, const QRect &rect) {

@@ -23,11 +23,16 @@ enum class Border {
     Sizable,          // title bar, minimise, maximise and close boxes, resizable
     SizableNoMinMax,  // title bar and close box only, resizable
     FixedDialog,      // title bar and close box, fixed size
-    NoCaption,        // no title bar, no boxes, fixed size, not in the task bar
+    NoCaption,        // fixed dialog border but no title bar, no boxes, fixed size, not in the task bar
 };
 
 // Caption, border and client area of a form's window; `clientArea` is on the screen (use rectTw).
-void designWindow(QWidget *window, const QString &caption, const QRect &clientArea, Border border);
+// Returns the widget that is the client area, where the design's controls go: the window itself, or
+// for NoCaption a widget inside the border that this window draws (a window manager draws none for a
+// window without a title bar).
+QWidget *designWindow(QWidget *window, const QString &caption, const QRect &clientArea, Border border);
+// The width of a fixed dialog border, in pixels, as the classic desktop draws it.
+constexpr int kDialogBorderPx = 3;
 
 // The controls of a design, each at its rectangle inside its container (use rectTw). A "&" in a
 // caption marks the access key.
