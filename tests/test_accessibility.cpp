@@ -22,9 +22,12 @@
 #include "support/forms_fixture.h"
 #include "support/review_fixture.h"
 #include "toolkit/bound_controls.h"
+#include "toolkit/controls.h"
+#include "toolkit/form.h"
 #include "toolkit/data_bar.h"
 #include "toolkit/option_button.h"
 #include "toolkit/translations.h"
+#include "toolkit/twips.h"
 
 using testsupport::userClick;
 using IntList = QList<int>;
@@ -59,6 +62,46 @@ struct AppRun {
 };
 
 QAccessibleInterface *accessible(QObject *object) { return QAccessible::queryAccessibleInterface(object); }
+
+// Runs the clicks that accessibility actions left queued for the event loop.
+void runQueuedClicks() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
+// An option and a check box whose clicks open a message box, and a data bar with no records open,
+// whose moves answer with one.
+class BoxesForm : public toolkit::Form {
+public:
+    using Form::Form;
+    QAbstractButton *control(const QString &which) {
+        window();
+        if (which == QLatin1String("option")) return option_;
+        if (which == QLatin1String("check box")) return check_;
+        for (auto *b : bar_->findChildren<QAbstractButton *>())
+            if (b->accessibleName() == QLatin1String("Siguiente")) return b;
+        return nullptr;
+    }
+
+protected:
+    void createControls(QWidget *w) override {
+        using toolkit::rectTw;
+        toolkit::designWindow(w, name(), rectTw(1200, 1200, 4800, 3600), toolkit::Border::Sizable);
+        option_ = toolkit::optionButton(w, QStringLiteral("&Uno"), rectTw(120, 120, 1800, 375));
+        check_ = toolkit::checkBox(w, QStringLiteral("&Dos"), rectTw(120, 600, 1800, 375));
+        bar_ = new toolkit::DataBar(w);
+        bar_->setGeometry(rectTw(120, 1200, 4000, 375));
+        on(option_, &toolkit::OptionButton::clickedByUser, [this] { runtime().MsgBox(QStringLiteral("Uno elegido")); });
+        on(check_, &QCheckBox::clicked, [this] { runtime().MsgBox(QStringLiteral("Dos marcado")); });
+    }
+    void controlsDestroyed() override {
+        option_ = nullptr;
+        check_ = nullptr;
+        bar_ = nullptr;
+    }
+
+private:
+    toolkit::OptionButton *option_ = nullptr;
+    QCheckBox *check_ = nullptr;
+    toolkit::DataBar *bar_ = nullptr;
+};
 
 // Depth first, in the tree's own order; table cells are left out.
 void walk(QAccessibleInterface *node, const std::function<void(QAccessibleInterface *)> &visit) {
@@ -223,6 +266,8 @@ private slots:
                 QAccessibleInterface *option = accessible(menu.Option(i));
                 QCOMPARE(option->role(), QAccessible::RadioButton);
                 option->actionInterface()->doAction(action);
+                QCOMPARE(menu.Option(i)->value(), wasSelected);  // returned before the click runs
+                runQueuedClicks();
                 // Operating it never clears a selected option, and selects an enabled one.
                 QCOMPARE(menu.Option(i)->value(), wasSelected || menu.Option(i)->isEnabled());
                 QCOMPARE(option->state().checked, menu.Option(i)->value());
@@ -240,6 +285,46 @@ private slots:
         QCOMPARE(byReader.label1, byClick.label1);
         QCOMPARE(byReader.enabled, byClick.enabled);
         QCOMPARE(byReader.selected, byClick.selected);
+    }
+
+    // The actions return before the message box the click may open (the click waits for the event
+    // loop), so a screen reader is not held while the box is up; a window unloaded meanwhile drops it.
+    void actionsReturnBeforeTheirMessageBox_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("unloaded");
+        QTest::addColumn<QString>("message");
+        const QString toggle = QAccessibleActionInterface::toggleAction();
+        const QString press = QAccessibleActionInterface::pressAction();
+        QTest::newRow("option, toggle") << "option" << toggle << false << "Uno elegido";
+        QTest::newRow("option, press") << "option" << press << false << "Uno elegido";
+        QTest::newRow("check box, toggle") << "check box" << toggle << false << "Dos marcado";
+        QTest::newRow("check box, press") << "check box" << press << false << "Dos marcado";
+        QTest::newRow("data bar button") << "data bar" << press << false << "No hay ningún registro activo.";
+        QTest::newRow("option, window unloaded") << "option" << toggle << true << "";
+        QTest::newRow("data bar button, window unloaded") << "data bar" << press << true << "";
+    }
+    void actionsReturnBeforeTheirMessageBox() {
+        QFETCH(QString, control);
+        QFETCH(QString, action);
+        QFETCH(bool, unloaded);
+        QFETCH(QString, message);
+        auto runtime = testsupport::headlessRuntime();
+        BoxesForm form(*runtime, QStringLiteral("FormCajas"));
+        form.Show();
+        QAccessibleInterface *node = accessible(form.control(control));
+        QVERIFY(node->actionInterface()->actionNames().contains(action));
+        node->actionInterface()->doAction(action);
+        QVERIFY(runtime->shownMessages().empty());
+        if (unloaded) {
+            form.Unload();
+            testsupport::flushDeletes();
+        }
+        runQueuedClicks();
+        QStringList shown;
+        for (const toolkit::ShownMessage &m : runtime->shownMessages()) shown << m.text;
+        QCOMPARE(shown, message.isEmpty() ? QStringList{} : QStringList{message});
+        if (!unloaded) form.Unload();
     }
 
     // A review check box ticked or cleared through the accessibility interface is the user's edit: it
@@ -279,6 +364,8 @@ private slots:
         QAccessibleInterface *node = accessible(box);
         QCOMPARE(node->role(), QAccessible::CheckBox);
         node->actionInterface()->doAction(action);
+        QCOMPARE(box->Value(), before.toInt());  // returned before the click runs
+        runQueuedClicks();
         QCOMPARE(box->Value(), 1 - before.toInt());
         QCOMPARE(node->state().checked, box->isChecked());
         QVERIFY(box->DataChanged());

@@ -51,16 +51,21 @@ protected:
             ++buttonClicks;
             if (onButton) onButton();
         });
-        // The second group's frame lies inside the first's: still a group of its own.
+        // The second group's frame lies inside the first's: still a group of its own. The first group's
+        // third option comes after the second group in the tab order.
         QGroupBox *left = frame(w, QStringLiteral("Izquierda"), rectTw(120, 600, 4500, 2800));
         QGroupBox *right = frame(left, QString(), rectTw(2200, 240, 2000, 2400));
         const QStringList captions{QStringLiteral("&Uno"), QStringLiteral("Dos"), QStringLiteral("Tres"),
-                                   QStringLiteral("Cuatro")};
-        for (int i = 0; i < 4; ++i) {
-            options_[i] = optionButton(i < 2 ? left : right, captions[i], rectTw(120, 360 + (i % 2) * 480, 1700, 375));
+                                   QStringLiteral("Cuatro"), QStringLiteral("Cinco")};
+        for (int i = 0; i < 5; ++i) {
+            QGroupBox *container = i == 2 || i == 3 ? right : left;
+            options_[i] = optionButton(container, captions[i], rectTw(120, 360 + (i % 2 + i / 4 * 2) * 480, 1700, 375));
+            options_[i]->setObjectName(QStringLiteral("Option%1").arg(i));
             on(options_[i], &OptionButton::clickedByUser, [this, i] { optionClicks << QString::number(i); });
         }
-        setTabOrder({text1_, command1_, options_[0], options_[1], options_[2], options_[3]});
+        text1_->setObjectName(QStringLiteral("Text1"));
+        command1_->setObjectName(QStringLiteral("Command1"));
+        setTabOrder({text1_, command1_, options_[0], options_[1], options_[2], options_[3], options_[4]});
     }
     void Form_Load() override { ++loads; }
     void Form_Unload() override { ++unloads; }
@@ -74,7 +79,7 @@ private:
     bool closeBox_;
     QLineEdit *text1_ = nullptr;
     QPushButton *command1_ = nullptr;
-    OptionButton *options_[4] = {};
+    OptionButton *options_[5] = {};
 };
 
 }  // namespace
@@ -309,6 +314,114 @@ private slots:
         QCOMPARE(a_->Text1()->text(), QString());
         QTest::keyClick(a_->Text1(), Qt::Key_Return);  // no default button
         QCOMPARE(a_->buttonClicks, 1);
+    }
+
+    // The arrows select the next or previous enabled option of the focused one's group, round the group,
+    // as the user's click on it: its click runs; the other group keeps its choice.
+    void arrowKeysSelectInTheGroup_data() {
+        QTest::addColumn<QList<int>>("disabled");
+        QTest::addColumn<int>("start");  // clicked first
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("landed");
+        QTest::newRow("down, within the group") << QList<int>{} << 0 << QList<int>{Qt::Key_Down} << 1;
+        QTest::newRow("right, past the nested group") << QList<int>{} << 1 << QList<int>{Qt::Key_Right} << 4;
+        QTest::newRow("down from the last, round") << QList<int>{} << 4 << QList<int>{Qt::Key_Down} << 0;
+        QTest::newRow("up from the first, round") << QList<int>{} << 0 << QList<int>{Qt::Key_Up} << 4;
+        QTest::newRow("left") << QList<int>{} << 4 << QList<int>{Qt::Key_Left} << 1;
+        QTest::newRow("disabled skipped") << QList<int>{1} << 0 << QList<int>{Qt::Key_Down} << 4;
+        QTest::newRow("two presses") << QList<int>{} << 0 << QList<int>{Qt::Key_Down, Qt::Key_Down} << 4;
+        QTest::newRow("only one enabled: stays") << QList<int>{0, 4} << 1 << QList<int>{Qt::Key_Down} << 1;
+        QTest::newRow("nested group") << QList<int>{} << 3 << QList<int>{Qt::Key_Down} << 2;
+    }
+    void arrowKeysSelectInTheGroup() {
+        QFETCH(QList<int>, disabled);
+        QFETCH(int, start);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, landed);
+        a_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(a_->window()));
+        const int other = start == 2 || start == 3 ? 0 : 2;  // a choice in the other group
+        userClick(a_->Option(other));
+        for (int i : disabled) a_->Option(i)->setEnabled(false);
+        userClick(a_->Option(start));
+        const QStringList before = a_->optionClicks;
+        for (int key : keys) QTest::keyClick(a_->window()->focusWidget(), Qt::Key(key));
+        QCOMPARE(a_->window()->focusWidget(), a_->Option(landed));
+        QStringList selected;
+        for (int i = 0; i < 5; ++i)
+            if (a_->Option(i)->value()) selected << QString::number(i);
+        QCOMPARE(selected, (QStringList{QString::number(std::min(landed, other)), QString::number(std::max(landed, other))}));
+        // One click per option that became selected, the last being the one landed on.
+        QCOMPARE(a_->optionClicks.size() - before.size(), landed == start ? 0 : qsizetype(keys.size()));
+        if (landed != start) QCOMPARE(a_->optionClicks.last(), QString::number(landed));
+        QVERIFY(rt_->shownMessages().empty());
+    }
+
+    // Tab stops once at each option group, on its selected option or else its first enabled one, and
+    // the groups keep their place in the tab order whichever option is selected. Shift+Tab goes back.
+    void tabStopsOncePerGroup_data() {
+        QTest::addColumn<QList<int>>("selected");  // by code
+        QTest::addColumn<QList<int>>("disabled");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("stops");  // after each Tab
+        QTest::newRow("none selected") << QList<int>{} << QList<int>{} << "Text1"
+                                       << QStringList{"Command1", "Option0", "Option2", "Text1"};
+        QTest::newRow("selected after the other group") << QList<int>{4} << QList<int>{} << "Text1"
+                                                         << QStringList{"Command1", "Option4", "Option2", "Text1"};
+        QTest::newRow("selected in both") << QList<int>{1, 3} << QList<int>{} << "Text1"
+                                          << QStringList{"Command1", "Option1", "Option3", "Text1"};
+        QTest::newRow("first disabled") << QList<int>{} << QList<int>{0} << "Text1"
+                                        << QStringList{"Command1", "Option1", "Option2", "Text1"};
+        QTest::newRow("selected but disabled") << QList<int>{1} << QList<int>{1} << "Text1"
+                                               << QStringList{"Command1", "Option0", "Option2", "Text1"};
+        QTest::newRow("whole group disabled") << QList<int>{} << QList<int>{2, 3} << "Text1"
+                                              << QStringList{"Command1", "Option0", "Text1"};
+        QTest::newRow("from an option not the stop") << QList<int>{} << QList<int>{} << "Option4"
+                                                     << QStringList{"Option2", "Text1", "Command1", "Option0"};
+    }
+    void tabStopsOncePerGroup() {
+        QFETCH(QList<int>, selected);
+        QFETCH(QList<int>, disabled);
+        QFETCH(QString, from);
+        QFETCH(QStringList, stops);
+        for (int i : selected) a_->Option(i)->setValue(true);
+        for (int i : disabled) a_->Option(i)->setEnabled(false);
+        a_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(a_->window()));
+        a_->window()->findChild<QWidget *>(from)->setFocus();
+        QCOMPARE(testsupport::tabPresses(a_->window(), int(stops.size())), stops);
+        QStringList back(stops.rbegin() + 1, stops.rend());
+        QCOMPARE(testsupport::tabPresses(a_->window(), int(back.size()), true), back);
+        QVERIFY(a_->optionClicks.isEmpty());  // moving the focus chooses nothing
+        for (int i = 0; i < 5; ++i) QCOMPARE(a_->Option(i)->value(), selected.contains(i));
+    }
+
+    // Enter presses the command button that has the focus; anywhere else it presses nothing, as no
+    // button is the default.
+    void enterPressesOnlyTheFocusedButton_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Return on the button") << "Command1" << int(Qt::Key_Return) << int(Qt::NoModifier) << 1;
+        QTest::newRow("keypad Enter on the button") << "Command1" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1;
+        QTest::newRow("Space on the button") << "Command1" << int(Qt::Key_Space) << int(Qt::NoModifier) << 1;
+        QTest::newRow("Ctrl+Return on the button") << "Command1" << int(Qt::Key_Return) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("Return in the text box") << "Text1" << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+        QTest::newRow("Return on an option") << "Option0" << int(Qt::Key_Return) << int(Qt::NoModifier) << 0;
+    }
+    void enterPressesOnlyTheFocusedButton() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, clicks);
+        a_->Show();
+        QVERIFY(QTest::qWaitForWindowActive(a_->window()));
+        QWidget *target = a_->window()->findChild<QWidget *>(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(a_->buttonClicks, clicks);
+        QVERIFY(a_->optionClicks.isEmpty());
     }
 
     void passwordShowsStars() {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "app/access_codes.h"
 #include "app/app_forms.h"
@@ -77,8 +78,11 @@ class TestMenu : public QObject {
     }
     // What "&Aceptar" did: the one work window it loaded, "message", or "" for nothing.
     QString pressAceptar() {
+        return whatOpened([this] { userClick(menu().Command1()); });
+    }
+    QString whatOpened(const std::function<void()> &press) {
         const size_t messages = rt_->shownMessages().size();
-        userClick(menu().Command1());
+        press();
         QStringList opened;
         for (auto &[name, w] : work_)
             if (w->isVisible()) opened << name;
@@ -389,6 +393,120 @@ private slots:
                  (QStringList{"Option1", "Option2", "Option3", "Option4", "Command4", "Command1", "Command2", "Option5",
                               "Option6", "Option7", "Option8", "Option9", "Option10", "Option11", "Option12",
                               "Option13", "Option14"}));
+    }
+
+    // The arrows in an option group do what clicking the option they reach does; the focus goes with them.
+    void arrowKeysAsClicks_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<IntList>("clicks");
+        QTest::addColumn<IntList>("keys");
+        QTest::addColumn<IntList>("asClicks");
+        QTest::newRow("Down from Dirección") << "d" << IntList{1} << IntList{Qt::Key_Down} << IntList{1, 2};
+        QTest::newRow("Up round to Copia de seguridad") << "d" << IntList{1} << IntList{Qt::Key_Up} << IntList{1, 4};
+        QTest::newRow("Dirección skipped for the administrator") << "a" << IntList{2} << IntList{Qt::Key_Up}
+                                                                 << IntList{2, 4};
+        QTest::newRow("disabled sections skipped") << "d" << IntList{3, 11} << IntList{Qt::Key_Down} << IntList{3, 11, 14};
+        QTest::newRow("round the enabled sections") << "d" << IntList{2, 9} << IntList{Qt::Key_Down, Qt::Key_Down}
+                                                    << IntList{2, 9, 10, 9};
+        QTest::newRow("sections at the first display") << "d" << IntList{5} << IntList{Qt::Key_Down} << IntList{5, 6};
+        QTest::newRow("sub-section") << "d" << IntList{1, 6, 7} << IntList{Qt::Key_Right} << IntList{1, 6, 7, 8};
+    }
+    void arrowKeysAsClicks() {
+        QFETCH(QString, clave);
+        QFETCH(IntList, clicks);
+        QFETCH(IntList, keys);
+        QFETCH(IntList, asClicks);
+        login(clave);
+        QVERIFY(QTest::qWaitForWindowActive(menu().window()));
+        click(clicks);
+        for (int key : keys) QTest::keyClick(menu().window()->focusWidget(), Qt::Key(key));
+        QCOMPARE(menu().window()->focusWidget(), menu().Option(asClicks.last()));
+        const IntList enabled = enabledOptions(), selected = selectedOptions();
+        const int seccion = menu().seccion;
+        const QString label1 = menu().Label1()->text();
+
+        userClick(menu().Command4());  // a fresh menu, chosen by clicks alone
+        login(clave);
+        menu().seccion = 0;
+        click(asClicks);
+        QCOMPARE(enabled, enabledOptions());
+        QCOMPARE(selected, selectedOptions());
+        QCOMPARE(seccion, int(menu().seccion));
+        QCOMPARE(label1, menu().Label1()->text());
+    }
+
+    // Each option group is one tab stop; the groups keep the designed order of their options.
+    void tabStopsPerGroup_data() {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<IntList>("clicks");
+        QTest::addColumn<QStringList>("stops");  // after each Tab, round to where the focus was
+        QTest::newRow("first display") << "d" << IntList{}
+                                       << QStringList{"Command4", "Command1", "Command2", "Option5", "Option7",
+                                                      "Option12", "Option1"};
+        QTest::newRow("first display, administrator") << "a" << IntList{}
+                                                      << QStringList{"Command4", "Command1", "Command2", "Option5",
+                                                                     "Option7", "Option12", "Option2"};
+        QTest::newRow("a section chosen at once") << "d" << IntList{9}
+                                                  << QStringList{"Option7", "Option12", "Option1", "Command4",
+                                                                 "Command1", "Command2", "Option9"};
+        QTest::newRow("Dirección") << "d" << IntList{1}
+                                   << QStringList{"Command4", "Command1", "Command2", "Option5", "Option1"};
+        QTest::newRow("Atención a clientes") << "d" << IntList{3, 11, 12}
+                                             << QStringList{"Option3", "Command4", "Command1", "Command2", "Option11",
+                                                            "Option12"};
+    }
+    void tabStopsPerGroup() {
+        QFETCH(QString, clave);
+        QFETCH(IntList, clicks);
+        QFETCH(QStringList, stops);
+        login(clave);
+        QVERIFY(QTest::qWaitForWindowActive(menu().window()));
+        click(clicks);
+        QWidget *w = menu().window();
+        const IntList selected = selectedOptions();
+        const int seccion = menu().seccion;
+        QCOMPARE(w->focusWidget()->objectName(), stops.last());
+        QCOMPARE(testsupport::tabPresses(w, int(stops.size())), stops);
+        const QStringList back(stops.rbegin() + 1, stops.rend());
+        QCOMPARE(testsupport::tabPresses(w, int(back.size()), true), back);
+        QCOMPARE(selectedOptions(), selected);  // moving the focus chooses nothing
+        QCOMPARE(int(menu().seccion), seccion);
+    }
+
+    // Enter presses the focused button: "&Aceptar" then acts on the code; on an option it does nothing.
+    void enterOnTheFocus_data() {
+        QTest::addColumn<IntList>("clicks");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("Aceptar, nothing chosen") << IntList{} << "Command1" << "message";
+        QTest::newRow("Aceptar, Atención a clientes") << IntList{3, 11, 12} << "Command1" << "FormAtencion_clientes";
+        QTest::newRow("the chosen option") << IntList{3, 11, 12} << "Option12" << "";
+    }
+    void enterOnTheFocus() {
+        QFETCH(IntList, clicks);
+        QFETCH(QString, focus);
+        QFETCH(QString, opens);
+        login(QStringLiteral("d"));
+        QVERIFY(QTest::qWaitForWindowActive(menu().window()));
+        click(clicks);
+        QWidget *target = menu().window()->findChild<QWidget *>(focus);
+        target->setFocus();
+        QCOMPARE(whatOpened([target] { QTest::keyClick(target, Qt::Key_Return); }), opens);
+        QVERIFY(menu().isVisible());
+    }
+
+    // In the login's boxes Enter does nothing; on its focused "&Aceptar" it logs in.
+    void enterInTheLogin() {
+        QVERIFY(QTest::qWaitForWindowActive(forms_->user.window()));
+        QTest::keyClicks(forms_->user.Clave(), QStringLiteral("d"));
+        QTest::keyClick(forms_->user.Clave(), Qt::Key_Return);
+        QTest::keyClick(forms_->user.Usuario(), Qt::Key_Return);
+        QVERIFY(!menu().isVisible());
+        QVERIFY(forms_->user.isVisible());
+        QVERIFY(rt_->shownMessages().empty());
+        forms_->user.Command1()->setFocus();
+        QTest::keyClick(forms_->user.Command1(), Qt::Key_Return);
+        QVERIFY(menu().isVisible());
     }
 
     void accessKeysOnMenu() {

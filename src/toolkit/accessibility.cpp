@@ -6,28 +6,33 @@
 #include <QCheckBox>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMetaObject>
 
+#include "toolkit/data_bar.h"
 #include "toolkit/option_button.h"
 
 namespace toolkit {
 
 namespace {
 
-// Option buttons and check boxes for assistive technology: the same role, name and state Qt gives
-// them, but the toggle and press actions click, so the control's click handler runs.
-class ClickingToggleButton : public QAccessibleWidget {
+// Option buttons, check boxes and the data bar's buttons for assistive technology: the same role, name
+// and state Qt gives them, but their actions click, so the control's click handler runs. The click is
+// queued, as Qt's own push buttons do it: the call returns before a message box the handler may open,
+// so the screen reader is not held until the box closes.
+class ClickingButton : public QAccessibleWidget {
 public:
-    ClickingToggleButton(QAbstractButton *button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+    ClickingButton(QAbstractButton *button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
 
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = button()->isDown();
+        if (!toggles()) return s;
         s.checkable = true;
         const auto *box = qobject_cast<const QCheckBox *>(button());
         if (box && box->checkState() == Qt::PartiallyChecked)
             s.checkStateMixed = true;
         else
             s.checked = button()->isChecked();
-        s.pressed = button()->isDown();
         return s;
     }
 
@@ -45,34 +50,45 @@ public:
 
     QStringList actionNames() const override {
         QStringList names;
-        if (button()->isEnabled()) names << toggleAction() << pressAction();
+        if (button()->isEnabled()) {
+            if (toggles()) names << toggleAction();
+            names << pressAction();
+        }
         return names + QAccessibleWidget::actionNames();
     }
 
     void doAction(const QString &action) override {
-        if (action == toggleAction() || action == pressAction())
-            button()->click();  // nothing when disabled, like a mouse click
-        else
+        if (!isClick(action)) {
             QAccessibleWidget::doAction(action);
+            return;
+        }
+        // Dropped with the button if it goes first; nothing when disabled by then, like a mouse click.
+        QAbstractButton *b = button();
+        QMetaObject::invokeMethod(b, [b] { b->click(); }, Qt::QueuedConnection);
     }
 
     QStringList keyBindingsForAction(const QString &action) const override {
         const QKeySequence key = QKeySequence::mnemonic(button()->text());
-        if ((action == toggleAction() || action == pressAction()) && !key.isEmpty())
-            return {key.toString(QKeySequence::NativeText)};
+        if (isClick(action) && !key.isEmpty()) return {key.toString(QKeySequence::NativeText)};
         return QAccessibleWidget::keyBindingsForAction(action);
     }
 
 private:
     QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+    bool toggles() const { return role() != QAccessible::Button; }
+    bool isClick(const QString &action) const {
+        return action == pressAction() || (toggles() && action == toggleAction());
+    }
 };
 
 // Asked before Qt's own factory, for each class up an object's hierarchy.
 QAccessibleInterface *toolkitFactory(const QString &className, QObject *object) {
     if (className == QLatin1String(OptionButton::staticMetaObject.className()))
-        return new ClickingToggleButton(static_cast<QAbstractButton *>(object), QAccessible::RadioButton);
+        return new ClickingButton(static_cast<QAbstractButton *>(object), QAccessible::RadioButton);
     if (className == QLatin1String("QCheckBox"))
-        return new ClickingToggleButton(static_cast<QAbstractButton *>(object), QAccessible::CheckBox);
+        return new ClickingButton(static_cast<QAbstractButton *>(object), QAccessible::CheckBox);
+    if (className == QLatin1String("QToolButton") && qobject_cast<DataBar *>(object->parent()))
+        return new ClickingButton(static_cast<QAbstractButton *>(object), QAccessible::Button);
     return nullptr;
 }
 

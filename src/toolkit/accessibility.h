@@ -13,9 +13,9 @@ QString withoutAccessKeys(const QString &caption);
 // caption, without access-key marks and the trailing colon, the box's accessible name.
 void nameBy(QLabel *label, QWidget *box);
 
-// Makes the accessibility actions of option buttons and check boxes do what a user's click does
-// (Qt's own toggle action only flips the state, and a flip raises no click). Idempotent; the
-// controls' constructors call it.
+// Makes the accessibility actions of option buttons, check boxes and the data bar's buttons do what a
+// user's click does, once control is back in the event loop (Qt's own toggle action only flips the
+// state, and a flip raises no click). Idempotent; the controls' constructors call it.
 void installAccessibility();
 
 }  // namespace toolkit

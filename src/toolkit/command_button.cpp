@@ -1,5 +1,6 @@
 #include "toolkit/command_button.h"
 
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -21,6 +22,16 @@ void CommandButton::paintEvent(QPaintEvent *) {
     if (isDown()) textRect.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &opt, this),
                                      style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &opt, this));
     drawCaption(p, this, textRect, Qt::AlignCenter, caption);
+}
+
+void CommandButton::keyPressEvent(QKeyEvent *event) {
+    // Qt presses on Enter only auto-default buttons, which also draw as the default while focused.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 }  // namespace toolkit

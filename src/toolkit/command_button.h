@@ -4,6 +4,8 @@
 namespace toolkit {
 
 // A command button whose caption wraps onto more lines when the button is tall enough for them.
+// Enter presses it while it has the focus; no button is a window's default, so Enter elsewhere does
+// nothing.
 class CommandButton : public QPushButton {
     Q_OBJECT
 public:
@@ -11,6 +13,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 }  // namespace toolkit

@@ -6,6 +6,7 @@
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/engine_error.h"
+#include "toolkit/accessibility.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/runtime.h"
 
@@ -16,6 +17,7 @@ constexpr int kTrue = -1;  // the Save flag's "yes", as the classic data control
 
 QToolButton *navigationButton(QWidget *parent, const QString &glyph, const QString &name)
 {
+    installAccessibility();  // a screen reader's press returns before a message box the move may show
     auto *button = new QToolButton(parent);
     button->setText(glyph);
     button->setAccessibleName(name);

@@ -1,11 +1,63 @@
 #include "toolkit/form.h"
 
 #include <QCloseEvent>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "toolkit/form_window.h"
+#include "toolkit/option_button.h"
 #include "toolkit/runtime.h"
 
 namespace toolkit {
+
+namespace {
+
+bool isTabStop(const QWidget *w, const QWidget *window) {
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() && w->isVisibleTo(window) &&
+           !w->focusProxy() && w->window() == window;
+}
+
+// The control Tab (next) or Shift+Tab moves to from the focus. A group of options is one stop, at the
+// place of its first option in the tab order, so the groups keep their order whichever option is
+// selected in each.
+QWidget *nextTabStop(QWidget *window, bool next) {
+    struct Stop {
+        int place;
+        QWidget *widget;
+    };
+    std::vector<Stop> stops;
+    std::vector<std::pair<const QWidget *, int>> groups;  // container, place of its first option
+    const QWidget *focus = window->focusWidget();
+    int here = -1;
+    int place = 0;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain(), ++place) {
+        auto *option = qobject_cast<OptionButton *>(w);
+        if (!option) {
+            if (w == focus) here = place;
+            if (isTabStop(w, window)) stops.push_back({place, w});
+            continue;
+        }
+        const QWidget *container = option->parentWidget();
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == container; });
+        if (group == groups.end()) {
+            group = groups.insert(groups.end(), {container, place});
+            if (OptionButton *stop = option->groupTabStop()) stops.push_back({place, stop});
+        }
+        if (w == focus) here = group->second;
+    }
+    if (stops.empty()) return nullptr;
+    if (next) {
+        for (const Stop &s : stops)
+            if (s.place > here) return s.widget;
+        return stops.front().widget;
+    }
+    for (auto s = stops.rbegin(); s != stops.rend(); ++s)
+        if (s->place < here) return s->widget;
+    return stops.back().widget;
+}
+
+}  // namespace
 
 FormWindow::FormWindow(Form *form) : QWidget(nullptr, Qt::Window), form_(form) {}
 
@@ -59,7 +111,11 @@ void Form::Show() {
     w->show();
     w->raise();
     w->activateWindow();
-    if (!w->focusWidget() && firstFocus_) firstFocus_->setFocus(Qt::OtherFocusReason);
+    if (!w->focusWidget() && firstFocus_) {
+        QWidget *first = firstFocus_;
+        if (auto *option = qobject_cast<OptionButton *>(first)) first = option->groupTabStop();
+        if (first) first->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void Form::Hide() {
@@ -91,6 +147,13 @@ void Form::detachWindow() {
     // A handler of one of its own controls may still be running: delete once control is back in the loop.
     w->deleteLater();
     controlsDestroyed();
+}
+
+bool FormWindow::focusNextPrevChild(bool next) {
+    QWidget *target = nextTabStop(this, next);
+    if (!target) return false;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Form::setTabOrder(std::initializer_list<QWidget *> controls) {

@@ -15,6 +15,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Tab and Shift+Tab stop once at each option group (see OptionButton::groupTabStop).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Form *form_;

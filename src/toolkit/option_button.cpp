@@ -1,5 +1,6 @@
 #include "toolkit/option_button.h"
 
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -32,6 +33,56 @@ void OptionButton::select() {
             if (other != this) other->setChecked(false);
     }
     setChecked(true);
+}
+
+namespace {
+bool canTakeFocus(const OptionButton *option) { return option->isEnabled() && option->isVisibleTo(option->window()); }
+}  // namespace
+
+QList<OptionButton *> OptionButton::group() const {
+    QWidget *container = parentWidget();
+    if (!container) return {const_cast<OptionButton *>(this)};
+    // The window's focus chain runs through all its widgets in tab order.
+    QList<OptionButton *> members;
+    QWidget *top = window();
+    for (QWidget *w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain())
+        if (auto *option = qobject_cast<OptionButton *>(w); option && option->parentWidget() == container)
+            members << option;
+    return members;
+}
+
+OptionButton *OptionButton::groupTabStop() const {
+    OptionButton *firstEnabled = nullptr;
+    for (OptionButton *option : group()) {
+        if (!canTakeFocus(option)) continue;
+        if (option->isChecked()) return option;
+        if (!firstEnabled) firstEnabled = option;
+    }
+    return firstEnabled;
+}
+
+void OptionButton::keyPressEvent(QKeyEvent *event) {
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: step = 1; break;
+    default: QRadioButton::keyPressEvent(event); return;
+    }
+    // Round the group, past disabled options; the focus moves first, then the click runs, as under
+    // the mouse. The arrows never leave the group.
+    const QList<OptionButton *> members = group();
+    const qsizetype count = members.size();
+    const qsizetype here = members.indexOf(this);
+    for (qsizetype i = 1; here >= 0 && i < count; ++i) {
+        OptionButton *option = members[((here + step * i) % count + count) % count];
+        if (!canTakeFocus(option)) continue;
+        option->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        option->click();
+        break;
+    }
+    event->accept();
 }
 
 bool OptionButton::hitButton(const QPoint &pos) const { return rect().contains(pos); }

@@ -17,11 +17,19 @@ public:
     // others of its container; clearing may leave the group with none selected.
     void setValue(bool selected);
 
+    // Its group, the options directly in its container, in tab order.
+    QList<OptionButton *> group() const;
+    // Where Tab enters the group (one stop for the whole group): the selected option, or the first
+    // enabled one when none is; nullptr when no option of the group can take the focus.
+    OptionButton *groupTabStop() const;
+
 signals:
     void clickedByUser();
 
 protected:
     void nextCheckState() override;
+    // The arrow keys select the next or previous enabled option of the group, as a click on it would.
+    void keyPressEvent(QKeyEvent *event) override;
     // The whole control takes the click, and its caption wraps like a label's.
     bool hitButton(const QPoint &pos) const override;
     void paintEvent(QPaintEvent *event) override;

@@ -2,16 +2,21 @@
 # The real program on a real X display, used as a person would: log in with the keyboard, open the
 # client intake from the menu, store a client, and check the file with the sqlite3 shell.
 #   real_display_test.sh <brezo98> <brezo-db> <brezo98-admin>
-# Runs under its own Xvfb, D-Bus session and accessibility bus, in a temporary folder.
+# Runs under its own Xvfb, D-Bus session and accessibility bus, in a temporary folder: twice, once on
+# the bare display and once under openbox, a stacking window manager (BREZO_WM=none or openbox picks one).
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=x11_session.sh
 source "$here/x11_session.sh"
-for tool in gdbus sqlite3; do
+for tool in gdbus sqlite3 xprop xwininfo openbox; do
   command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "missing at-spi2-core (scripts/setup.sh installs it)" >&2; exit 1; }
+if [ -z "${BREZO_WM:-}" ]; then
+  for wm in none openbox; do BREZO_WM=$wm bash "$0" "$@"; done
+  exit 0
+fi
 run_in_x_session "$@"
 
 app=$(realpath "$1") db_tool=$(realpath "$2") admin=$(realpath "$3")
@@ -27,11 +32,25 @@ a11y_bus=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus 
 a11y_bus=$(sed -E "s/^\('(.*)',\)$/\1/" <<<"$a11y_bus")
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 wait_for "the X display" display_up
+[ "$BREZO_WM" = none ] || start_openbox
 (cd "$tmp/work" && exec "$app") >"$app_log" 2>&1 &
 app_pid=$!
 
+# The login stands in front of the splash. It asks for no minimise or maximise box, the menu for both;
+# whether the window manager follows is reported, as the program cannot make it.
+login=$(wait_window 'Inmobiliaria BREZO S.L.')
+splash=$(window_id "$(basename "$app")")  # untitled: the program's name stands for its title
+[ -n "$splash" ] || fail "the splash is not shown with the login"
+in_front_of "$login" "$splash" || fail "the login is not in front of the splash"
+asks_no_min_max "$login" || fail "the login asks for a minimise or maximise box: $(xprop -id "$login" _MOTIF_WM_HINTS)"
+wm_report=""
+if wm_running && wm_offers_min_max "$login"; then
+  wm_report+=" login minimise/maximise offered by the window manager all the same;"
+elif wm_running; then
+  wm_report+=" login without minimise/maximise;"
+fi
+
 # Login: the name, Tab, the director's code, Alt+A. A screen reader finds the boxes by their labels.
-wait_window 'Inmobiliaria BREZO S.L.' >/dev/null
 atspi() { gdbus call --address "$a11y_bus" --dest "$@" 2>/dev/null; }
 atspi_name() {
   atspi "$1" --object-path "$2" --method org.freedesktop.DBus.Properties.Get org.a11y.atspi.Accessible Name |
@@ -77,6 +96,8 @@ xdotool key alt+a
 # Menu: Compra, venta y alquiler; Gestión clientes; Atención a clientes; Alt+A.
 menu=$(wait_window 'Menú principal')
 wait_for "the login window to close" gone 'Inmobiliaria BREZO S.L.'
+! asks_no_min_max "$menu" || fail "the menu asks for no minimise or maximise box"
+if wm_running; then wm_offers_min_max "$menu" || fail "the window manager offers the menu no minimise or maximise"; fi
 for option in 3 11 12; do click_menu_option "$menu" "$option"; done
 xdotool key alt+a
 
@@ -95,6 +116,17 @@ wait_window 'Brezo98' >/dev/null
 xdotool key Return
 wait_for "the message box to close" gone 'Brezo98'
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended after storing the client"
+
+# Under a window manager a click on a work screen behind another raises it: the menu (a spot left of
+# its departments) and then the intake (a spot under its property frame), each over the other.
+if wm_running; then
+  in_front_of "$intake" "$menu" || fail "the intake opened behind the menu"
+  click_tw "$menu" 60 1900 200 200
+  wait_for "the menu raised by a click" in_front_of "$menu" "$intake"
+  click_tw "$intake" 6900 5600 200 200
+  wait_for "the intake raised by a click" in_front_of "$intake" "$menu"
+  wm_report+=" login in front of the splash; a clicked window raised"
+fi
 
 # The file, as the sqlite3 shell reads it.
 stored=$(sqlite3 -separator '|' "$tmp/work/bd1.mdb" \
@@ -118,4 +150,5 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
-echo "PASS: logged in, opened the intake from the menu, stored the client; the file holds it"
+echo "PASS ($BREZO_WM): logged in, opened the intake from the menu, stored the client; the file holds it"
+[ -z "$wm_report" ] || echo "openbox:$wm_report"

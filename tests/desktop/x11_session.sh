@@ -14,12 +14,14 @@ run_in_x_session() {
 }
 
 # A temporary folder for the run (settings, runtime files, the program's output and its working folder
-# $tmp/work), removed at exit together with the program if it still runs. Sets tmp, app_log, app_pid.
+# $tmp/work), removed at exit together with the program and the window manager if they still run. Sets
+# tmp, app_log, app_pid, wm_pid.
 start_temp_session() {
   tmp=$(mktemp -d)
   app_log=$tmp/app.log
   app_pid=""
-  trap 'if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid"; fi; rm -rf "$tmp"' EXIT
+  wm_pid=""
+  trap 'for p in "$app_pid" "$wm_pid"; do if [ -n "$p" ] && kill -0 "$p" 2>/dev/null; then kill "$p"; fi; done; rm -rf "$tmp"' EXIT
   export XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$tmp/work"
   chmod 700 "$XDG_RUNTIME_DIR"
@@ -110,3 +112,49 @@ click_menu_option() {
 # other, xdotool remaps a spare key for a moment, and a program under load may read the key after the
 # mapping is gone, losing the letter (seen with ñ).
 type_text() { xdotool type --delay 15 "$1"; }
+
+# A stacking window manager on the display, as on a desktop: it frames, stacks and raises the windows.
+# Sets wm_pid; returns once it manages the screen (it names itself on the root window).
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+start_openbox() {
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  wm_pid=$!
+  wait_for "the window manager" wm_running
+}
+
+# The program's windows from the bottom of the stack to the top, as decimal ids. A window manager keeps
+# the list on the root window; without one the server's own order of the top-level windows is it.
+stacking() {
+  local ids
+  if wm_running; then
+    ids=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*#//' | grep -oE '0x[0-9a-f]+')
+  else
+    ids=$(xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+' | tac)  # it lists the top first
+  fi
+  local id
+  for id in $ids; do echo $((id)); done
+}
+# Whether window $1 stands in front of window $2.
+in_front_of() {
+  local i=0 front=-1 back=-1 id
+  for id in $(stacking); do
+    [ "$id" != "$1" ] || front=$i
+    [ "$id" != "$2" ] || back=$i
+    i=$((i + 1))
+  done
+  [ "$back" -ge 0 ] && [ "$front" -gt "$back" ]
+}
+
+# Whether the window asks for no minimise and no maximise box or function (the Motif hints a toolkit
+# sets: flags, functions, decorations; no hints means everything).
+asks_no_min_max() {
+  local flags functions decorations
+  read -r flags functions decorations _ < <(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null |
+                                            grep -oE '0x[0-9a-f]+' | tr '\n' ' '; echo)
+  [ -n "$flags" ] || return 1
+  (( (flags & 1) && !(functions & (1 | 8 | 16)) && (flags & 2) && !(decorations & (1 | 32 | 64)) ))
+}
+# Whether the window manager offers minimising or maximising the window.
+wm_offers_min_max() {
+  xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null | grep -qE '_NET_WM_ACTION_(MINIMIZE|MAXIMIZE)'
+}
