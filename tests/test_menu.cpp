@@ -444,8 +444,8 @@ private slots:
                                        << QStringList{"Command4", "Command1", "Command2", "Option5", "Option7",
                                                       "Option12", "Option1"};
         QTest::newRow("first display, administrator") << "a" << IntList{}
-                                                      << QStringList{"Command4", "Command1", "Command2", "Option5",
-                                                                     "Option7", "Option12", "Option2"};
+                                                      << QStringList{"Command4", "Command1", "Command2", "Option9",
+                                                                     "Option12", "Option2"};
         QTest::newRow("a section chosen at once") << "d" << IntList{9}
                                                   << QStringList{"Option7", "Option12", "Option1", "Command4",
                                                                  "Command1", "Command2", "Option9"};
