@@ -7,11 +7,82 @@ install(FILES packaging/${_app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATA
 install(FILES packaging/${_app_id}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 set(CPACK_PACKAGE_NAME brezo98)
-set(CPACK_PACKAGE_VERSION ${BREZO_VERSION})
+set(CPACK_PACKAGE_VERSION ${brezo98_version})
 set(CPACK_PACKAGE_VENDOR "Inmobiliaria BREZO S.L.")
 set(CPACK_PACKAGE_CONTACT "Inmobiliaria BREZO S.L. <informatica@inmobiliariabrezo.es>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Office management for a small real-estate agency")
+# The first line of the package's description is the summary; this is the rest.
+set(CPACK_PACKAGE_DESCRIPTION "The office program of Inmobiliaria BREZO S.L.: a login by access code, a main
+menu of departments and sections, a client intake window and five review
+screens over the agency's queues (clients to accept, contracts to confirm,
+properties needing service or an appraisal, modified contracts). All data
+lives in one SQLite database file that several copies of the program share.
+The interface is in Spanish.
+
+The package holds two builds of the program, brezo98 (database in the working
+folder) and brezo98-proyecto (a fixed database path), and the tools brezo-db
+(creates, fills and checks database files) and brezo98-admin (sets the access
+codes).")
+
+# The manual pages and the package's changelog carry the date of the release in the metainfo.
+set(_metainfo ${CMAKE_SOURCE_DIR}/packaging/${_app_id}.metainfo.xml)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_metainfo})
+file(STRINGS ${_metainfo} _release REGEX "<release ")
+if(NOT _release MATCHES "date=\"([0-9]+-[0-9]+-[0-9]+)\"")
+  message(FATAL_ERROR "${_metainfo} names no release date.")
+endif()
+set(BREZO_RELEASE_DATE ${CMAKE_MATCH_1})
+execute_process(COMMAND date -u -R -d "${BREZO_RELEASE_DATE} 12:00" OUTPUT_VARIABLE BREZO_RELEASE_DATE_RFC
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+# Manual pages (section 1, in Spanish, as the programs' --help) and the changelog, gzipped as Debian
+# wants them: best compression and no name or time stamp inside.
+set(_docs ${CMAKE_BINARY_DIR}/packaging)
+set(_gzipped)
+function(brezo_gzipped_doc template name)
+  configure_file(${template} ${_docs}/${name} @ONLY)
+  add_custom_command(OUTPUT ${_docs}/${name}.gz
+    COMMAND gzip -9n -c ${_docs}/${name} > ${_docs}/${name}.gz
+    DEPENDS ${_docs}/${name})
+  set(_gzipped ${_gzipped} ${_docs}/${name}.gz PARENT_SCOPE)
+endfunction()
+set(MAN_DATE ${BREZO_RELEASE_DATE})
+foreach(_program brezo98 brezo98-proyecto)
+  string(TOUPPER ${_program} MAN_NAME)
+  set(MAN_COMMAND ${_program})
+  if(_program STREQUAL brezo98)
+    set(MAN_TITLE "${BREZO_TITLE}")
+    set(MAN_VERSION ${brezo98_version})
+    set(_location "${BREZO_DB_LOCATION}")
+  else()
+    set(MAN_TITLE "${BREZO_PROYECTO_TITLE}")
+    set(MAN_VERSION ${brezo98_proyecto_version})
+    set(_location "${BREZO_PROYECTO_DB_LOCATION}")
+  endif()
+  # As the program's --help says it.
+  cmake_path(GET _location EXTENSION _extension)
+  if(NOT _extension)
+    string(APPEND _location .mdb)
+  endif()
+  set(MAN_DATABASE "${_location}")
+  set(MAN_DATABASE_WHERE "")
+  if(NOT IS_ABSOLUTE "${_location}")
+    set(MAN_DATABASE_WHERE ", en la carpeta desde la que se inicia")
+  endif()
+  brezo_gzipped_doc(${CMAKE_SOURCE_DIR}/packaging/man/program.1.in ${_program}.1)
+endforeach()
+set(MAN_VERSION ${brezo98_version})
+foreach(_tool brezo-db brezo98-admin)
+  brezo_gzipped_doc(${CMAKE_SOURCE_DIR}/packaging/man/${_tool}.1 ${_tool}.1)
+endforeach()
+brezo_gzipped_doc(${CMAKE_SOURCE_DIR}/packaging/changelog.Debian.in changelog.Debian)
+add_custom_target(brezo-package-docs ALL DEPENDS ${_gzipped})
+list(FILTER _gzipped INCLUDE REGEX "\\.1\\.gz$")
+install(FILES ${_gzipped} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_docs}/changelog.Debian.gz packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brezo98)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Packaging revision 1: the package carries its own changelog.Debian, as a Debian revision does.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_STRIP_FILES ON)  # the build keeps its debug information; the package does not need it
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # Shared libraries are found by dpkg-shlibdeps; the rest are loaded at run time.
@@ -26,4 +97,11 @@ find_program(APPSTREAMCLI appstreamcli)
 if(DESKTOP_FILE_VALIDATE AND APPSTREAMCLI)
   add_test(NAME packaging_desktop_entry COMMAND ${DESKTOP_FILE_VALIDATE} ${CMAKE_SOURCE_DIR}/packaging/${_app_id}.desktop)
   add_test(NAME packaging_metainfo COMMAND ${APPSTREAMCLI} validate --no-net ${CMAKE_SOURCE_DIR}/packaging/${_app_id}.metainfo.xml)
+endif()
+
+# The package passes lintian with no error, and its manual pages name what the --help texts name. Of the
+# normal build only: the sanitizers' build is not packaged.
+if(NOT BREZO_SANITIZE)
+  add_test(NAME packaging_lintian COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/lintian_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(packaging_lintian PROPERTIES TIMEOUT 600)
 endif()

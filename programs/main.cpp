@@ -1,15 +1,14 @@
 // The program: build settings in, the login window up, the event loop until the application ends.
 #include <QApplication>
+#include <cstdio>
 
+#include "app/start_options.h"
 #include "engine/database.h"
 #include "program_windows.h"
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
 
 int main(int argc, char *argv[]) {
-    QApplication qapp(argc, argv);
-    toolkit::installSpanishTranslation();
-
     toolkit::AppSettings settings;
     settings.title = QStringLiteral(BREZO_TITLE);
     settings.major = BREZO_VERSION_MAJOR;
@@ -17,6 +16,18 @@ int main(int argc, char *argv[]) {
     settings.revision = BREZO_VERSION_REVISION;
     settings.databaseLocation = QStringLiteral(BREZO_DB_LOCATION);
     settings.clientsGridLeft = BREZO_CLIENTS_GRID_LEFT;
+
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromUtf8(argv[i]);
+    if (const auto answer = app::answerBeforeWindows(QStringLiteral(BREZO_COMMAND), settings, args,
+                                                     QProcessEnvironment::systemEnvironment())) {
+        std::fputs(answer->standardOutput.toUtf8().constData(), stdout);
+        std::fputs(answer->standardError.toUtf8().constData(), stderr);
+        return answer->exitCode;
+    }
+
+    QApplication qapp(argc, argv);
+    toolkit::installSpanishTranslation();
 
     engine::DBEngine::instance().setLocation(BREZO_DB_LOCATION);
     toolkit::Runtime runtime(settings);

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, prepares a working folder with a demo database and starts brezo98 there.
+# Installs what is needed, builds the three programs it uses (not the tests), prepares a working folder
+# with a demo database and starts brezo98 there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/setup.sh
-bash scripts/build.sh build
+bash scripts/build.sh build -- brezo98 brezo-db brezo98-admin
 mkdir -p work
 if [ ! -f work/bd1.mdb ]; then
   if "$root/build/brezo-db" demo work/bd1.mdb; then

@@ -15,11 +15,13 @@
 
 namespace {
 
-int usage() {
+// The help: on standard output when asked for, on standard error after a wrong command.
+int usage(bool asked = false) {
     std::fputs("Uso: brezo98-admin set-code directivo|administrador   (la clave se lee de la entrada estándar)\n"
-               "     brezo98-admin has-codes\n",
-               stderr);
-    return 2;
+               "     brezo98-admin has-codes\n"
+               "     brezo98-admin --help\n",
+               asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 // One line of standard input without its line end; no echo when it is a terminal.
@@ -51,6 +53,7 @@ int main(int argc, char *argv[]) {
     app::AccessCodes codes;
 
     if (args == QStringList{QStringLiteral("has-codes")}) return codes.allSet() ? 0 : 1;
+    if (args == QStringList{QStringLiteral("--help")} || args == QStringList{QStringLiteral("-h")}) return usage(true);
 
     if (args.size() == 2 && args[0] == QLatin1String("set-code")) {
         app::AccessLevel level;

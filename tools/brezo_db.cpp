@@ -14,15 +14,17 @@
 
 namespace {
 
-int usage() {
+// The help: on standard output when asked for, on standard error after a wrong command.
+int usage(bool asked = false) {
     std::fputs("Uso:\n"
                "  brezo-db create ARCHIVO              crea una base de datos vacía (no sobrescribe)\n"
                "  brezo-db demo ARCHIVO                añade datos de ejemplo en todas las colas\n"
                "  brezo-db bulk ARCHIVO --clients N    añade N clientes con propiedades y contratos\n"
                "  brezo-db check ARCHIVO               comprueba integridad y esquema\n"
+               "  brezo-db --help                      muestra esta ayuda\n"
                "demo y bulk crean el archivo si no existe.\n",
-               stderr);
-    return 2;
+               asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 // demo and bulk add to an existing file, or start a new one.
@@ -36,6 +38,8 @@ std::shared_ptr<engine::Database> openOrCreate(const std::string &file) {
 
 int main(int argc, char **argv) {
     data::tuneProcessForBulkLoad();
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
+        return usage(true);
     if (argc < 3)
         return usage();
     const std::string command = argv[1];
