@@ -11,28 +11,13 @@
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/sqlite_util.h"
+#include "support/program_run.h"
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString &program, const QStringList &arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(120000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
-
-Run tool(const QStringList &arguments) { return run(QString::fromLocal8Bit(qgetenv("BREZO_DB_TOOL")), arguments); }
+using Run = testsupport::ProgramRun;
+constexpr auto run = testsupport::runProgram;
+constexpr auto tool = testsupport::runDbTool;
 
 std::int64_t count(const QString &file, const char *object) {
     auto db = engine::Database::open(file.toStdString());
@@ -157,6 +142,7 @@ private slots:
         QTest::newRow("unknown command") << QStringList{"borrar", "x.mdb"};
         QTest::newRow("bulk without count") << QStringList{"bulk", "x.mdb"};
         QTest::newRow("bulk zero") << QStringList{"bulk", "x.mdb", "--clients", "0"};
+        QTest::newRow("backup without its copy") << QStringList{"backup", "x.mdb"};
     }
     void usageErrors() {
         QFETCH(QStringList, arguments);
@@ -164,6 +150,13 @@ private slots:
         QDir::setCurrent(dir.path());
         QCOMPARE(tool(arguments).exitCode, 2);
         QVERIFY(!QFile::exists(dir.filePath("x.mdb")));
+    }
+
+    void helpNamesEveryCommand() {
+        const Run help = tool({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        for (const char *command : {"create", "demo", "bulk", "check", "backup"})
+            QVERIFY2(help.out.contains(QString("brezo-db ") + command + " ARCHIVO"), command);
     }
 };
 

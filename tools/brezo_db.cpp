@@ -1,10 +1,11 @@
-// brezo-db: creates and checks the agency's database file, and fills it with demo or bulk data.
+// brezo-db: creates, checks and backs up the agency's database file, and fills it with demo or bulk data.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "data/backup_database.h"
 #include "data/bulk_data.h"
 #include "data/check_database.h"
 #include "data/create_database.h"
@@ -21,6 +22,8 @@ int usage(bool asked = false) {
                "  brezo-db demo ARCHIVO                añade datos de ejemplo en todas las colas\n"
                "  brezo-db bulk ARCHIVO --clients N    añade N clientes con propiedades y contratos\n"
                "  brezo-db check ARCHIVO               comprueba integridad y esquema\n"
+               "  brezo-db backup ARCHIVO COPIA        copia de seguridad, también mientras se trabaja con el\n"
+               "                                       programa; comprueba la copia y no sobrescribe COPIA\n"
                "  brezo-db --help                      muestra esta ayuda\n"
                "demo y bulk crean el archivo si no existe.\n",
                asked ? stdout : stderr);
@@ -72,6 +75,12 @@ int main(int argc, char **argv) {
                 std::printf("%s\n", line.c_str());
             std::printf("%s\n", report.ok ? "Resultado: correcta" : "Resultado: con problemas");
             return report.ok ? 0 : 1;
+        }
+        if (command == "backup" && argc == 4) {
+            const data::BackupReport report = data::backupDatabase(file, argv[3]);
+            std::printf("Copiada la base de datos '%s' en '%s' (%lld clientes); copia comprobada.\n", file.c_str(), argv[3],
+                        static_cast<long long>(report.clients));
+            return 0;
         }
     } catch (const engine::EngineError &e) {
         std::fprintf(stderr, "brezo-db: error %d: %s\n", e.number(), e.text().c_str());

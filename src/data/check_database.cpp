@@ -15,10 +15,7 @@ namespace data {
 
 namespace {
 
-struct Closer {
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, Closer>;
+using engine::Connection;
 
 std::string textOf(const engine::Value &value) {
     if (const auto *text = std::get_if<std::string>(&value))
@@ -26,15 +23,6 @@ std::string textOf(const engine::Value &value) {
     if (const auto *number = std::get_if<std::int64_t>(&value))
         return std::to_string(*number);
     return {};
-}
-
-std::int64_t numberOf(sqlite3 *db, const std::string &sql, const std::string &file) {
-    engine::Statement statement(db, sql, file);
-    if (!statement.step())
-        return 0;
-    const engine::Value value = statement.column(0);
-    const auto *number = std::get_if<std::int64_t>(&value);
-    return number ? *number : 0;
 }
 
 // type + name -> SQL text, of everything but SQLite's own objects.
@@ -60,7 +48,7 @@ void checkQueueCounts(sqlite3 *db, const std::string &file, CheckReport &report)
         const engine::Value filas = counts.column(1);
         const auto *number = std::get_if<std::int64_t>(&filas);
         const std::int64_t kept = number ? *number : -1;
-        const std::int64_t counted = numberOf(db, "SELECT count(*) FROM " + engine::quoteIdentifier(view), file);
+        const std::int64_t counted = engine::queryNumber(db, "SELECT count(*) FROM " + engine::quoteIdentifier(view), file);
         if (kept != counted)
             problem(report, "recuentos dice " + std::to_string(kept) + " filas de " + view + " y tiene " +
                                 std::to_string(counted)),
@@ -79,16 +67,11 @@ CheckReport checkDatabase(const std::string &path) {
         return report;
     }
     try {
-        sqlite3 *raw = nullptr;
-        const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        Connection db(raw);
-        if (rc != SQLITE_OK)
-            throw engine::sqliteError(raw, rc, path);
-        sqlite3_busy_timeout(db.get(), 5000);
+        const Connection db = engine::openConnection(path);
         report.lines.push_back("Archivo: " + path);
 
-        const std::int64_t applicationId = numberOf(db.get(), "PRAGMA application_id", path);
-        const std::int64_t version = numberOf(db.get(), "PRAGMA user_version", path);
+        const std::int64_t applicationId = engine::queryNumber(db.get(), "PRAGMA application_id", path);
+        const std::int64_t version = engine::queryNumber(db.get(), "PRAGMA user_version", path);
         if (applicationId != engine::kApplicationId) {
             problem(report, "no es una base de datos de la agencia (application_id " + std::to_string(applicationId) + ")");
             return report;
@@ -116,7 +99,7 @@ CheckReport checkDatabase(const std::string &path) {
                 problem(report, "integridad: " + line);
         }
 
-        const std::int64_t orphans = numberOf(db.get(), "SELECT count(*) FROM pragma_foreign_key_check", path);
+        const std::int64_t orphans = engine::queryNumber(db.get(), "SELECT count(*) FROM pragma_foreign_key_check", path);
         if (orphans != 0)
             problem(report, std::to_string(orphans) + " filas con un NumeroCliente que no existe en clientes");
         else
@@ -148,7 +131,7 @@ CheckReport checkDatabase(const std::string &path) {
             if (!found.count(std::string("table ") + object) && !found.count(std::string("view ") + object))
                 continue;
             report.lines.push_back(std::string(object) + ": " +
-                                   std::to_string(numberOf(db.get(), std::string("SELECT count(*) FROM ") + object, path)) +
+                                   std::to_string(engine::queryNumber(db.get(), std::string("SELECT count(*) FROM ") + object, path)) +
                                    " filas");
         }
         if (found.count("table recuentos"))

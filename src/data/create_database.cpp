@@ -14,41 +14,44 @@ namespace data {
 
 namespace {
 
-struct Closer {
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-
 void applySchema(const std::string &path) {
-    sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    std::unique_ptr<sqlite3, Closer> db(raw);
-    if (rc != SQLITE_OK)
-        throw engine::sqliteError(raw, rc, path);
+    const engine::Connection db = engine::openConnection(path);
     engine::execute(db.get(), std::string("BEGIN IMMEDIATE;\n") + kSchemaSql + "\nCOMMIT;", path);
     engine::execute(db.get(), "PRAGMA journal_mode = WAL", path);
 }
 
 }  // namespace
 
-void createDatabase(const std::string &path) {
+void fillNewFile(const std::string &path, const std::function<void()> &fill) {
+    const auto refuseExisting = [&path] {
+        if (std::filesystem::exists(path))
+            throw engine::EngineError(engine::err::kAlreadyExists, "El archivo '" + path + "' ya existe; no se sobrescribe.");
+    };
+    refuseExisting();
+    for (const char *companion : {"-wal", "-journal"})
+        if (std::filesystem::exists(path + companion))
+            throw engine::EngineError(engine::err::kAlreadyExists, "Junto a '" + path + "' queda el archivo '" + path +
+                                                                       companion + "' de otra base de datos; elija otro nombre.");
     // "x": created here and now or not at all, so an existing file is never overwritten.
     std::FILE *file = std::fopen(path.c_str(), "wbx");
     if (!file) {
-        if (std::filesystem::exists(path))
-            throw engine::EngineError(engine::err::kAlreadyExists,
-                                      "El archivo '" + path + "' ya existe; no se sobrescribe.");
+        refuseExisting();
         throw engine::EngineError(engine::err::kReadOnly, "No se puede crear el archivo '" + path + "'.");
     }
     std::fclose(file);
     try {
-        applySchema(path);
+        fill();
     } catch (...) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
-        std::filesystem::remove(path + "-wal", ignored);
-        std::filesystem::remove(path + "-shm", ignored);
+        for (const char *companion : {"-wal", "-shm", "-journal"})
+            std::filesystem::remove(path + companion, ignored);
         throw;
     }
+}
+
+void createDatabase(const std::string &path) {
+    fillNewFile(path, [&path] { applySchema(path); });
 }
 
 }  // namespace data

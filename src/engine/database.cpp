@@ -18,32 +18,23 @@ namespace engine {
 
 namespace {
 
-std::int64_t pragmaNumber(sqlite3 *db, const char *pragma, const std::string &file) {
-    Statement statement(db, std::string("PRAGMA ") + pragma, file);
-    if (!statement.step())
-        return 0;
-    const Value value = statement.column(0);
-    const auto *number = std::get_if<std::int64_t>(&value);
-    return number ? *number : 0;
+std::string lower(const std::string &name) {
+    std::string result;
+    for (char c : name)
+        result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
 }
 
 // Checks what the file is before anything is written to it: ours, and of our schema version.
 void checkIdentity(sqlite3 *db, const std::string &file) {
-    const std::int64_t applicationId = pragmaNumber(db, "application_id", file);
-    const std::int64_t version = pragmaNumber(db, "user_version", file);
+    const std::int64_t applicationId = queryNumber(db, "PRAGMA application_id", file);
+    const std::int64_t version = queryNumber(db, "PRAGMA user_version", file);
     if (applicationId != kApplicationId)
         throw EngineError(err::kNotADatabase, "El archivo '" + file + "' no es una base de datos de la agencia.");
     if (version != kSchemaVersion)
         throw EngineError(err::kWrongVersion, "La base de datos '" + file + "' tiene la versión " +
                                                   std::to_string(version) + " del esquema y este programa necesita la " +
                                                   std::to_string(kSchemaVersion) + ".");
-}
-
-std::string lower(const std::string &name) {
-    std::string result;
-    for (char c : name)
-        result += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
 }
 
 }  // namespace
@@ -85,21 +76,57 @@ std::shared_ptr<Database> Database::open(const std::string &path) {
 
 Database::Database(std::string path, sqlite3 *db) : path_(std::move(path)), db_(db) {}
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() {
+    // Closing only checkpoints when no other program has the file open; this copies the stores either way.
+    if (written_ && !inTransaction())
+        checkpoint();
+    sqlite3_close_v2(db_);
+}
 
 // SQLite's own busy timeout sleeps ever longer, up to 100 ms between tries; with several writers taking
 // turns, a writer that sleeps that long nearly always finds the lock taken again and fails after the
 // timeout while the others go on. Trying every millisecond, it gets its turn.
 int Database::waitForLock(void *self, int attempts) {
-    auto &since = static_cast<Database *>(self)->busySince_;
+    return static_cast<Database *>(self)->waitUntil(attempts, std::chrono::milliseconds(kBusyTimeoutMs));
+}
+
+int Database::waitBriefly(void *self, int attempts) {
+    return static_cast<Database *>(self)->waitUntil(attempts, std::chrono::milliseconds(kCheckpointWaitMs));
+}
+
+int Database::waitUntil(int attempts, std::chrono::milliseconds limit) {
     const auto now = std::chrono::steady_clock::now();
     if (attempts == 0)
-        since = now;
-    if (now - since >= std::chrono::milliseconds(kBusyTimeoutMs))
+        busySince_ = now;
+    if (now - busySince_ >= limit)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
 }
+
+bool Database::checkpoint() {
+    if (inTransaction())
+        return false;
+    int walFrames = 0;
+    int copied = 0;
+    // Passive first: it copies without taking any lock that another program's press would wait for.
+    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &walFrames, &copied) == SQLITE_OK &&
+        copied >= walFrames) {
+        written_ = false;
+        return true;
+    }
+    // Frames newer than a snapshot someone still reads (or another checkpoint running): wait a moment
+    // for them, and truncate the WAL file while at it.
+    sqlite3_busy_handler(db_, &Database::waitBriefly, this);
+    const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &walFrames, &copied);
+    sqlite3_busy_handler(db_, &Database::waitForLock, this);
+    if (rc != SQLITE_OK)
+        return false;
+    written_ = false;
+    return true;
+}
+
+void Database::noteWrite() { DBEngine::instance().noteWrite(*this); }
 
 bool Database::isSameFile(const std::string &path) const {
     struct stat info {};
@@ -139,6 +166,9 @@ void Transaction::commit() {
         return;
     execute(db_.handle(), nested_ ? "RELEASE brezo_inner" : "COMMIT", db_.path());
     done_ = true;
+    // The outer commit is the one that stores (and acknowledges) the work of any savepoints inside it.
+    if (!nested_)
+        db_.noteWrite();
 }
 
 ReadSnapshot::ReadSnapshot(Database &db) : db_(db) {
@@ -180,6 +210,39 @@ std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string &name) {
     kept_.reset();  // a deleted or replaced file is opened afresh, or reported missing
     kept_ = Database::open(path);
     return kept_;
+}
+
+std::function<void()> DBEngine::setWriteListener(std::function<void()> listener) {
+    std::lock_guard lock(writesMutex_);
+    std::swap(listener, writeListener_);
+    return listener;
+}
+
+void DBEngine::noteWrite(Database &db) {
+    std::lock_guard lock(writesMutex_);
+    if (!db.written_) {
+        db.written_ = true;
+        written_.push_back(db.weak_from_this());
+    }
+    if (writeListener_)
+        writeListener_();
+}
+
+bool DBEngine::checkpointWritten() {
+    std::vector<std::weak_ptr<Database>> due;
+    {
+        std::lock_guard lock(writesMutex_);
+        due.swap(written_);
+    }
+    std::vector<std::weak_ptr<Database>> unfinished;
+    for (const auto &weak : due) {
+        const std::shared_ptr<Database> db = weak.lock();
+        if (db && db->writtenSinceCheckpoint() && !db->checkpoint())
+            unfinished.push_back(weak);
+    }
+    std::lock_guard lock(writesMutex_);
+    written_.insert(written_.end(), unfinished.begin(), unfinished.end());
+    return unfinished.empty();
 }
 
 }  // namespace engine

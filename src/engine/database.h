@@ -1,9 +1,12 @@
 #pragma once
 #include <chrono>
-#include <map>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/engine_error.h"
 
@@ -42,14 +45,30 @@ public:
     // How long a statement waits for another writer before failing with kLocked.
     static constexpr int kBusyTimeoutMs = 5000;
 
+    // Carries the stores held in the WAL file into the main file, so that a plain copy of the main file
+    // alone holds them. Never waits long: when another program is writing, or still reads an older
+    // version of the file, it copies what it can and returns false (try again later). True when the main
+    // file holds every store committed so far. Runs only outside a transaction of this connection.
+    bool checkpoint();
+    // Whether this connection committed a write that no checkpoint has carried into the main file yet.
+    bool writtenSinceCheckpoint() const { return written_; }
+    // At most this long does a checkpoint wait for other writers and readers.
+    static constexpr int kCheckpointWaitMs = 20;
+
 private:
+    friend class Transaction;
+    friend class DBEngine;
     Database(std::string path, sqlite3 *db);
     static int waitForLock(void *self, int attempts);  // SQLite's busy handler
+    static int waitBriefly(void *self, int attempts);  // the busy handler while checkpointing
+    int waitUntil(int attempts, std::chrono::milliseconds limit);
+    void noteWrite();
     std::string path_;
     sqlite3 *db_;
     std::uint64_t device_ = 0, inode_ = 0;  // identity of the opened file
     std::map<std::string, std::unique_ptr<TableInfo>> tables_;  // by lower-case name
     std::chrono::steady_clock::time_point busySince_;          // when the current wait for a lock began
+    bool written_ = false;                                      // see writtenSinceCheckpoint()
 };
 
 // RAII write transaction (BEGIN IMMEDIATE, waits out other writers up to the busy timeout);
@@ -98,12 +117,25 @@ public:
     // out again while the file at that path is still the same file: closing the last connection to a
     // WAL database checkpoints it, which would cost every button press a round of disk syncs.
     std::shared_ptr<Database> OpenDatabase(const std::string &name);
-    // Lets the kept connection go (it closes once no one else holds it).
+    // Lets the kept connection go (it closes once no one else holds it, checkpointing what it wrote).
     void releaseKeptConnection() { kept_.reset(); }
 
+    // Called after every committed write of any connection, on the thread that wrote; the program
+    // uses it to checkpoint once it has been idle a moment. Returns the listener it replaces.
+    std::function<void()> setWriteListener(std::function<void()> listener);
+    // Checkpoints every open connection that wrote since its last checkpoint (on the thread that uses
+    // them); true when all are done, false when some must be tried again later.
+    bool checkpointWritten();
+
 private:
+    friend class Database;
+    void noteWrite(Database &db);
+
     std::string location_ = "bd1";
     std::shared_ptr<Database> kept_;
+    std::mutex writesMutex_;                      // guards the two below
+    std::vector<std::weak_ptr<Database>> written_;  // connections with stores not yet checkpointed
+    std::function<void()> writeListener_;
 };
 
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/database.h"
+
 namespace engine {
 
 namespace {
@@ -11,6 +13,19 @@ namespace {
 std::string fileName(const std::string &file) { return "'" + file + "'"; }
 
 }  // namespace
+
+void ConnectionCloser::operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+
+Connection openConnection(const std::string &path) {
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Connection db(raw);
+    if (rc != SQLITE_OK)
+        throw sqliteError(raw, rc, path);
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), Database::kBusyTimeoutMs);
+    return db;
+}
 
 EngineError sqliteError(sqlite3 *db, int rc, const std::string &file, const std::string &doing) {
     const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -94,6 +109,15 @@ Value Statement::column(int index) const {
         return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
     }
     }
+}
+
+std::int64_t queryNumber(sqlite3 *db, const std::string &sql, const std::string &file) {
+    Statement statement(db, sql, file);
+    if (!statement.step())
+        return 0;
+    const Value value = statement.column(0);
+    const auto *number = std::get_if<std::int64_t>(&value);
+    return number ? *number : 0;
 }
 
 void execute(sqlite3 *db, const std::string &sql, const std::string &file) {

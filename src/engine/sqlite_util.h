@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "engine/engine_error.h"
@@ -8,6 +9,14 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace engine {
+
+struct ConnectionCloser {
+    void operator()(sqlite3 *db) const;
+};
+// A plain SQLite connection, for the tools' work on whole files (checking, copying, creating).
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+// Opens an existing file read-write (never creating one) with the engine's busy timeout; throws EngineError.
+Connection openConnection(const std::string &path);
 
 // The EngineError for an SQLite result code, naming the file (and what was being done, if given).
 EngineError sqliteError(sqlite3 *db, int rc, const std::string &file, const std::string &doing = {});
@@ -32,6 +41,9 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
     std::string file_;
 };
+
+// The whole number in the first column of the first row (a count, a pragma); 0 when there is none.
+std::int64_t queryNumber(sqlite3 *db, const std::string &sql, const std::string &file);
 
 // Runs statements without results (schema, pragmas); throws EngineError.
 void execute(sqlite3 *db, const std::string &sql, const std::string &file);

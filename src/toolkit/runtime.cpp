@@ -8,6 +8,7 @@
 #include "engine/engine_error.h"
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
+#include "toolkit/idle_checkpoint.h"
 #include "toolkit/message_box.h"
 
 namespace toolkit {
@@ -17,7 +18,7 @@ Runtime *g_current = nullptr;
 }
 
 Runtime::Runtime(AppSettings settings)
-    : settings_(std::move(settings)), previous_(g_current) {
+    : settings_(std::move(settings)), previous_(g_current), idleCheckpoint_(std::make_unique<IdleCheckpoint>()) {
     g_current = this;
     // The runtime decides when the program ends (see checkLastWindow), not Qt's last-window rule.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {

@@ -2,6 +2,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "toolkit/app_settings.h"
@@ -9,6 +10,7 @@
 namespace toolkit {
 
 class Form;
+class IdleCheckpoint;
 
 // Message box answers, as the windows test them.
 enum MsgAnswer { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
@@ -110,6 +112,7 @@ private:
     int handlerDepth_ = 0;
     std::vector<Form *> forms_;
     Runtime *previous_ = nullptr;
+    std::unique_ptr<IdleCheckpoint> idleCheckpoint_;  // the main file kept up to date while the program runs
 };
 
 }  // namespace toolkit

@@ -1,0 +1,102 @@
+#include "data/backup_database.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "data/create_database.h"
+#include "engine/database.h"
+#include "engine/engine_error.h"
+#include "engine/schema_version.h"
+#include "engine/sqlite_util.h"
+
+namespace data {
+
+namespace {
+
+using engine::Connection;
+
+struct BackupEnder {
+    void operator()(sqlite3_backup *backup) const { sqlite3_backup_finish(backup); }
+};
+
+// 1 MB at the usual page size: the destination is written, and a rollback-journal source read-locked,
+// no longer than this at a time.
+constexpr int kPagesPerStep = 256;
+
+struct Identity {
+    std::int64_t applicationId = 0;
+    std::int64_t version = 0;
+};
+
+Identity identityOf(sqlite3 *db, const std::string &path) {
+    return {engine::queryNumber(db, "PRAGMA application_id", path), engine::queryNumber(db, "PRAGMA user_version", path)};
+}
+
+void copyPages(sqlite3 *from, sqlite3 *to, const std::string &source, const std::string &dest) {
+    std::unique_ptr<sqlite3_backup, BackupEnder> backup(sqlite3_backup_init(to, "main", from, "main"));
+    if (!backup)
+        throw engine::sqliteError(to, sqlite3_errcode(to), dest, "copia de seguridad");
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_backup_step(backup.get(), kPagesPerStep)) != SQLITE_DONE) {
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(5);  // a writer of a rollback-journal file holds it: let it finish
+        else if (rc != SQLITE_OK)
+            throw engine::sqliteError(to, rc, source, "copia de seguridad");
+    }
+    rc = sqlite3_backup_finish(backup.release());
+    if (rc != SQLITE_OK)
+        throw engine::sqliteError(to, rc, dest, "copia de seguridad");
+}
+
+BackupReport verifyCopy(const std::string &dest, const Identity &expected) {
+    Connection copy = engine::openConnection(dest);
+    const Identity found = identityOf(copy.get(), dest);
+    if (found.applicationId != expected.applicationId || found.version != expected.version)
+        throw engine::EngineError(engine::err::kNotADatabase,
+                                  "La copia '" + dest + "' no es como el original (application_id o versión del esquema).");
+    engine::Statement check(copy.get(), "PRAGMA quick_check", dest);
+    while (check.step()) {
+        const engine::Value line = check.column(0);
+        const auto *text = std::get_if<std::string>(&line);
+        if (!text || *text != "ok")
+            throw engine::EngineError(engine::err::kNotADatabase, "La copia '" + dest + "' está dañada: " +
+                                                                      (text ? *text : std::string("sin resultado")) + ".");
+    }
+    return {engine::queryNumber(copy.get(), "PRAGMA page_count", dest),
+            engine::queryNumber(copy.get(), "SELECT count(*) FROM clientes", dest)};
+}
+
+}  // namespace
+
+BackupReport backupDatabase(const std::string &source, const std::string &dest) {
+    if (!std::filesystem::is_regular_file(source))
+        throw engine::EngineError(engine::err::kFileNotFound, "No se encuentra el archivo de base de datos '" + source + "'.");
+    Connection from = engine::openConnection(source);
+    engine::execute(from.get(), "PRAGMA query_only = 1", source);
+    const Identity identity = identityOf(from.get(), source);
+    if (identity.applicationId != engine::kApplicationId)
+        throw engine::EngineError(engine::err::kNotADatabase, "El archivo '" + source + "' no es una base de datos de la agencia.");
+    // In WAL mode a reader never holds up a writer: one read transaction across every step makes the copy
+    // one moment of the file (with each store acknowledged before it), and no step has to start over
+    // because someone wrote meanwhile.
+    engine::Statement mode(from.get(), "PRAGMA journal_mode", source);
+    const bool wal = mode.step() && mode.column(0) == engine::Value(std::string("wal"));
+    mode.reset();
+    if (wal)
+        engine::execute(from.get(), "BEGIN; SELECT count(*) FROM sqlite_schema", source);
+
+    BackupReport report;
+    fillNewFile(dest, [&] {
+        {
+            Connection to = engine::openConnection(dest);
+            copyPages(from.get(), to.get(), source, dest);
+            engine::execute(to.get(), "PRAGMA journal_mode = WAL", dest);
+        }
+        report = verifyCopy(dest, identity);
+    });
+    return report;
+}
+
+}  // namespace data

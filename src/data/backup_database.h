@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace data {
+
+struct BackupReport {
+    std::int64_t pages = 0;    // of the copy
+    std::int64_t clients = 0;  // rows of clientes in the copy
+};
+
+// Copies the agency database `source` to the new file `dest` as it stands at one moment, while other
+// copies of the program go on reading and writing it (SQLite's online backup, a few pages at a time),
+// then checks the copy: the agency's file of the same schema version, and PRAGMA quick_check.
+// Throws engine::EngineError with a Spanish text: source missing or not the agency's, dest already
+// there, copy failed; on any failure no file is left at dest.
+BackupReport backupDatabase(const std::string &source, const std::string &dest);
+
+}  // namespace data

@@ -1,0 +1,252 @@
+// Backing up: bd1.mdb copied on its own holds every acknowledged store once the program has been idle a
+// moment or has closed the file, and `brezo-db backup` copies a file that other programs keep writing.
+#include <QtTest>
+
+#include <QFile>
+#include <QProcess>
+
+#include <sqlite3.h>
+
+#include "data/create_database.h"
+#include "engine/database.h"
+#include "engine/dynaset.h"
+#include "engine/recordset.h"
+#include "engine/sqlite_util.h"
+#include "intake/client_intake_store.h"
+#include "support/forms_fixture.h"
+#include "support/program_run.h"
+#include "support/temp_database.h"
+#include "toolkit/idle_checkpoint.h"
+
+namespace {
+
+using engine::Connection;
+
+Connection openFile(const QString &file) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    return Connection(db);
+}
+
+std::int64_t number(sqlite3 *db, const QString &sql) {
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
+    const std::int64_t result = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return result;
+}
+
+std::int64_t clientsNamed(const QString &file, const QString &name) {
+    return number(openFile(file).get(), "SELECT count(*) FROM clientes WHERE Nombre = '" + name + "'");
+}
+
+// What a copy of the main file alone, without its -wal, holds: the copy staff make with a file manager.
+std::int64_t mainFileAloneHolds(const QString &file, const QString &name) {
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath("bd1.mdb");
+    if (!QFile::copy(file, copy))
+        return -1;
+    return clientsNamed(copy, name);
+}
+
+void storeThroughIntake(const QString &name) {
+    intake::IntakeTexts texts{};
+    texts[0] = "comprador";
+    texts[1] = name.toStdString();
+    texts[5] = "40";
+    intake::storeClientWithProperty(engine::DBEngine::instance(), texts);
+}
+
+// A data bar's edit: the first client of its queue renamed through a dynaset on the engine's connection.
+void renameThroughQueue(const QString &name) {
+    engine::Dynaset queue(engine::DBEngine::instance().OpenDatabase("bd1"),
+                          "select * from [ClientesPendientes] Order by [NumeroCliente]");
+    queue.setValue(queue.columnIndex("Nombre"), name.toStdString());
+    queue.Update();
+}
+
+// A table record set on a connection of its own, stored without a transaction of the caller's.
+void storeOnOwnConnection(const QString &file, const QString &name) {
+    auto db = engine::Database::open(file.toStdString());
+    auto clientes = db->OpenRecordset("clientes");
+    clientes->AddNew();
+    clientes->setField("Nombre", name.toStdString());
+    clientes->Update();
+}
+
+using Run = testsupport::ProgramRun;
+constexpr auto tool = testsupport::runDbTool;
+
+QByteArray contentsOf(const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { engine::DBEngine::instance().releaseKeptConnection(); }
+
+    // A store stays in the WAL file through the press (no checkpoint per press) and reaches the main
+    // file once the program has been idle a moment.
+    void idleProgramFillsMainFile_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("intake store") << "intake";
+        QTest::newRow("queue edit, as a data bar writes") << "queue";
+    }
+    void idleProgramFillsMainFile() {
+        QFETCH(QString, writer);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        const auto runtime = testsupport::headlessRuntime();
+        engine::DBEngine::instance().setLocation(file.pathStd());
+        const QString name = "Guardado " + writer;
+        if (writer == "intake")
+            storeThroughIntake(name);
+        else
+            renameThroughQueue(name);
+        QCOMPARE(clientsNamed(file.path(), name), std::int64_t(1));
+        QCOMPARE(mainFileAloneHolds(file.path(), name), std::int64_t(0));
+        QTRY_COMPARE_WITH_TIMEOUT(mainFileAloneHolds(file.path(), name), std::int64_t(1), 20000);
+    }
+
+    // Closing the file, however it happens, leaves every store in the main file, also when another
+    // program keeps the file open (then SQLite's own checkpoint on the last close does not run).
+    void closingFillsMainFile_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("otherProgramOpen");
+        QTest::newRow("kept connection let go") << "release" << true;
+        QTest::newRow("last holder lets go") << "holder" << true;
+        QTest::newRow("program ends") << "end" << true;
+        QTest::newRow("kept connection let go, file alone") << "release" << false;
+    }
+    void closingFillsMainFile() {
+        QFETCH(QString, how);
+        QFETCH(bool, otherProgramOpen);
+        TempDatabase file;
+        auto runtime = testsupport::headlessRuntime();
+        engine::DBEngine::instance().setLocation(file.pathStd());
+        Connection other;
+        if (otherProgramOpen) {
+            other = openFile(file.path());
+            QCOMPARE(number(other.get(), "SELECT count(*) FROM clientes"), std::int64_t(0));  // now it holds the WAL index
+        }
+        const QString name = "Al cerrar " + how;
+        if (how == "holder") {
+            storeOnOwnConnection(file.path(), name);  // the only holder drops it on return
+        } else {
+            storeThroughIntake(name);
+            QCOMPARE(mainFileAloneHolds(file.path(), name), std::int64_t(0));
+            if (how == "release")
+                engine::DBEngine::instance().releaseKeptConnection();
+            else
+                runtime.reset();  // the kept connection itself stays open
+        }
+        QCOMPARE(mainFileAloneHolds(file.path(), name), std::int64_t(1));
+        if (!otherProgramOpen) {
+            const QFileInfo wal(file.path() + "-wal");
+            QVERIFY2(!wal.exists() || wal.size() == 0, qPrintable(QString::number(wal.size())));
+        }
+    }
+
+    // A reader still in a snapshot older than the store holds the checkpoint back without making it
+    // wait; the program tries again while idle, with no further write, and gets there once it ends.
+    void oldSnapshotIsWaitedOutWhileIdle() {
+        TempDatabase file;
+        const auto runtime = testsupport::headlessRuntime();
+        auto &dbEngine = engine::DBEngine::instance();
+        dbEngine.setLocation(file.pathStd());
+        Connection reader = openFile(file.path());
+        QCOMPARE(sqlite3_exec(reader.get(), "BEGIN; SELECT count(*) FROM clientes", nullptr, nullptr, nullptr), SQLITE_OK);
+        storeThroughIntake("Tras la instantánea");
+        QVERIFY(!dbEngine.checkpointWritten());
+        QVERIFY(dbEngine.OpenDatabase("bd1")->writtenSinceCheckpoint());
+        QTest::qWait(toolkit::IdleCheckpoint::kIdleMs * 2);  // the idle checkpoint meets the reader too
+        QCOMPARE(mainFileAloneHolds(file.path(), "Tras la instantánea"), std::int64_t(0));
+        QCOMPARE(sqlite3_exec(reader.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(mainFileAloneHolds(file.path(), "Tras la instantánea"), std::int64_t(1), 30000);
+        QVERIFY(!dbEngine.OpenDatabase("bd1")->writtenSinceCheckpoint());
+        QVERIFY(dbEngine.checkpointWritten());
+    }
+
+    // The copy is one moment of a file that another program keeps writing: it opens, passes the check
+    // tool, holds every store acknowledged before the backup began, and each client with its property.
+    void backupWhileAnotherProgramWrites() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("bd1.mdb");
+        const QString copy = dir.filePath("copia.mdb");
+        const std::int64_t bulk = 20000;  // some thousands of pages: the copy takes many steps
+        QCOMPARE(tool({"bulk", file, "--clients", QString::number(bulk)}).exitCode, 0);
+
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QCoreApplication::applicationDirPath() + "/intake_writer", {file, "1000000", "W"});
+        QVERIFY(writer.waitForReadyRead(30000));  // "ready"
+        writer.write("go\n");
+        writer.closeWriteChannel();
+        const Connection live = openFile(file);
+        QTRY_VERIFY_WITH_TIMEOUT(number(live.get(), "SELECT count(*) FROM clientes") > bulk + 50, 60000);
+
+        const std::int64_t acknowledged = number(live.get(), "SELECT count(*) FROM clientes");
+        const Run backup = tool({"backup", file, copy});
+        const bool stillWriting = writer.state() == QProcess::Running;
+        writer.kill();
+        writer.waitForFinished();
+        QVERIFY(stillWriting);
+        QCOMPARE(backup.exitCode, 0);
+        QVERIFY2(backup.out.contains("copia comprobada"), qPrintable(backup.out));
+
+        const Run check = tool({"check", copy});
+        QVERIFY2(check.exitCode == 0 && check.out.contains("Resultado: correcta"), qPrintable(check.out));
+        const Connection copied = openFile(copy);
+        const std::int64_t clients = number(copied.get(), "SELECT count(*) FROM clientes");
+        QVERIFY2(clients >= acknowledged, qPrintable(QString("%1 < %2").arg(clients).arg(acknowledged)));
+        QCOMPARE(number(copied.get(), "SELECT count(*) FROM propiedades"), clients);
+        // The writer's clients in the copy are its first ones, none missing: W0 .. W(n-1).
+        const std::int64_t written = clients - bulk;
+        QCOMPARE(number(copied.get(), "SELECT count(*) FROM clientes WHERE Nombre GLOB 'W[0-9]*' AND "
+                                      "CAST(substr(Nombre, 2) AS INTEGER) < " + QString::number(written)),
+                 written);
+    }
+
+    // Nothing is copied, and nothing is overwritten or left behind, when the command cannot be done.
+    void backupRefused_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("copy already there") << "dest" << "'DEST' ya existe; no se sobrescribe";
+        QTest::newRow("file missing") << "missing" << "No se encuentra el archivo de base de datos";
+        QTest::newRow("not the agency's file") << "foreign" << "no es una base de datos de la agencia";
+        QTest::newRow("another file's WAL beside the copy") << "wal" << "queda el archivo";
+    }
+    void backupRefused() {
+        QFETCH(QString, setup);
+        QFETCH(QString, said);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        const QString dest = file.dir() + "/copia.mdb";
+        QString source = file.path();
+        const QByteArray kept = "no tocar";
+        if (setup == "dest" || setup == "wal") {
+            QFile existing(setup == "dest" ? dest : dest + "-wal");
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write(kept);
+        } else if (setup == "missing") {
+            source = file.dir() + "/otra.mdb";
+        } else {
+            QCOMPARE(sqlite3_exec(openFile(source).get(), "PRAGMA application_id = 5", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const Run backup = tool({"backup", source, dest});
+        QCOMPARE(backup.exitCode, 1);
+        QVERIFY2(backup.err.contains(QString(said).replace("DEST", dest)), qPrintable(backup.err));
+        if (setup == "dest")
+            QCOMPARE(contentsOf(dest), kept);
+        else
+            QVERIFY(!QFile::exists(dest));
+        if (setup == "wal")
+            QCOMPARE(contentsOf(dest + "-wal"), kept);
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "test_backup.moc"
