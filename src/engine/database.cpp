@@ -222,6 +222,8 @@ void DBEngine::noteWrite(Database &db) {
     std::lock_guard lock(writesMutex_);
     if (!db.written_) {
         db.written_ = true;
+        // Connections closed meanwhile checkpointed themselves; a program that never idles drops them here.
+        std::erase_if(written_, [](const std::weak_ptr<Database> &weak) { return weak.expired(); });
         written_.push_back(db.weak_from_this());
     }
     if (writeListener_)
