@@ -48,11 +48,12 @@ std::int64_t total(const TempDatabase &db)
 
 std::string sql(const QString &pattern, const QString &key) { return pattern.arg(key).toStdString(); }
 
-// The current entry's client or property number, and its contract number on the joined screen.
-std::pair<QString, QString> entryKeys(ReviewScreen &s)
+// SQL about the current entry: %1 its client or property number, %2 its contract on the joined screen.
+std::string aboutEntry(ReviewScreen &s, const QString &pattern)
 {
     const bool property = s.design().fields.at(1).column == QLatin1String("NumeroPropiedad");
-    return {s.txtFields(property ? 1 : 0)->text(), s.txtFields(17) ? s.txtFields(17)->text() : QString()};
+    const QString contract = s.txtFields(17) ? s.txtFields(17)->text() : QString();
+    return QString(pattern).replace("%1", s.txtFields(property ? 1 : 0)->text()).replace("%2", contract).toStdString();
 }
 
 }  // namespace
@@ -229,9 +230,8 @@ private slots:
         QFETCH(QString, actionSql);
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
-        const auto [key, contract] = entryKeys(s);
-        const std::string check = QString(unchangedSql).replace("%1", key).replace("%2", contract).toStdString();
-        const std::string action = QString(actionSql).replace("%1", key).replace("%2", contract).toStdString();
+        const std::string check = aboutEntry(s, unchangedSql);
+        const std::string action = aboutEntry(s, actionSql);
         const QString before = f.text(check);
         const QString actionBefore = f.text(action);
         QVERIFY(!before.isEmpty());
@@ -333,8 +333,7 @@ private slots:
         QFETCH(QString, message);
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
-        const auto [key, contract] = entryKeys(s);
-        f.db.exec(QString(otherSql).replace("%1", key).replace("%2", contract).toStdString());
+        f.db.exec(aboutEntry(s, otherSql));
         if (editField >= 0)
             s.txtFields(editField)->setText(QStringLiteral("12345"));
         // Every table's rows and every queue's kept length: the same before the press and after.

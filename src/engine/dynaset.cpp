@@ -222,15 +222,12 @@ bool Dynaset::Impl::listKeys() {
     KeyList::Queries queries{"SELECT filas FROM recuentos WHERE vista = ?1 COLLATE NOCASE", shape->view, select + ascending,
                              select + ascending + " LIMIT ?1 OFFSET ?2", select + descending + " LIMIT ?1 OFFSET ?2"};
     try {
-        Statement counted(db->handle(), queries.length, db->path());
-        counted.bind(1, Value(shape->view));
-        if (!counted.step())
-            return false;  // a queue whose length the file does not keep
-        if (!readsKeys(*std::make_unique<Statement>(db->handle(), queries.ascending, db->path())))
+        Statement keys(db->handle(), queries.ascending, db->path());
+        if (!readsKeys(keys))
             return false;
         keyList = std::make_unique<KeyList>(db->path(), tables.size(), std::move(queries));
     } catch (const EngineError &) {
-        return false;  // no recuentos in this file, or a name the queue does not have
+        return false;  // a queue whose length the file does not keep, or a name the queue does not have
     }
     rows = keyList->size();
     return true;

@@ -26,7 +26,7 @@ public:
         : check_(box), before_(QString::number(box->Value())), changed_(box->DataChanged())
     {
     }
-    void restoreIfUnwritten(engine::Dynaset *queue) const
+    void restoreIfUnwritten(toolkit::DataBar &bar) const
     {
         toolkit::BoundControl *control = text_ ? static_cast<toolkit::BoundControl *>(text_) : check_;
         if (!control->DataChanged())
@@ -37,15 +37,8 @@ public:
             check_->setValue(before_.toInt());
         control->setDataChanged(changed_);
         // The record set holds the change as a pending edit too: the next move would write it.
-        const int column = queue ? queue->columnIndex(control->DataField().toStdString()) : -1;
-        if (column < 0 || !queue->hasCurrent())
-            return;
         try {
-            const engine::Value value = control->storedValue();
-            if (const auto *typed = std::get_if<std::string>(&value))
-                queue->setValue(column, *typed);
-            else
-                queue->setValue(column, value);
+            bar.stageBoundValue(control);
         } catch (const engine::EngineError &) {
             // the box's own text does not convert: it stays pending, as the user typed it
         }
@@ -66,7 +59,7 @@ void guarded(ReviewScreen &screen, const FieldBefore &field, Steps steps)
     try {
         steps();
     } catch (...) {
-        field.restoreIfUnwritten(screen.datPrimaryRS()->dynaset());
+        field.restoreIfUnwritten(*screen.datPrimaryRS());
         screen.runtime().setMousePointer(toolkit::vbDefault);
         throw;
     }

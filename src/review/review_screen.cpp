@@ -248,9 +248,9 @@ void ReviewScreen::Form_Resize()
 
 // Edits are written before the window goes; a refused one keeps the window open with the user's value
 // after the data bar's message, so that nothing typed is lost.
-bool ReviewScreen::Form_QueryUnload()
+bool ReviewScreen::allowsUnload()
 {
-    const bool closed = data_->Close(toolkit::vbDataActionUnload);
+    const bool closed = data_->Close();
     runtime().setMousePointer(toolkit::vbDefault);
     return closed;
 }

@@ -94,7 +94,7 @@ protected:
     void createControls(QWidget *window) override;
     void Form_Load() override;
     void Form_Resize() override;
-    bool Form_QueryUnload() override;
+    bool allowsUnload() override;
     void Form_Unload() override;
     void controlsDestroyed() override;
 

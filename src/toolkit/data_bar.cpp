@@ -206,15 +206,30 @@ void DataBar::deleteRows(std::vector<std::int64_t> rows)
     repositioned();
 }
 
-void DataBar::setFieldValue(int column, const engine::Value &value)
+void DataBar::stage(int column, const engine::Value &value)
 {
-    if (!dynaset_)
-        throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay ningún registro activo.");
     if (const auto *text = std::get_if<std::string>(&value))
         dynaset_->setValue(column, *text);
     else
         dynaset_->setValue(column, value);
+}
+
+void DataBar::setFieldValue(int column, const engine::Value &value)
+{
+    if (!dynaset_)
+        throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay ningún registro activo.");
+    stage(column, value);
     fillBoundControls(column);
+    emit valuesChanged();
+}
+
+void DataBar::stageBoundValue(BoundControl *control)
+{
+    if (!dynaset_ || !dynaset_->hasCurrent())
+        return;
+    for (const Binding &b : bindings_)
+        if (b.control == control && b.widget && b.column >= 0)
+            stage(b.column, control->storedValue());
     emit valuesChanged();
 }
 
@@ -259,11 +274,7 @@ void DataBar::writeBoundFields()
     for (const Binding &b : bindings_) {
         if (!b.widget || b.column < 0 || !b.control->DataChanged())
             continue;
-        const engine::Value value = b.control->storedValue();
-        if (const auto *text = std::get_if<std::string>(&value))
-            dynaset_->setValue(b.column, *text);
-        else
-            dynaset_->setValue(b.column, value);
+        stage(b.column, b.control->storedValue());
     }
     if (dynaset_->hasPendingEdits())
         dynaset_->Update();

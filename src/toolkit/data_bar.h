@@ -97,6 +97,9 @@ public:
     void deleteRows(std::vector<std::int64_t> rows);
     // An edit of the current row made outside its bound controls (the grid); staged until the next write.
     void setFieldValue(int column, const engine::Value &value);
+    // Stages what a bound control shows as its column's pending edit, in place of any staged before
+    // (no edit when it equals the row's value); the control itself is left as it is.
+    void stageBoundValue(BoundControl *control);
 
     // Runs an action the user started: an engine error becomes the Error event. Returns false on error.
     bool userAction(const std::function<void()> &action);
@@ -113,6 +116,7 @@ signals:
 
 private:
     bool anyBoundChanged() const;
+    void stage(int column, const engine::Value &value);  // a typed text converts as a box's text
     // Raises Validate; returns false when the handler cancelled. `save` tells whether to write.
     bool validate(int action, bool &save);
     void writeBoundFields();

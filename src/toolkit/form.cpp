@@ -128,7 +128,7 @@ void Form::Unload() {
     Runtime::Scope scope(runtime_);
     if (!isLoaded()) return;
     bool unload = true;
-    handle([&] { unload = Form_QueryUnload(); });
+    handle([&] { unload = allowsUnload(); });
     if (!unload) return;
     handle([this] { Form_Unload(); });
     detachWindow();

@@ -34,7 +34,7 @@ public:
     void Load();    // creates the controls from the design, runs Form_Load, stays hidden
     void Show();    // loads if needed, shows modeless, brings to the front, activates
     void Hide();    // invisible, still loaded with its contents
-    void Unload();  // unless Form_QueryUnload refuses: runs Form_Unload, then destroys the window and its controls
+    void Unload();  // unless allowsUnload() refuses: runs Form_Unload, then destroys the window and its controls
     // End: the window vanishes without its unload handler.
     void destroyWithoutUnload();
 
@@ -47,7 +47,7 @@ protected:
     virtual void createControls(QWidget *window) = 0;
     virtual void Form_Load() {}
     // Asked before an unload (close box, or code); false keeps the window loaded and shown as it is.
-    virtual bool Form_QueryUnload() { return true; }
+    virtual bool allowsUnload() { return true; }
     virtual void Form_Unload() {}
     virtual void Form_Resize() {}
     // Called after the controls are destroyed, so the subclass can null its control pointers.
