@@ -334,6 +334,7 @@ private slots:
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
         f.db.exec(aboutEntry(s, otherSql));
+        QVERIFY(s.datPrimaryRS()->userAction([&] { s.datPrimaryRS()->Recordset().MoveFirst(); }));  // read afresh
         if (editField >= 0)
             s.txtFields(editField)->setText(QStringLiteral("12345"));
         // Every table's rows and every queue's kept length: the same before the press and after.
@@ -346,6 +347,12 @@ private slots:
         QVERIFY2(f.runtime->shownMessages().front().text.contains(message), qPrintable(f.lastMessage()));
         QVERIFY(!f.runtime->ended());
         QVERIFY(s.isVisible());
+        // The refused action leaves nothing pending of its own: the user moves on without a new error.
+        if (editField < 0) {
+            const size_t messages = f.runtime->shownMessages().size();
+            QVERIFY(s.datPrimaryRS()->userAction([&] { s.datPrimaryRS()->Recordset().MoveNext(); }));
+            QCOMPARE(f.runtime->shownMessages().size(), messages);
+        }
         // The queue's kept lengths stay exact.
         for (const char *view : {"ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
                                  "PropiedadesPendientesTasacion", "ConsultaContratosModificados"})

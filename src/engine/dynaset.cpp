@@ -44,6 +44,10 @@ bool sameValue(const Value &a, const Value &b) {
     return a == b;
 }
 
+EngineError deletedElsewhere(const std::string &table) {
+    return EngineError(err::kRecordDeleted, "Otro usuario ha eliminado este registro de '" + table + "'.");
+}
+
 // The view names that hold a dot, which a record source may use unquoted.
 std::vector<std::string> dottedColumnNames(Database &db) {
     std::vector<std::string> names;
@@ -544,7 +548,7 @@ void Dynaset::Impl::writeEdits() {
         update.bind(index, rowKey);
         update.step();
         if (sqlite3_changes(db->handle()) == 0)
-            throw EngineError(err::kRecordDeleted, "Otro usuario ha eliminado este registro de '" + table.info->name + "'.");
+            throw deletedElsewhere(table.info->name);
     }
 }
 
@@ -620,6 +624,22 @@ void Dynaset::Update() {
     }
     d->edits.clear();
     d->forgetPages();
+}
+
+void Dynaset::cancelEdit(int column) { d->edits.erase(column); }
+
+void Dynaset::requireCurrentRow() {
+    if (d->adding || d->current < 0 || !d->updatable)
+        return;
+    Row fresh;
+    {
+        const ReadSnapshot oneRead(*d->db);
+        fresh = d->fetchRow(d->current);
+    }
+    for (size_t t = 0; t < d->tables.size(); ++t)
+        if (d->key(t, d->current) != kNoKey &&
+            std::holds_alternative<std::monostate>(fresh[static_cast<size_t>(d->tables[t].keyResultColumn)]))
+            throw deletedElsewhere(d->tables[t].info->name);
 }
 
 void Dynaset::CancelUpdate() {

@@ -77,6 +77,11 @@ public:
     // one transaction. On failure nothing is written and the edits stay pending.
     void Update();
     void CancelUpdate();
+    // Drops the pending edit of one column, if any.
+    void cancelEdit(int column);
+    // Throws kRecordDeleted when another program has deleted the current row since it was read (the row
+    // is read afresh to tell); nothing on a new row or with no current row.
+    void requireCurrentRow();
 
     // A blank new row becomes current; dropped by Requery or a move if never changed.
     void AddNew();

@@ -38,7 +38,7 @@ public:
         control->setDataChanged(changed_);
         // The record set holds the change as a pending edit too: the next move would write it.
         try {
-            bar.stageBoundValue(control);
+            bar.restage(control);
         } catch (const engine::EngineError &) {
             // the box's own text does not convert: it stays pending, as the user typed it
         }
@@ -51,11 +51,19 @@ private:
     bool changed_;
 };
 
+// An entry that another desk deleted is not handled: said, not reported as done.
+void requireEntry(ReviewScreen &screen)
+{
+    if (engine::Dynaset *queue = screen.datPrimaryRS()->dynaset())
+        queue->requireCurrentRow();
+}
+
 // Runs the data-bar steps of an action; on failure puts the field back, lets the pointer go back to
 // the arrow (no reposition will), and lets the error reach the runtime's boundary.
 template <typename Steps>
 void guarded(ReviewScreen &screen, const FieldBefore &field, Steps steps)
 {
+    requireEntry(screen);
     try {
         steps();
     } catch (...) {
@@ -148,6 +156,7 @@ void storeAppraisal(ReviewScreen &screen)
     // With no entry there is nothing to store: said as the other actions say it, not "updated".
     if (screen.datPrimaryRS()->Recordset().AbsolutePosition() < 0 && !screen.datPrimaryRS()->Recordset().isNewRow())
         throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay registro actual.");
+    requireEntry(screen);
     screen.datPrimaryRS()->Refresh();
     inform(screen, "Propiedad actualizada");
 }

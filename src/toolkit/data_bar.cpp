@@ -223,13 +223,18 @@ void DataBar::setFieldValue(int column, const engine::Value &value)
     emit valuesChanged();
 }
 
-void DataBar::stageBoundValue(BoundControl *control)
+void DataBar::restage(BoundControl *control)
 {
     if (!dynaset_ || !dynaset_->hasCurrent())
         return;
-    for (const Binding &b : bindings_)
-        if (b.control == control && b.widget && b.column >= 0)
+    for (const Binding &b : bindings_) {
+        if (b.control != control || !b.widget || b.column < 0)
+            continue;
+        if (control->DataChanged())
             stage(b.column, control->storedValue());
+        else
+            dynaset_->cancelEdit(b.column);
+    }
     emit valuesChanged();
 }
 

@@ -97,9 +97,9 @@ public:
     void deleteRows(std::vector<std::int64_t> rows);
     // An edit of the current row made outside its bound controls (the grid); staged until the next write.
     void setFieldValue(int column, const engine::Value &value);
-    // Stages what a bound control shows as its column's pending edit, in place of any staged before
-    // (no edit when it equals the row's value); the control itself is left as it is.
-    void stageBoundValue(BoundControl *control);
+    // Makes the pending edit of a bound control's column match the control: what it shows when the user
+    // changed it (no edit when that equals the row's value), else none. The control is left as it is.
+    void restage(BoundControl *control);
 
     // Runs an action the user started: an engine error becomes the Error event. Returns false on error.
     bool userAction(const std::function<void()> &action);
