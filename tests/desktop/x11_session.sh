@@ -116,10 +116,22 @@ type_text() { xdotool type --delay 15 "$1"; }
 # A stacking window manager on the display, as on a desktop: it frames, stacks and raises the windows.
 # Sets wm_pid; returns once it manages the screen (it names itself on the root window).
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# Under a loaded machine openbox now and then ends at start before managing the screen: started again.
 start_openbox() {
-  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
-  wm_pid=$!
-  wait_for "the window manager" wm_running
+  local attempt _
+  for attempt in 1 2 3; do
+    openbox --sm-disable >>"$tmp/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 300); do
+      if wm_running; then return 0; fi
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$wm_pid" 2>/dev/null || true
+    echo "openbox did not manage the screen (attempt $attempt):" >&2
+    cat "$tmp/openbox.log" >&2 || true
+  done
+  fail "timed out waiting for the window manager"
 }
 
 # The program's windows from the bottom of the stack to the top, as decimal ids. A window manager keeps
