@@ -71,9 +71,9 @@ int main(int argc, char **argv) {
         dynaset.push_back(seconds([&] {
             engine::Dynaset queue(engine::Database::open(file), kSource);
             const engine::Value first = queue.current(0);
-            queue.MoveLast();
+            queue.moveLast();
             const engine::Value last = queue.current(4);  // a column that needs the row itself
-            rows = queue.RecordCount();
+            rows = queue.recordCount();
             memory = std::max(memory, heapMegabytes() - before);
             if (engine::isNull(first) || engine::isNull(last))
                 std::abort();

@@ -47,7 +47,7 @@ struct AppRun {
         runtime = testsupport::headlessRuntime();
         forms = std::make_unique<app::AppForms>(*runtime, codes);
         intake = std::make_unique<intake::FormAtencion_clientes>(*runtime, engine::DBEngine::instance());
-        runtime->runHandler([this] { forms->user.Show(); });
+        runtime->runHandler([this] { forms->user.show(); });
     }
     ~AppRun() {
         intake.reset();
@@ -88,8 +88,8 @@ protected:
         check_ = toolkit::checkBox(w, QStringLiteral("&Dos"), rectTw(120, 600, 1800, 375));
         bar_ = new toolkit::DataBar(w);
         bar_->setGeometry(rectTw(120, 1200, 4000, 375));
-        on(option_, &toolkit::OptionButton::clickedByUser, [this] { runtime().MsgBox(QStringLiteral("Uno elegido")); });
-        on(check_, &QCheckBox::clicked, [this] { runtime().MsgBox(QStringLiteral("Dos marcado")); });
+        on(option_, &toolkit::OptionButton::clickedByUser, [this] { showMessage(QStringLiteral("Uno elegido")); });
+        on(check_, &QCheckBox::clicked, [this] { showMessage(QStringLiteral("Dos marcado")); });
     }
     void controlsDestroyed() override {
         option_ = nullptr;
@@ -184,7 +184,7 @@ private slots:
             if (window != QLatin1String("FormUser")) run->login(QStringLiteral("d"));
             toolkit::Form *form = run->runtime->form(window);
             QVERIFY(form);
-            form->Show();
+            form->show();
             top = form->window();
         }
         QVERIFY(top->isVisible());
@@ -311,20 +311,20 @@ private slots:
         QFETCH(QString, message);
         auto runtime = testsupport::headlessRuntime();
         BoxesForm form(*runtime, QStringLiteral("FormCajas"));
-        form.Show();
+        form.show();
         QAccessibleInterface *node = accessible(form.control(control));
         QVERIFY(node->actionInterface()->actionNames().contains(action));
         node->actionInterface()->doAction(action);
         QVERIFY(runtime->shownMessages().empty());
         if (unloaded) {
-            form.Unload();
+            form.unload();
             testsupport::flushDeletes();
         }
         runQueuedClicks();
         QStringList shown;
-        for (const toolkit::ShownMessage &m : runtime->shownMessages()) shown << m.text;
+        for (const toolkit::Message &m : runtime->shownMessages()) shown << m.text;
         QCOMPARE(shown, message.isEmpty() ? QStringList{} : QStringList{message});
-        if (!unloaded) form.Unload();
+        if (!unloaded) form.unload();
     }
 
     // A review check box ticked or cleared through the accessibility interface is the user's edit: it
@@ -359,7 +359,7 @@ private slots:
         const std::string sql = (stored + s.txtFields(keyField)->text()).toStdString();
         const QString before = f.text(sql);
         QCOMPARE(before, QString::number(box->Value()));
-        QVERIFY(!box->DataChanged());
+        QVERIFY(!box->dataChanged());
 
         QAccessibleInterface *node = accessible(box);
         QCOMPARE(node->role(), QAccessible::CheckBox);
@@ -368,7 +368,7 @@ private slots:
         runQueuedClicks();
         QCOMPARE(box->Value(), 1 - before.toInt());
         QCOMPARE(node->state().checked, box->isChecked());
-        QVERIFY(box->DataChanged());
+        QVERIFY(box->dataChanged());
 
         QAbstractButton *next = nullptr;
         for (auto *b : s.datPrimaryRS()->findChildren<QAbstractButton *>())

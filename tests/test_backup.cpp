@@ -59,19 +59,19 @@ void storeThroughIntake(const QString &name) {
 
 // A data bar's edit: the first client of its queue renamed through a dynaset on the engine's connection.
 void renameThroughQueue(const QString &name) {
-    engine::Dynaset queue(engine::DBEngine::instance().OpenDatabase("bd1"),
+    engine::Dynaset queue(engine::DBEngine::instance().openDatabase("bd1"),
                           "select * from [ClientesPendientes] Order by [NumeroCliente]");
     queue.setValue(queue.columnIndex("Nombre"), name.toStdString());
-    queue.Update();
+    queue.update();
 }
 
 // A table record set on a connection of its own, stored without a transaction of the caller's.
 void storeOnOwnConnection(const QString &file, const QString &name) {
     auto db = engine::Database::open(file.toStdString());
-    auto clientes = db->OpenRecordset("clientes");
-    clientes->AddNew();
+    auto clientes = db->openRecordset("clientes");
+    clientes->addNew();
     clientes->setField("Nombre", name.toStdString());
-    clientes->Update();
+    clientes->update();
 }
 
 using Run = testsupport::ProgramRun;
@@ -162,12 +162,12 @@ private slots:
         QCOMPARE(sqlite3_exec(reader.get(), "BEGIN; SELECT count(*) FROM clientes", nullptr, nullptr, nullptr), SQLITE_OK);
         storeThroughIntake("Tras la instantánea");
         QVERIFY(!dbEngine.checkpointWritten());
-        QVERIFY(dbEngine.OpenDatabase("bd1")->writtenSinceCheckpoint());
+        QVERIFY(dbEngine.openDatabase("bd1")->writtenSinceCheckpoint());
         QTest::qWait(toolkit::IdleCheckpoint::kIdleMs * 2);  // the idle checkpoint meets the reader too
         QCOMPARE(mainFileAloneHolds(file.path(), "Tras la instantánea"), std::int64_t(0));
         QCOMPARE(sqlite3_exec(reader.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
         QTRY_COMPARE_WITH_TIMEOUT(mainFileAloneHolds(file.path(), "Tras la instantánea"), std::int64_t(1), 30000);
-        QVERIFY(!dbEngine.OpenDatabase("bd1")->writtenSinceCheckpoint());
+        QVERIFY(!dbEngine.openDatabase("bd1")->writtenSinceCheckpoint());
         QVERIFY(dbEngine.checkpointWritten());
     }
 

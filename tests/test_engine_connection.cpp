@@ -15,19 +15,19 @@ private slots:
         TempDatabase file;
         auto &dbEngine = engine::DBEngine::instance();
         dbEngine.setLocation(file.pathStd());
-        const auto first = dbEngine.OpenDatabase("bd1");
-        QCOMPARE(dbEngine.OpenDatabase("bd1.mdb").get(), first.get());
+        const auto first = dbEngine.openDatabase("bd1");
+        QCOMPARE(dbEngine.openDatabase("bd1.mdb").get(), first.get());
     }
 
     void replacedFileOpensAfresh() {
         TempDatabase file, other;
         auto &dbEngine = engine::DBEngine::instance();
         dbEngine.setLocation(file.pathStd());
-        const engine::Database *first = dbEngine.OpenDatabase("bd1").get();
+        const engine::Database *first = dbEngine.openDatabase("bd1").get();
         other.exec("INSERT INTO clientes(Nombre) VALUES ('Otra base')");
         QVERIFY(QFile::remove(file.path()));
         QVERIFY(QFile::copy(other.path(), file.path()));
-        const auto second = dbEngine.OpenDatabase("bd1");
+        const auto second = dbEngine.openDatabase("bd1");
         QVERIFY(second.get() != first);
         QCOMPARE(file.count("clientes"), std::int64_t(1));
     }
@@ -36,10 +36,10 @@ private slots:
         TempDatabase file;
         auto &dbEngine = engine::DBEngine::instance();
         dbEngine.setLocation(file.pathStd());
-        dbEngine.OpenDatabase("bd1");
+        dbEngine.openDatabase("bd1");
         QVERIFY(QFile::remove(file.path()));
         try {
-            dbEngine.OpenDatabase("bd1");
+            dbEngine.openDatabase("bd1");
             QFAIL("a deleted file opened");
         } catch (const engine::EngineError &e) {
             QCOMPARE(e.number(), engine::err::kFileNotFound);

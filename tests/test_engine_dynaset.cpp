@@ -106,9 +106,9 @@ private slots:
         QFETCH(QString, key);
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), source.toStdString());
-        QVERIFY(rs.RecordCount() > 0);
-        QCOMPARE(rs.RecordCount(), file.count(view.toStdString()));
-        QCOMPARE(rs.AbsolutePosition(), 0);
+        QVERIFY(rs.recordCount() > 0);
+        QCOMPARE(rs.recordCount(), file.count(view.toStdString()));
+        QCOMPARE(rs.absolutePosition(), 0);
         auto db = file.open();
         engine::Statement expected(db->handle(), "SELECT * FROM " + view.toStdString() + " ORDER BY " +
                                                      (key == "NumeroContrato" ? "\"Clientes.NumeroCliente\", NumeroContrato" : key.toStdString()),
@@ -121,8 +121,8 @@ private slots:
         for (std::int64_t row = 0; expected.step(); ++row)
             for (int c = 0; c < rs.columnCount(); ++c)
                 QCOMPARE(rs.value(row, c), expected.column(c));
-        rs.MoveLast();
-        QCOMPARE(rs.AbsolutePosition(), rs.RecordCount() - 1);
+        rs.moveLast();
+        QCOMPARE(rs.absolutePosition(), rs.recordCount() - 1);
     }
 
     void columnsResolveToBaseTables_data() {
@@ -202,13 +202,13 @@ private slots:
         QFETCH(Value, stored);
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), source.toStdString());
-        rs.Move(1);  // not the first row, so that the key really picks the row
+        rs.move(1);  // not the first row, so that the key really picks the row
         const Value key = rs.current(::column(rs, keyColumn.toUtf8().constData()));
         const int target = ::column(rs, column.toUtf8().constData());
         rs.setValue(target, typed.toStdString());
         QVERIFY(rs.hasPendingEdits());
         QCOMPARE(rs.current(target), stored);  // shown at once, not yet written
-        rs.Update();
+        rs.update();
         QVERIFY(!rs.hasPendingEdits());
         auto db = file.open();
         engine::Statement read(db->handle(), check.toStdString(), db->path());
@@ -224,15 +224,15 @@ private slots:
         Dynaset rs(file.open(), kModificados);
         const int client = column(rs, "Clientes.NumeroCliente");
         std::int64_t first = -1, second = -1;
-        for (std::int64_t i = 0; i + 1 < rs.RecordCount(); ++i)
+        for (std::int64_t i = 0; i + 1 < rs.recordCount(); ++i)
             if (rs.value(i, client) == rs.value(i + 1, client)) {
                 first = i;
                 second = i + 1;
             }
         QVERIFY(first >= 0);
-        rs.Move(first);
+        rs.move(first);
         rs.setValue(column(rs, "Localidad"), "Ferrol");
-        rs.Update();
+        rs.update();
         QCOMPARE(rs.value(second, column(rs, "Localidad")), text("Ferrol"));
         QVERIFY(rs.value(first, column(rs, "NumeroContrato")) != rs.value(second, column(rs, "NumeroContrato")));
     }
@@ -280,14 +280,14 @@ private slots:
         const Value contract = rs.current(column(rs, "NumeroContrato"));
         rs.setValue(column(rs, "TipoContrato"), "traspaso");
         rs.setValue(column(rs, "Contratos.NumeroCliente"), "999");  // no such client
-        QCOMPARE(errorOf([&] { rs.Update(); }), engine::err::kConstraint);
+        QCOMPARE(errorOf([&] { rs.update(); }), engine::err::kConstraint);
         QVERIFY(rs.hasPendingEdits());
         auto db = file.open();
         engine::Statement read(db->handle(), "SELECT TipoContrato FROM contratos WHERE NumeroContrato = ?1", db->path());
         read.bind(1, contract);
         QVERIFY(read.step());
         QVERIFY(read.column(0) != text("traspaso"));
-        rs.CancelUpdate();
+        rs.cancelUpdate();
         QVERIFY(!rs.hasPendingEdits());
         QVERIFY(rs.current(column(rs, "TipoContrato")) != text("traspaso"));
     }
@@ -297,46 +297,46 @@ private slots:
     void pendingNewRowDroppedOnRequery() {
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), kModificados);
-        const std::int64_t before = rs.RecordCount();
+        const std::int64_t before = rs.recordCount();
         const std::int64_t contracts = file.count("contratos");
         rs.setValue(column(rs, "ContratoModificado"), Value(std::int64_t{0}));
-        rs.Update();
-        rs.AddNew();
+        rs.update();
+        rs.addNew();
         QVERIFY(rs.isNewRow());
-        QCOMPARE(rs.AbsolutePosition(), -1);
+        QCOMPARE(rs.absolutePosition(), -1);
         QCOMPARE(rs.current(column(rs, "ContratoActivo")), whole(0));  // the table's value for a new row
         rs.setValue(column(rs, "ContratoActivo"), Value(std::int64_t{0}));  // handing back the blank value
         QVERIFY(!rs.hasPendingEdits());
-        rs.Requery();
+        rs.requery();
         QVERIFY(!rs.isNewRow());
-        QCOMPARE(rs.RecordCount(), before - 1);
+        QCOMPARE(rs.recordCount(), before - 1);
         QCOMPARE(file.count("contratos"), contracts);
-        QCOMPARE(rs.AbsolutePosition(), 0);
+        QCOMPARE(rs.absolutePosition(), 0);
     }
 
     void unchangedNewRowIsNotStored() {
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), kClientesPendientes);
         const std::int64_t clients = file.count("clientes");
-        rs.Move(2);
-        rs.AddNew();
+        rs.move(2);
+        rs.addNew();
         rs.setValue(column(rs, "Nombre"), "");
-        rs.Update();
+        rs.update();
         QVERIFY(!rs.isNewRow());
-        QCOMPARE(rs.AbsolutePosition(), 2);  // back where it was
+        QCOMPARE(rs.absolutePosition(), 2);  // back where it was
         QCOMPARE(file.count("clientes"), clients);
     }
 
     void newRowIsStoredAndJoinsTheEnd() {
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), kClientesPendientes);
-        const std::int64_t rows = rs.RecordCount();
-        rs.AddNew();
+        const std::int64_t rows = rs.recordCount();
+        rs.addNew();
         rs.setValue(column(rs, "Nombre"), "Nuevo");
         rs.setValue(column(rs, "Edad"), "33");
-        rs.Update();
-        QCOMPARE(rs.RecordCount(), rows + 1);
-        QCOMPARE(rs.AbsolutePosition(), rows);
+        rs.update();
+        QCOMPARE(rs.recordCount(), rows + 1);
+        QCOMPARE(rs.absolutePosition(), rows);
         QCOMPARE(rs.current(column(rs, "Nombre")), text("Nuevo"));
         QCOMPARE(rs.current(column(rs, "NumeroCliente")), file.scalar("SELECT max(NumeroCliente) FROM clientes"));
         QCOMPARE(rs.current(column(rs, "ClienteAceptado")), whole(0));
@@ -346,16 +346,16 @@ private slots:
     void newContractThroughTheJoin() {
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), kModificados);
-        rs.AddNew();
+        rs.addNew();
         rs.setValue(column(rs, "Contratos.NumeroCliente"), "1");
         rs.setValue(column(rs, "TipoContrato"), "alquiler");
         rs.setValue(column(rs, "ContratoModificado"), "1");
-        rs.Update();
+        rs.update();
         QCOMPARE(rs.current(column(rs, "Nombre")), file.scalar("SELECT Nombre FROM clientes WHERE NumeroCliente = 1"));
-        rs.AddNew();
+        rs.addNew();
         rs.setValue(column(rs, "Nombre"), "x");
         rs.setValue(column(rs, "TipoContrato"), "y");
-        QCOMPARE(errorOf([&] { rs.Update(); }), engine::err::kCannotUpdate);
+        QCOMPARE(errorOf([&] { rs.update(); }), engine::err::kCannotUpdate);
     }
 
     void deleteRows_data() {
@@ -381,13 +381,13 @@ private slots:
         const std::int64_t goneBefore = file.count(gone.toStdString());
         const std::int64_t keptBefore = file.count(kept.toStdString());
         Dynaset rs(file.open(), source.toStdString());
-        const std::int64_t rows = rs.RecordCount();
+        const std::int64_t rows = rs.recordCount();
         const std::int64_t last = rows - 1;
         const Value nextToLast = rs.value(last - 1, 1);
-        rs.MoveLast();
-        QCOMPARE(errorOf([&] { rs.Delete(last); }), error);
-        QCOMPARE(rs.RecordCount(), rows - 1);
-        QCOMPARE(rs.AbsolutePosition(), rows - 2);
+        rs.moveLast();
+        QCOMPARE(errorOf([&] { rs.remove(last); }), error);
+        QCOMPARE(rs.recordCount(), rows - 1);
+        QCOMPARE(rs.absolutePosition(), rows - 2);
         QCOMPARE(rs.current(1), nextToLast);
         QCOMPARE(file.count(gone.toStdString()), goneBefore - 1);
         QCOMPARE(file.count(kept.toStdString()), keptBefore);
@@ -396,23 +396,23 @@ private slots:
     void clientWithPropertiesIsNotDeleted() {
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), kClientesPendientes);
-        const std::int64_t rows = rs.RecordCount();
-        QCOMPARE(errorOf([&] { rs.Delete(0); }), engine::err::kConstraint);
-        QCOMPARE(rs.RecordCount(), rows);
+        const std::int64_t rows = rs.recordCount();
+        QCOMPARE(errorOf([&] { rs.remove(0); }), engine::err::kConstraint);
+        QCOMPARE(rs.recordCount(), rows);
         QCOMPARE(file.count("ClientesPendientes"), rows);
     }
 
     void emptyQueueAndBadSources() {
         TempDatabase file;
         Dynaset rs(file.open(), kClientesPendientes);
-        QCOMPARE(rs.RecordCount(), 0);
-        QCOMPARE(rs.AbsolutePosition(), -1);
+        QCOMPARE(rs.recordCount(), 0);
+        QCOMPARE(rs.absolutePosition(), -1);
         QVERIFY(!rs.hasCurrent());
-        rs.MoveFirst();
-        rs.MoveLast();
+        rs.moveFirst();
+        rs.moveLast();
         QCOMPARE(errorOf([&] { rs.setValue(column(rs, "Nombre"), "x"); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.current(0); }), engine::err::kNoCurrentRecord);
-        QCOMPARE(errorOf([&] { rs.Move(0); }), engine::err::kNoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs.move(0); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { Dynaset(file.open(), "select * from [ClientesPerdidos]"); }), engine::err::kObjectNotFound);
         QCOMPARE(errorOf([&] { Dynaset(file.open(), "delete from clientes"); }), engine::err::kCannotUpdate);
     }
@@ -421,10 +421,10 @@ private slots:
     void computedSourceIsReadOnly() {
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), "select NumeroCliente, Nombre || ' ' || PrimerApellido AS NombreCompleto from clientes order by 1 desc");
-        QCOMPARE(rs.RecordCount(), file.count("clientes"));
+        QCOMPARE(rs.recordCount(), file.count("clientes"));
         QCOMPARE(rs.current(0), file.scalar("SELECT max(NumeroCliente) FROM clientes"));
         QCOMPARE(errorOf([&] { rs.setValue(1, "x"); }), engine::err::kCannotUpdate);
-        QCOMPARE(errorOf([&] { rs.AddNew(); }), engine::err::kCannotUpdate);
+        QCOMPARE(errorOf([&] { rs.addNew(); }), engine::err::kCannotUpdate);
     }
 
     // Past one page of rows: every position reads the right row, the last among them.
@@ -432,7 +432,7 @@ private slots:
         TempDatabase file;
         data::fillBulk(*file.open(), 5000);
         Dynaset rs(file.open(), kServicio);
-        QCOMPARE(rs.RecordCount(), file.count("PropiedadesPendientesServicio"));
+        QCOMPARE(rs.recordCount(), file.count("PropiedadesPendientesServicio"));
         auto db = file.open();
         engine::Statement keys(db->handle(), "SELECT NumeroPropiedad, Calle FROM PropiedadesPendientesServicio ORDER BY 1",
                                db->path());
@@ -442,11 +442,11 @@ private slots:
             QCOMPARE(rs.value(row, key), keys.column(0));
             QCOMPARE(rs.value(row, street), keys.column(1));
         }
-        rs.MoveLast();
+        rs.moveLast();
         QCOMPARE(rs.current(key), file.scalar("SELECT max(NumeroPropiedad) FROM PropiedadesPendientesServicio"));
-        rs.Move(rs.RecordCount() / 2);
+        rs.move(rs.recordCount() / 2);
         rs.setValue(street, "Calle Nueva");
-        rs.Update();
+        rs.update();
         QCOMPARE(file.scalar("SELECT count(*) FROM propiedades WHERE Calle = 'Calle Nueva'"), whole(1));
     }
 
@@ -470,7 +470,7 @@ private slots:
         Dynaset rs(file.open(), kTasacion);
         for (int i = 0; i < 40; ++i) {
             rs.setValue(column(rs, "Servicio"), "servicio " + std::to_string(i));
-            rs.Update();
+            rs.update();
         }
         for (auto &process : processes) {
             QVERIFY(process->waitForFinished(120000));

@@ -145,25 +145,25 @@ private slots:
         QVERIFY(file.count(queue == 0 ? "ClientesPendientes" : "ConsultaContratosModificados") != n);
 
         // Walk as the data bar does; a third of the way the background reader may go on.
-        QCOMPARE(rs.RecordCount(), n);
+        QCOMPARE(rs.recordCount(), n);
         std::vector<Value> shown(static_cast<size_t>(n));
         const std::vector<std::int64_t> order = walkOrder(static_cast<Walk>(walk), n);
         for (size_t i = 0; i < order.size(); ++i) {
             if (i == order.size() / 3)
                 hold.release();
-            rs.Move(order[i]);
-            QCOMPARE(rs.AbsolutePosition(), order[i]);
+            rs.move(order[i]);
+            QCOMPARE(rs.absolutePosition(), order[i]);
             shown[static_cast<size_t>(order[i])] = rs.current(keyColumn);
         }
         // Each position shows its entry of the opening; the one deleted since shows no values.
         for (std::int64_t p = 0; p < n; ++p)
             QCOMPARE(shown[static_cast<size_t>(p)], p == gone ? Value() : opening[static_cast<size_t>(p)]);
         // The next reading lists the queue as it is now.
-        rs.Requery();
+        rs.requery();
         rs.loadAllKeys();
         const std::vector<Value> now = column0(file, q.keysSql);
-        QCOMPARE(rs.RecordCount(), static_cast<std::int64_t>(now.size()));
-        rs.MoveLast();
+        QCOMPARE(rs.recordCount(), static_cast<std::int64_t>(now.size()));
+        rs.moveLast();
         QCOMPARE(rs.current(keyColumn), now.back());
     }
 
@@ -174,18 +174,18 @@ private slots:
         data::fillBulk(*file.open(), 60);
         Dynaset rs(file.open(), kClientes);
         const int name = rs.columnIndex("Nombre");
-        rs.Move(40);
+        rs.move(40);
         const Value key = rs.current(rs.columnIndex("NumeroCliente"));
         const std::string k = std::to_string(std::get<std::int64_t>(key));
         file.exec("DELETE FROM propiedades WHERE NumeroCliente = " + k + "; DELETE FROM contratos WHERE NumeroCliente = " +
                   k + "; DELETE FROM clientes WHERE NumeroCliente = " + k);
         const auto totalBefore = file.scalar("SELECT total(length(Nombre)) FROM clientes");
-        rs.Move(41);
-        rs.Move(40);
+        rs.move(41);
+        rs.move(40);
         QCOMPARE(rs.current(name), Value());
         rs.setValue(name, "Otro");
         try {
-            rs.Update();
+            rs.update();
             QFAIL("an edit of a deleted entry was accepted");
         } catch (const engine::EngineError &e) {
             QCOMPARE(e.number(), engine::err::kRecordDeleted);
@@ -193,10 +193,10 @@ private slots:
         }
         QCOMPARE(file.scalar("SELECT total(length(Nombre)) FROM clientes"), totalBefore);
         QVERIFY(rs.hasPendingEdits());
-        rs.CancelUpdate();
-        rs.Move(41);
+        rs.cancelUpdate();
+        rs.move(41);
         QVERIFY(rs.current(name) != Value());
-        QCOMPARE(rs.RecordCount(), std::int64_t{60});
+        QCOMPARE(rs.recordCount(), std::int64_t{60});
     }
 
     // Values are read fresh: an entry another program changed shows its new values when it becomes
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(rs.value(5, name) != text("Cambiado"));
         file.exec("UPDATE clientes SET Nombre = 'Cambiado' WHERE NumeroCliente = " +
                   std::to_string(std::get<std::int64_t>(rs.value(5, rs.columnIndex("NumeroCliente")))));
-        rs.Move(5);
+        rs.move(5);
         QCOMPARE(rs.current(name), text("Cambiado"));
     }
 };

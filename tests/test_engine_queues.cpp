@@ -157,7 +157,7 @@ private slots:
         QVERIFY(expected.size() > 250);
         const auto n = static_cast<std::int64_t>(expected.size());
         Dynaset rs(file.open(), source.toStdString());
-        QCOMPARE(rs.RecordCount(), n);
+        QCOMPARE(rs.recordCount(), n);
         QCOMPARE(rs.columnCount(), static_cast<int>(expected.front().size()));
         std::vector<std::int64_t> order;
         for (std::int64_t i = 0; i < n; ++i)
@@ -167,7 +167,7 @@ private slots:
         for (std::int64_t row : order)
             for (int c = 0; c < rs.columnCount(); ++c)
                 QCOMPARE(rs.value(row, c), expected[static_cast<size_t>(row)][static_cast<size_t>(c)]);
-        rs.MoveLast();
+        rs.moveLast();
         QCOMPARE(rs.current(0), expected.back().front());
     }
 
@@ -182,10 +182,10 @@ private slots:
         const auto n = static_cast<std::int64_t>(keys.size());
         Dynaset rs(file.open(), "select * from [ClientesPendientes] Order by [NumeroCliente]");
         const int accepted = rs.columnIndex("ClienteAceptado");
-        rs.Move(3);
+        rs.move(3);
         rs.setValue(accepted, "1");
-        rs.Update();
-        QCOMPARE(rs.RecordCount(), n);
+        rs.update();
+        QCOMPARE(rs.recordCount(), n);
         QCOMPARE(rs.current(0), keys[3][0]);
         QCOMPARE(rs.current(accepted), Value(std::int64_t{1}));
         for (std::int64_t row = 0; row < n; ++row)  // later pages follow on from the first
@@ -193,25 +193,25 @@ private slots:
 
         const std::string gone = std::to_string(std::get<std::int64_t>(keys[static_cast<size_t>(n / 2)][0]));
         file.exec("DELETE FROM propiedades WHERE NumeroCliente = " + gone + "; DELETE FROM contratos WHERE NumeroCliente = " + gone);
-        rs.Delete(n / 2);
+        rs.remove(n / 2);
         keys.erase(keys.begin() + n / 2);
-        QCOMPARE(rs.RecordCount(), n - 1);
+        QCOMPARE(rs.recordCount(), n - 1);
         for (std::int64_t row : {n / 2 - 1, n / 2, n / 2 + 1, n - 2, std::int64_t{0}})
             QCOMPARE(rs.value(row, 0), keys[static_cast<size_t>(row)][0]);
 
-        rs.AddNew();
+        rs.addNew();
         rs.setValue(rs.columnIndex("Nombre"), "Nueva");
-        rs.Update();
-        QCOMPARE(rs.RecordCount(), n);
-        QCOMPARE(rs.AbsolutePosition(), n - 1);
+        rs.update();
+        QCOMPARE(rs.recordCount(), n);
+        QCOMPARE(rs.absolutePosition(), n - 1);
         QCOMPARE(rs.current(0), file.scalar("SELECT max(NumeroCliente) FROM clientes"));
         QCOMPARE(rs.value(n - 2, 0), keys.back()[0]);
 
-        rs.Requery();
+        rs.requery();
         const auto now = rowsOf(file, query);
-        QCOMPARE(rs.RecordCount(), static_cast<std::int64_t>(now.size()));
-        QCOMPARE(rs.RecordCount(), n - 1);  // the accepted client has left
-        rs.MoveLast();
+        QCOMPARE(rs.recordCount(), static_cast<std::int64_t>(now.size()));
+        QCOMPARE(rs.recordCount(), n - 1);  // the accepted client has left
+        rs.moveLast();
         QCOMPARE(rs.current(0), now.back()[0]);
         QCOMPARE(rs.value(3, 0), now[3][0]);
     }

@@ -99,19 +99,19 @@ private slots:
         TempDatabase file;
         file.exec("INSERT INTO clientes (Nombre) VALUES ('dueña')");
         auto db = file.open();
-        auto rs = db->OpenRecordset(table.toStdString());
-        rs->AddNew();
+        auto rs = db->openRecordset(table.toStdString());
+        rs->addNew();
         if (table != "clientes" && column != "NumeroCliente")
             rs->setField("NumeroCliente", std::int64_t{1});
         QCOMPARE(errorOf([&] { rs->setField(column.toStdString(), input.toStdString()); }), error);
         if (error != 0) {
-            rs->Close();
+            rs->close();
             QCOMPARE(file.count(table.toStdString()), table == "clientes" ? 1 : 0);
             return;
         }
-        rs->Update();
-        rs->MoveToLastModified();
-        QCOMPARE(rs->Fields(column.toStdString()), stored);
+        rs->update();
+        rs->moveToLastModified();
+        QCOMPARE(rs->field(column.toStdString()), stored);
         QCOMPARE(file.count("clientes"), table == "clientes" ? 2 : 1);  // nothing dropped by the stored text
     }
 
@@ -119,8 +119,8 @@ private slots:
         TempDatabase file;
         file.exec("INSERT INTO clientes (Nombre) VALUES ('dueña')");
         auto db = file.open();
-        auto rs = db->OpenRecordset("contratos");
-        rs->AddNew();
+        auto rs = db->openRecordset("contratos");
+        rs->addNew();
         rs->setField("NumeroCliente", std::int64_t{1});
         rs->setField("ContratoActivo", std::int64_t{1});
         rs->setField("ContratoModificado", std::int64_t{-1});
@@ -128,14 +128,14 @@ private slots:
         QCOMPARE(errorOf([&] { rs->setFieldDate("FechaCumplimiento", 2023, 2, 29); }), engine::err::kConversion);
         QCOMPARE(errorOf([&] { rs->setField("NumeroContrato", std::int64_t{9}); }), engine::err::kCannotUpdateField);
         QCOMPARE(errorOf([&] { rs->setField("TipoContrato", std::int64_t{12}); }), 0);
-        rs->Update();
-        rs->MoveToLastModified();
-        QCOMPARE(rs->Fields("ContratoActivo"), whole(1));
-        QCOMPARE(rs->Fields("ContratoModificado"), whole(1));
-        QCOMPARE(rs->Fields("FechaAlta"), text("2024-02-29"));
-        QCOMPARE(rs->Fields("TipoContrato"), text("12"));
-        QVERIFY(engine::isNull(rs->Fields("FechaCumplimiento")));
-        QCOMPARE(rs->Fields("ContratoCumplido"), whole(0));
+        rs->update();
+        rs->moveToLastModified();
+        QCOMPARE(rs->field("ContratoActivo"), whole(1));
+        QCOMPARE(rs->field("ContratoModificado"), whole(1));
+        QCOMPARE(rs->field("FechaAlta"), text("2024-02-29"));
+        QCOMPARE(rs->field("TipoContrato"), text("12"));
+        QVERIFY(engine::isNull(rs->field("FechaCumplimiento")));
+        QCOMPARE(rs->field("ContratoCumplido"), whole(0));
         QCOMPARE(file.scalar("SELECT typeof(FechaAlta) || ' ' || length(FechaAlta) FROM contratos"), text("text 10"));
     }
 
@@ -144,33 +144,33 @@ private slots:
         TempDatabase file;
         file.exec("INSERT INTO clientes (Nombre) VALUES ('primera'), ('segunda')");
         auto db = file.open();
-        auto rs = db->OpenRecordset("CLIENTES");  // names match without regard to case
-        QCOMPARE(rs->Fields("Nombre"), text("primera"));
-        rs->AddNew();
+        auto rs = db->openRecordset("CLIENTES");  // names match without regard to case
+        QCOMPARE(rs->field("Nombre"), text("primera"));
+        rs->addNew();
         rs->setField("nombre", "tercera");
-        rs->Update();
-        QCOMPARE(rs->Fields("Nombre"), text("primera"));
-        rs->MoveLast();
-        QCOMPARE(rs->Fields("Nombre"), text("tercera"));
-        QCOMPARE(rs->Fields("NumeroCliente"), whole(3));
-        QCOMPARE(rs->Fields("ClienteAceptado"), whole(0));
-        QVERIFY(engine::isNull(rs->Fields("Pais")));
+        rs->update();
+        QCOMPARE(rs->field("Nombre"), text("primera"));
+        rs->moveLast();
+        QCOMPARE(rs->field("Nombre"), text("tercera"));
+        QCOMPARE(rs->field("NumeroCliente"), whole(3));
+        QCOMPARE(rs->field("ClienteAceptado"), whole(0));
+        QVERIFY(engine::isNull(rs->field("Pais")));
     }
 
     void misuseGivesEngineErrors() {
         TempDatabase file;
         auto db = file.open();
-        QCOMPARE(errorOf([&] { db->OpenRecordset("clientela"); }), engine::err::kObjectNotFound);
-        QCOMPARE(errorOf([&] { db->OpenRecordset("ClientesPendientes"); }), engine::err::kObjectNotFound);
-        auto rs = db->OpenRecordset("clientes");
-        QCOMPARE(errorOf([&] { rs->Fields("Nombre"); }), engine::err::kNoCurrentRecord);
-        QCOMPARE(errorOf([&] { rs->MoveLast(); }), engine::err::kNoCurrentRecord);
+        QCOMPARE(errorOf([&] { db->openRecordset("clientela"); }), engine::err::kObjectNotFound);
+        QCOMPARE(errorOf([&] { db->openRecordset("ClientesPendientes"); }), engine::err::kObjectNotFound);
+        auto rs = db->openRecordset("clientes");
+        QCOMPARE(errorOf([&] { rs->field("Nombre"); }), engine::err::kNoCurrentRecord);
+        QCOMPARE(errorOf([&] { rs->moveLast(); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { rs->setField("Nombre", "x"); }), engine::err::kNoEditInProgress);
-        QCOMPARE(errorOf([&] { rs->Update(); }), engine::err::kNoEditInProgress);
-        rs->AddNew();
+        QCOMPARE(errorOf([&] { rs->update(); }), engine::err::kNoEditInProgress);
+        rs->addNew();
         QCOMPARE(errorOf([&] { rs->setField("Apodo", "x"); }), engine::err::kFieldNotFound);
-        rs->Close();
-        QCOMPARE(errorOf([&] { rs->AddNew(); }), engine::err::kObjectClosed);
+        rs->close();
+        QCOMPARE(errorOf([&] { rs->addNew(); }), engine::err::kObjectClosed);
         QCOMPARE(file.count("clientes"), 0);
     }
 
@@ -178,16 +178,16 @@ private slots:
     void refusedRowStoresNothing() {
         TempDatabase file;
         auto db = file.open();
-        auto rs = db->OpenRecordset("propiedades");
-        rs->AddNew();
+        auto rs = db->openRecordset("propiedades");
+        rs->addNew();
         rs->setField("NumeroCliente", "42");  // no such client
         rs->setField("Calle", "Mayor");
-        QCOMPARE(errorOf([&] { rs->Update(); }), engine::err::kConstraint);
+        QCOMPARE(errorOf([&] { rs->update(); }), engine::err::kConstraint);
         QCOMPARE(file.count("propiedades"), 0);
         file.exec("INSERT INTO clientes (Nombre) VALUES ('Ana')");
-        rs->AddNew();
+        rs->addNew();
         rs->setField("NumeroCliente", "1");
-        rs->Update();
+        rs->update();
         QCOMPARE(file.count("propiedades"), 1);
     }
 
@@ -195,10 +195,10 @@ private slots:
         TempDatabase file;
         {
             auto db = file.open();
-            auto rs = db->OpenRecordset("clientes");
-            rs->AddNew();
+            auto rs = db->openRecordset("clientes");
+            rs->addNew();
             rs->setField("Nombre", "sin guardar");
-            rs->Close();
+            rs->close();
         }
         QCOMPARE(file.count("clientes"), 0);
     }
@@ -208,10 +208,10 @@ private slots:
         auto db = file.open();
         {
             engine::Transaction outer(*db);
-            auto rs = db->OpenRecordset("clientes");
-            rs->AddNew();
+            auto rs = db->openRecordset("clientes");
+            rs->addNew();
             rs->setField("Nombre", "a");
-            rs->Update();  // a savepoint inside the outer transaction
+            rs->update();  // a savepoint inside the outer transaction
             {
                 engine::Transaction inner(*db);
                 engine::execute(db->handle(), "INSERT INTO clientes (Nombre) VALUES ('b')", db->path());
@@ -298,14 +298,14 @@ private slots:
         QCOMPARE(engine.resolve("bd1"), expected);
         QCOMPARE(engine.resolve("bd1.mdb"), expected);
         QCOMPARE(engine.resolve("BD1"), expected);
-        QCOMPARE(errorOf([&] { engine.OpenDatabase("bd1"); }), 0);
+        QCOMPARE(errorOf([&] { engine.openDatabase("bd1"); }), 0);
         std::filesystem::current_path(previous);
 
         QTemporaryDir elsewhere;
         engine.setLocation(elsewhere.filePath("proyecto/bd1.mdb").toStdString());
         QCOMPARE(engine.resolve("bd1"), elsewhere.filePath("proyecto/bd1.mdb").toStdString());
         QCOMPARE(engine.resolve("bd1.mdb"), elsewhere.filePath("proyecto/bd1.mdb").toStdString());
-        QCOMPARE(errorOf([&] { engine.OpenDatabase("bd1"); }), engine::err::kFileNotFound);
+        QCOMPARE(errorOf([&] { engine.openDatabase("bd1"); }), engine::err::kFileNotFound);
         QVERIFY(!std::filesystem::exists(elsewhere.filePath("proyecto/bd1.mdb").toStdString()));
     }
 
@@ -330,10 +330,10 @@ private slots:
         // This process writes too, through its own connection, while they run.
         auto db = file.open();
         for (int i = 0; i < kEach; ++i) {
-            auto rs = db->OpenRecordset("clientes");
-            rs->AddNew();
+            auto rs = db->openRecordset("clientes");
+            rs->addNew();
             rs->setField("Nombre", "local" + std::to_string(i));
-            rs->Update();
+            rs->update();
         }
         for (auto &process : processes) {
             QVERIFY(process->waitForFinished(120000));

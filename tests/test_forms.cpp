@@ -19,6 +19,10 @@
 #include "toolkit/translations.h"
 #include "toolkit/twips.h"
 
+Q_DECLARE_METATYPE(toolkit::Buttons)
+Q_DECLARE_METATYPE(toolkit::Icon)
+Q_DECLARE_METATYPE(toolkit::Answer)
+
 using namespace toolkit;
 using testsupport::flushDeletes;
 using testsupport::userClick;
@@ -67,8 +71,8 @@ protected:
         command1_->setObjectName(QStringLiteral("Command1"));
         setTabOrder({text1_, command1_, options_[0], options_[1], options_[2], options_[3], options_[4]});
     }
-    void Form_Load() override { ++loads; }
-    void Form_Unload() override { ++unloads; }
+    void onLoad() override { ++loads; }
+    void onUnload() override { ++unloads; }
     void controlsDestroyed() override {
         text1_ = nullptr;
         command1_ = nullptr;
@@ -120,13 +124,13 @@ private slots:
     }
 
     void showBringsToFrontAndOnlyActivatesWhenShown() {
-        a_->Show();
+        a_->show();
         QVERIFY(QTest::qWaitForWindowActive(a_->window()));
         QCOMPARE(a_->window()->focusWidget(), a_->Text1());  // first of the tab order
-        b_->Show();
+        b_->show();
         QVERIFY(QTest::qWaitForWindowActive(b_->window()));
         a_->Text1()->setText(QStringLiteral("kept"));
-        a_->Show();
+        a_->show();
         QVERIFY(QTest::qWaitForWindowActive(a_->window()));
         QCOMPARE(a_->loads, 1);
         QCOMPARE(a_->Text1()->text(), QStringLiteral("kept"));
@@ -134,26 +138,26 @@ private slots:
     }
 
     void hideKeepsContents() {
-        a_->Show();
-        b_->Show();
+        a_->show();
+        b_->show();
         a_->Text1()->setText(QStringLiteral("abc"));
-        a_->Hide();
+        a_->hide();
         QVERIFY(a_->isLoaded());
         QVERIFY(!a_->isVisible());
         QCOMPARE(a_->Text1()->text(), QStringLiteral("abc"));  // readable while hidden
-        a_->Show();
+        a_->show();
         QCOMPARE(a_->Text1()->text(), QStringLiteral("abc"));
         QCOMPARE(a_->loads, 1);
         QCOMPARE(a_->unloads, 0);
     }
 
     void unloadRunsHandlerDestroysControlsKeepsVariables() {
-        b_->Show();
-        a_->Show();
+        b_->show();
+        a_->show();
         a_->buttonClicks = 7;
         a_->Text1()->setText(QStringLiteral("abc"));
         QPointer<QLineEdit> old = a_->Text1();
-        a_->Unload();
+        a_->unload();
         QVERIFY(!a_->isLoaded());
         QCOMPARE(a_->unloads, 1);
         QCOMPARE(a_->buttonClicks, 7);
@@ -161,18 +165,18 @@ private slots:
         QVERIFY(old.isNull());
         QCOMPARE(a_->Text1()->text(), QString());  // loaded afresh from the design
         QCOMPARE(a_->loads, 2);
-        a_->Unload();
+        a_->unload();
         QCOMPARE(a_->unloads, 2);
-        a_->Unload();  // unloading an unloaded window does nothing
+        a_->unload();  // unloading an unloaded window does nothing
         QCOMPARE(a_->unloads, 2);
     }
 
     void handlerMayUnloadItsOwnWindowAndGoOn() {
-        a_->Show();
+        a_->show();
         a_->onButton = [this] {
-            a_->Unload();
+            a_->unload();
             a_->optionClicks << QStringLiteral("after");  // still runs; the widget is not gone yet
-            b_->Show();
+            b_->show();
         };
         userClick(a_->Command1());
         QCOMPARE(a_->unloads, 1);
@@ -184,8 +188,8 @@ private slots:
     }
 
     void closeBoxUnloads() {
-        a_->Show();
-        b_->Show();
+        a_->show();
+        b_->show();
         QVERIFY(!a_->window()->close());  // the widget itself is not closed: the unload deletes it
         QVERIFY(!a_->isLoaded());
         QCOMPARE(a_->unloads, 1);
@@ -193,15 +197,15 @@ private slots:
     }
 
     void endVanishesWithoutUnloadHandlers() {
-        a_->Show();
+        a_->show();
         b_->window();
-        rt_->setMousePointer(vbHourglass);
-        rt_->End();
+        rt_->setBusy(true);
+        rt_->end();
         QVERIFY(rt_->ended());
         QVERIFY(!a_->isLoaded());
         QVERIFY(!b_->isLoaded());
         QCOMPARE(a_->unloads + b_->unloads, 0);
-        QCOMPARE(rt_->mousePointer(), int(vbDefault));
+        QVERIFY(!rt_->busy());
     }
 
     void lastVisibleWindow_data() {
@@ -220,9 +224,9 @@ private slots:
         QFETCH(bool, bHasCloseBox);
         QFETCH(bool, ends);
         b_ = std::make_unique<TestForm>(*rt_, QStringLiteral("FormB"), bHasCloseBox);
-        a_->Show();
-        if (showB) b_->Show();
-        if (hideB) b_->Hide();
+        a_->show();
+        if (showB) b_->show();
+        if (hideB) b_->hide();
         QCoreApplication::processEvents();
         QVERIFY(!rt_->ended());
         a_->window()->close();  // the user's close box
@@ -234,11 +238,11 @@ private slots:
     void endCheckOutsideHandlers() {
         // Called from outside any handler, each window operation is its own unit: the check runs
         // when it returns, never while a window is half shown.
-        a_->Show();
-        b_->Show();
-        a_->Unload();
+        a_->show();
+        b_->show();
+        a_->unload();
         QVERIFY(!rt_->ended());
-        b_->Hide();
+        b_->hide();
         QVERIFY(rt_->ended());
     }
 
@@ -251,7 +255,7 @@ private slots:
     void errorBoundary() {
         QFETCH(bool, engineError);
         QFETCH(QString, expected);
-        a_->Show();
+        a_->show();
         bool laterStep = false;
         a_->onButton = [&] {
             if (engineError) throw engine::EngineError(3024, "No se encuentra el archivo 'bd1.mdb'.");
@@ -263,7 +267,7 @@ private slots:
         QVERIFY(!rt_->ended());
         QVERIFY(a_->isVisible());
         QCOMPARE(rt_->shownMessages().size(), size_t(1));
-        const ShownMessage &m = rt_->shownMessages().front();
+        const Message &m = rt_->shownMessages().front();
         QVERIFY2(m.text.contains(expected), qPrintable(m.text));
         if (engineError) QVERIFY(m.text.contains(QStringLiteral("No se encuentra el archivo 'bd1.mdb'.")));
         QCOMPARE(m.title, QStringLiteral("Brezo98 prueba"));
@@ -272,7 +276,7 @@ private slots:
     }
 
     void optionClickOnlyWhenSelectedByUser() {
-        a_->Show();
+        a_->show();
         OptionButton *uno = a_->Option(0), *dos = a_->Option(1), *tres = a_->Option(2);
         userClick(uno);
         QVERIFY(uno->value());
@@ -306,7 +310,7 @@ private slots:
     }
 
     void accessKeyPressesButton() {
-        a_->Show();
+        a_->show();
         QVERIFY(QTest::qWaitForWindowActive(a_->window()));
         QCOMPARE(a_->Command1()->text(), QStringLiteral("&Aceptar"));
         QTest::keyClick(a_->Text1(), Qt::Key_A, Qt::AltModifier);
@@ -338,7 +342,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(QList<int>, keys);
         QFETCH(int, landed);
-        a_->Show();
+        a_->show();
         QVERIFY(QTest::qWaitForWindowActive(a_->window()));
         const int other = start == 2 || start == 3 ? 0 : 2;  // a choice in the other group
         userClick(a_->Option(other));
@@ -386,7 +390,7 @@ private slots:
         QFETCH(QStringList, stops);
         for (int i : selected) a_->Option(i)->setValue(true);
         for (int i : disabled) a_->Option(i)->setEnabled(false);
-        a_->Show();
+        a_->show();
         QVERIFY(QTest::qWaitForWindowActive(a_->window()));
         a_->window()->findChild<QWidget *>(from)->setFocus();
         QCOMPARE(testsupport::tabPresses(a_->window(), int(stops.size())), stops);
@@ -415,7 +419,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, clicks);
-        a_->Show();
+        a_->show();
         QVERIFY(QTest::qWaitForWindowActive(a_->window()));
         QWidget *target = a_->window()->findChild<QWidget *>(focus);
         target->setFocus();
@@ -425,7 +429,7 @@ private slots:
     }
 
     void passwordShowsStars() {
-        a_->Show();
+        a_->show();
         setPasswordChar(a_->Text1());
         QTest::keyClicks(a_->Text1(), QStringLiteral("clave"));
         QCOMPARE(a_->Text1()->text(), QStringLiteral("clave"));
@@ -433,36 +437,51 @@ private slots:
     }
 
     void headlessMessageBoxes() {
-        QCOMPARE(rt_->MsgBox(QStringLiteral("Hola"), vbInformation), int(vbOK));
-        rt_->queueAnswer(vbCancel);
-        QCOMPARE(rt_->MsgBox(QStringLiteral("Error en clave"), vbRetryCancelExclamation, QStringLiteral("Error")),
-                 int(vbCancel));
-        QCOMPARE(rt_->MsgBox(QStringLiteral("x"), 53), int(vbRetry));  // first button when nothing is queued
+        QCOMPARE(rt_->showMessage(nullptr, QStringLiteral("Hola"), Icon::Information), Answer::Ok);
+        rt_->queueAnswer(Answer::Cancel);
+        QCOMPARE(rt_->showMessage(nullptr, QStringLiteral("Error en clave"), Icon::Exclamation, Buttons::RetryCancel,
+                                  QStringLiteral("Error")),
+                 Answer::Cancel);
+        // the first button when nothing is queued
+        QCOMPARE(rt_->showMessage(nullptr, QStringLiteral("x"), Icon::Exclamation, Buttons::RetryCancel), Answer::Retry);
         QCOMPARE(rt_->shownMessages().size(), size_t(3));
         QCOMPARE(rt_->shownMessages()[0].title, QStringLiteral("Brezo98 prueba"));
         QCOMPARE(rt_->shownMessages()[1].title, QStringLiteral("Error"));
-        QCOMPARE(rt_->shownMessages()[1].style, 53);
+        QVERIFY(rt_->shownMessages()[1].buttons == Buttons::RetryCancel && rt_->shownMessages()[1].icon == Icon::Exclamation);
     }
 
     void realMessageBox_data() {
-        QTest::addColumn<int>("style");
+        QTest::addColumn<Buttons>("kind");
+        QTest::addColumn<Icon>("icon");
         QTest::addColumn<QString>("press");
         QTest::addColumn<QStringList>("buttons");
-        QTest::addColumn<int>("icon");
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("qtIcon");
+        QTest::addColumn<Answer>("answer");
         const QStringList retryCancel{QStringLiteral("Reintentar"), QStringLiteral("Cancelar")};
-        QTest::newRow("53 retry") << 53 << "Reintentar" << retryCancel << int(QMessageBox::Warning) << 4;
-        QTest::newRow("53 cancel") << 53 << "Cancelar" << retryCancel << int(QMessageBox::Warning) << 2;
-        QTest::newRow("53 escape") << 53 << "" << retryCancel << int(QMessageBox::Warning) << 2;
-        QTest::newRow("64") << 64 << "Aceptar" << QStringList{"Aceptar"} << int(QMessageBox::Information) << 1;
-        QTest::newRow("0") << 0 << "Aceptar" << QStringList{"Aceptar"} << int(QMessageBox::NoIcon) << 1;
+        const QStringList okCancel{QStringLiteral("Aceptar"), QStringLiteral("Cancelar")};
+        const auto warning = int(QMessageBox::Warning);
+        QTest::newRow("retry") << Buttons::RetryCancel << Icon::Exclamation << "Reintentar" << retryCancel << warning
+                               << Answer::Retry;
+        QTest::newRow("cancel") << Buttons::RetryCancel << Icon::Exclamation << "Cancelar" << retryCancel << warning
+                                << Answer::Cancel;
+        QTest::newRow("escape") << Buttons::RetryCancel << Icon::Exclamation << "" << retryCancel << warning
+                                << Answer::Cancel;
+        QTest::newRow("ok of ok/cancel") << Buttons::OkCancel << Icon::Exclamation << "Aceptar" << okCancel << warning
+                                         << Answer::Ok;
+        QTest::newRow("information") << Buttons::Ok << Icon::Information << "Aceptar" << QStringList{"Aceptar"}
+                                     << int(QMessageBox::Information) << Answer::Ok;
+        QTest::newRow("critical") << Buttons::Ok << Icon::Critical << "Aceptar" << QStringList{"Aceptar"}
+                                  << int(QMessageBox::Critical) << Answer::Ok;
+        QTest::newRow("plain") << Buttons::Ok << Icon::None << "Aceptar" << QStringList{"Aceptar"}
+                               << int(QMessageBox::NoIcon) << Answer::Ok;
     }
     void realMessageBox() {
-        QFETCH(int, style);
+        QFETCH(Buttons, kind);
+        QFETCH(Icon, icon);
         QFETCH(QString, press);
         QFETCH(QStringList, buttons);
-        QFETCH(int, icon);
-        QFETCH(int, answer);
+        QFETCH(int, qtIcon);
+        QFETCH(Answer, answer);
         rt_->setHeadless(false);
         QStringList seen;
         QString title;
@@ -478,22 +497,22 @@ private slots:
             }
             if (press.isEmpty()) QTest::keyClick(box, Qt::Key_Escape);
         });
-        QCOMPARE(rt_->MsgBox(QStringLiteral("Texto"), style), answer);
+        QCOMPARE(rt_->showMessage(nullptr, QStringLiteral("Texto"), icon, kind), answer);
         seen.sort();
         buttons.sort();
         QCOMPARE(seen, buttons);
         QCOMPARE(title, QStringLiteral("Brezo98 prueba"));
-        QCOMPARE(seenIcon, icon);
+        QCOMPARE(seenIcon, qtIcon);
     }
 
-    void mousePointer() {
-        rt_->setMousePointer(vbHourglass);
+    void busyPointer() {
+        rt_->setBusy(true);
         QVERIFY(QApplication::overrideCursor());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        rt_->setMousePointer(vbHourglass);  // stays one hourglass, not two
-        rt_->setMousePointer(vbDefault);
+        rt_->setBusy(true);  // stays one hourglass, not two
+        rt_->setBusy(false);
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(rt_->mousePointer(), int(vbDefault));
+        QVERIFY(!rt_->busy());
     }
 
     void twipsConversion_data() {

@@ -49,7 +49,7 @@ QString render(const engine::Value &value) {
 QList<Row> readRows(const std::string &path, const std::string &sql) {
     engine::Dynaset rows(engine::Database::open(path), sql);
     QList<Row> result;
-    for (std::int64_t r = 0; r < rows.RecordCount(); ++r) {
+    for (std::int64_t r = 0; r < rows.recordCount(); ++r) {
         Row row;
         for (int c = 0; c < rows.columnCount(); ++c)
             row.insert(QString::fromStdString(rows.column(c).name), render(rows.value(r, c)));
@@ -62,8 +62,8 @@ QList<Row> readRows(const std::string &path, const std::string &sql) {
 engine::EngineError refusal(const std::string &path, const std::string &table, const std::string &column,
                             const std::string &text) {
     auto db = engine::Database::open(path);
-    auto rs = db->OpenRecordset(table);
-    rs->AddNew();
+    auto rs = db->openRecordset(table);
+    rs->addNew();
     try {
         rs->setField(column, text);
     } catch (const engine::EngineError &e) {
@@ -113,7 +113,7 @@ private:
     // The user's way in: "Compra, venta y alquiler", "Gestión clientes", "Atención a clientes", "&Aceptar".
     void openThroughMenu() {
         app::FormPrincipal &menu = app_->principal;
-        menu.Show();
+        menu.show();
         for (int option : {3, 11, 12})
             testsupport::userClick(menu.Option(option));
         QCOMPARE(int(menu.seccion), 7);
@@ -153,7 +153,7 @@ void TestIntake::init() {
     settings_ = std::make_unique<testsupport::TempSettings>();
     codes_ = std::make_unique<app::AccessCodes>();
     app_ = std::make_unique<app::AppForms>(*runtime_, *codes_);
-    form_->Show();
+    form_->show();
     QVERIFY(QTest::qWaitForWindowActive(form_->window()));
 }
 
@@ -445,7 +445,7 @@ void TestIntake::store() {
 
     QCOMPARE(runtime_->shownMessages().size(), size_t(1));
     QCOMPARE(runtime_->shownMessages()[0].text, QStringLiteral("Cliente insertado"));
-    QCOMPARE(runtime_->shownMessages()[0].style, int(toolkit::vbInformation));
+    QCOMPARE(runtime_->shownMessages()[0].icon, toolkit::Icon::Information);
     QCOMPARE(runtime_->shownMessages()[0].title, runtime_->title());
     QCOMPARE(texts(), values);  // the form is not emptied
     QCOMPARE(visibility(), shown);

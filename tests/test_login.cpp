@@ -36,7 +36,7 @@ class TestLogin : public QObject {
         rt_ = testsupport::headlessRuntime(settings);
         forms_ = std::make_unique<app::AppForms>(*rt_, *codes_);
         started_ = QDateTime::currentDateTime();
-        rt_->runHandler([this] { user().Show(); });
+        rt_->runHandler([this] { user().show(); });
     }
 
     // Types as a user does (QTest types ASCII only; other text goes in as an input method would).
@@ -248,13 +248,13 @@ private slots:
     }
     void rejectedPasswords() {
         QFETCH(QString, clave);
-        rt_->queueAnswer(vbRetry);
+        rt_->queueAnswer(Answer::Retry);
         login(QStringLiteral("pepe"), clave);
         QCOMPARE(rt_->shownMessages().size(), size_t(1));
-        const ShownMessage &m = rt_->shownMessages().front();
+        const Message &m = rt_->shownMessages().front();
         QCOMPARE(m.text, QStringLiteral("Error en clave"));
         QCOMPARE(m.title, QStringLiteral("Error"));
-        QCOMPARE(m.style, 53);
+        QVERIFY(m.buttons == Buttons::RetryCancel && m.icon == Icon::Exclamation);
         // Retry: back to the login with both texts kept, nothing else changed.
         QVERIFY(user().isVisible());
         QVERIFY(QTest::qWaitForWindowActive(user().window()));
@@ -267,7 +267,7 @@ private slots:
     }
 
     void retryThenCorrectPassword() {
-        rt_->queueAnswer(vbRetry);
+        rt_->queueAnswer(Answer::Retry);
         login(QStringLiteral("pepe"), QStringLiteral("D"));
         userClick(user().Command2());  // "&Reset"
         QTest::keyClicks(user().Clave(), QStringLiteral("d"));
@@ -278,7 +278,7 @@ private slots:
     }
 
     void cancelEnds() {
-        rt_->queueAnswer(vbCancel);
+        rt_->queueAnswer(Answer::Cancel);
         login(QString(), QStringLiteral("z"));
         QVERIFY(rt_->ended());
         QCOMPARE(rt_->shownMessages().size(), size_t(1));  // nothing more is shown
@@ -341,12 +341,12 @@ private slots:
         settings_.reset();
         settings_ = std::make_unique<testsupport::TempSettings>();  // empty settings
         QVERIFY(!codes_->anySet());
-        rt_->queueAnswer(vbRetry);
+        rt_->queueAnswer(Answer::Retry);
         login(QString(), clave);
         QCOMPARE(rt_->shownMessages().size(), size_t(1));
-        const ShownMessage &m = rt_->shownMessages().front();
+        const Message &m = rt_->shownMessages().front();
         QVERIFY2(m.text.contains(QStringLiteral("no hay claves de acceso configuradas")), qPrintable(m.text));
-        QCOMPARE(m.style, 53);
+        QVERIFY(m.buttons == Buttons::RetryCancel && m.icon == Icon::Exclamation);
         QVERIFY(!principal().isLoaded());
         QVERIFY(user().isVisible());
     }

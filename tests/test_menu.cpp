@@ -31,8 +31,8 @@ public:
 
 protected:
     void createControls(QWidget *w) override { designWindow(w, name(), rectTw(2000, 2000, 4000, 3000), Border::Sizable); }
-    void Form_Load() override { ++loads; }
-    void Form_Unload() override { ++unloads; }
+    void onLoad() override { ++loads; }
+    void onUnload() override { ++unloads; }
 };
 
 const int kWorkCodes[] = {2, 4, 6, 7, 8, 9};
@@ -103,7 +103,7 @@ private slots:
             const QString name = app::FormPrincipal::sectionWindowName(code);
             work_[name] = std::make_unique<WorkWindow>(*rt_, name);
         }
-        rt_->runHandler([this] { forms_->user.Show(); });
+        rt_->runHandler([this] { forms_->user.show(); });
     }
 
     void cleanup() {
@@ -202,9 +202,9 @@ private slots:
         QCOMPARE(menu().Label1()->text(), label1);
         QCOMPARE(pressAceptar(), opens);
         if (opens == QLatin1String("message")) {
-            const ShownMessage &m = rt_->shownMessages().back();
+            const Message &m = rt_->shownMessages().back();
             QCOMPARE(m.text, QStringLiteral("Elija alguna opción de la columna derecha"));
-            QCOMPARE(m.style, 64);
+            QCOMPARE(m.icon, Icon::Information);
             QCOMPARE(m.title, rt_->title());
         }
         // "&Aceptar" changes nothing on the menu.
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w->window()));  // brought to the front
         QCOMPARE(w->loads, 1);
         // Loaded but hidden: shown again as it was.
-        w->Hide();
+        w->hide();
         QCOMPARE(pressAceptar(), QStringLiteral("frmContratosPendientes"));
         QCOMPARE(w->loads, 1);
         // Several work windows at once.
@@ -251,12 +251,12 @@ private slots:
         click(clicks);
         const int seccion = menu().seccion;
         // A work window open before stays open.
-        work(QStringLiteral("frmClientesPendientes"))->Show();
+        work(QStringLiteral("frmClientesPendientes"))->show();
         userClick(menu().Command4());
         QVERIFY(!menu().isLoaded());
         QVERIFY(forms_->user.isVisible());
         QVERIFY(work(QStringLiteral("frmClientesPendientes"))->isVisible());
-        work(QStringLiteral("frmClientesPendientes"))->Hide();
+        work(QStringLiteral("frmClientesPendientes"))->hide();
         login(QStringLiteral("d"));
         // Design state again, but the code is the one chosen before.
         QCOMPARE(enabledOptions(), range(1, 14));
@@ -289,7 +289,7 @@ private slots:
     // the splash, which has no close box, goes with the login instead of staying stranded on screen.
     void splashGoesWithTheLogin() {
         login(QStringLiteral("d"));
-        work(QStringLiteral("frmClientesPendientes"))->Show();
+        work(QStringLiteral("frmClientesPendientes"))->show();
         userClick(menu().Command4());
         QVERIFY(forms_->splash.isVisible());
         forms_->user.window()->close();
@@ -329,7 +329,7 @@ private slots:
             click({12});
             pressAceptar();
         }
-        if (workWindow == QLatin1String("hidden")) w->Hide();
+        if (workWindow == QLatin1String("hidden")) w->hide();
         menu().window()->close();
         QVERIFY(!menu().isLoaded());
         QCOMPARE(rt_->ended(), ends);

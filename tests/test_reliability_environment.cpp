@@ -122,7 +122,7 @@ private slots:
         testsupport::ReviewFixture f;
         const QString file = f.db.path();
         intake::FormAtencion_clientes intake(*f.runtime, engine::DBEngine::instance());
-        f.runtime->runHandler([&] { intake.Show(); });
+        f.runtime->runHandler([&] { intake.show(); });
         intake.Text(1)->setText(QStringLiteral("vendedor"));
         intake.Text(2)->setText(QStringLiteral("Íñigo"));
         intake.Text(19)->setText(QStringLiteral("150.000"));
@@ -193,7 +193,7 @@ private slots:
                  qPrintable(screenMessage));
         QVERIFY(!f.runtime->ended() && intake.isVisible());
         if (screen.isLoaded())
-            screen.Unload();
+            screen.unload();
 
         // Put right: nothing was stored meanwhile (but the intake's one pair where the view alone was
         // missing), and the same actions now work.
@@ -257,15 +257,15 @@ private slots:
         QVERIFY2(f.lastMessage().contains(problem), qPrintable(f.lastMessage()));
         QVERIFY(screen.isVisible() && !f.runtime->ended());
         QCOMPARE(screen.txtFields(4)->text(), QStringLiteral("Editado"));  // kept in its box...
-        QCOMPARE(f.runtime->mousePointer(), int(toolkit::vbDefault));
+        QVERIFY(!f.runtime->busy());
 
         lock.reset();
         if (kind == QLatin1String("locked")) {
             // ...pending, not written, and the bar stayed on its row; the next move writes it.
-            QCOMPARE(screen.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+            QCOMPARE(screen.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
             QVERIFY(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente = " + key.toStdString()) != "Editado");
             testsupport::userClick(arrow(screen, "Siguiente"));
-            QCOMPARE(screen.datPrimaryRS()->Caption(), QStringLiteral("Record: 2"));
+            QCOMPARE(screen.datPrimaryRS()->caption(), QStringLiteral("Record: 2"));
         } else {
             // ...and in the file: the refresh wrote it before the queue could not be read again.
             f.db.exec(viewSql.toStdString());

@@ -192,7 +192,7 @@ private slots:
         engine::DBEngine::instance().setLocation(db.pathStd());
         const auto runtime = testsupport::headlessRuntime();
         intake::FormAtencion_clientes form(*runtime, engine::DBEngine::instance());
-        runtime->runHandler([&] { form.Show(); });
+        runtime->runHandler([&] { form.show(); });
         const QString schema = testsupport::schemaText(db);
         const auto connection = db.open();
 

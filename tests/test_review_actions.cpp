@@ -132,14 +132,14 @@ private slots:
         // One information box without a title of its own, before or after the queue was re-read.
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
         QCOMPARE(f.lastMessage(), message);
-        QCOMPARE(f.runtime->shownMessages().back().style, int(toolkit::vbInformation));
+        QCOMPARE(f.runtime->shownMessages().back().icon, toolkit::Icon::Information);
         QCOMPARE(f.runtime->shownMessages().back().title, f.runtime->title());
         QCOMPARE(p.messagesAtReread, messageBeforeReread ? 1L : 0L);
         // The screen stands on the first row of the re-read queue, which no longer lists the entry.
         const std::int64_t left = f.db.count(s.design().recordSource.section(' ', 3, 3).remove('[').remove(']').toStdString());
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(left > 0 ? 1 : 0));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(left > 0 ? 1 : 0));
         QCOMPARE(s.grdDataGrid()->model()->rowCount(), static_cast<int>(left) + 1);
-        QCOMPARE(f.runtime->mousePointer(), int(toolkit::vbDefault));
+        QVERIFY(!f.runtime->busy());
     }
 
     void contractStoresTodayAndOnes()
@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(f.lastMessage(), QStringLiteral("Contrato revisado"));
         QCOMPARE(total(f.db), rows);
         QCOMPARE(f.list("SELECT name || seq AS x FROM sqlite_sequence ORDER BY name"), sequences);
-        QVERIFY(!s.datPrimaryRS()->Recordset().isNewRow());
+        QVERIFY(!s.datPrimaryRS()->recordset().isNewRow());
     }
 
     void acceptWithNoChangeStillReports()
@@ -184,7 +184,7 @@ private slots:
         testsupport::userClick(s.acceptButton());
         QCOMPARE(f.lastMessage(), QStringLiteral("Propiedad actualizada"));
         QCOMPARE(f.db.count("PropiedadesPendientesTasacion"), queued);
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
     }
 
     // A failing action shows the error, stores nothing of its own and keeps the user's pending edits.
@@ -254,23 +254,23 @@ private slots:
         QCOMPARE(f.text(check), before);
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
         QVERIFY(f.lastMessage() != success);
-        QCOMPARE(f.runtime->shownMessages().back().style, int(toolkit::vbCritical));
+        QCOMPARE(f.runtime->shownMessages().back().icon, toolkit::Icon::Critical);
         // The program and the screen go on, with the user's edit and the entry as they were.
         QVERIFY(!f.runtime->ended());
         QVERIFY(s.isVisible());
         QCOMPARE(s.txtFields(editField)->text(), editText);
-        QVERIFY(s.txtFields(editField)->DataChanged());
+        QVERIFY(s.txtFields(editField)->dataChanged());
         if (actionField >= 0 && s.chkFields(actionField))
             QCOMPARE(s.chkFields(actionField)->Value(), actionValue);
         if (actionField >= 0 && s.txtFields(actionField))
             QCOMPARE(s.txtFields(actionField)->text(), actionText);
-        QCOMPARE(f.runtime->mousePointer(), int(toolkit::vbDefault));
-        QVERIFY(!s.datPrimaryRS()->Recordset().isNewRow());
+        QVERIFY(!f.runtime->busy());
+        QVERIFY(!s.datPrimaryRS()->recordset().isNewRow());
         // Once the cause is gone, the user's edit is written as any edit (on a refresh here) and the
         // action's own change is not: the entry is still to be handled.
         if (!lockFile)
             s.txtFields(editField)->setText(original);
-        s.datPrimaryRS()->Refresh();
+        s.datPrimaryRS()->refresh();
         QCOMPARE(f.text(action), actionBefore);
         // And the same press works.
         testsupport::userClick(s.acceptButton());
@@ -334,7 +334,7 @@ private slots:
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
         f.db.exec(aboutEntry(s, otherSql));
-        QVERIFY(s.datPrimaryRS()->userAction([&] { s.datPrimaryRS()->Recordset().MoveFirst(); }));  // read afresh
+        QVERIFY(s.datPrimaryRS()->userAction([&] { s.datPrimaryRS()->recordset().moveFirst(); }));  // read afresh
         if (editField >= 0)
             s.txtFields(editField)->setText(QStringLiteral("12345"));
         // Every table's rows and every queue's kept length: the same before the press and after.
@@ -350,7 +350,7 @@ private slots:
         // The refused action leaves nothing pending of its own: the user moves on without a new error.
         if (editField < 0) {
             const size_t messages = f.runtime->shownMessages().size();
-            QVERIFY(s.datPrimaryRS()->userAction([&] { s.datPrimaryRS()->Recordset().MoveNext(); }));
+            QVERIFY(s.datPrimaryRS()->userAction([&] { s.datPrimaryRS()->recordset().moveNext(); }));
             QCOMPARE(f.runtime->shownMessages().size(), messages);
         }
         // The queue's kept lengths stay exact.
@@ -383,7 +383,7 @@ private slots:
         ReviewFixture f;
         // Intake: a buyer and the buyer's property, typed into the intake window and stored.
         intake::FormAtencion_clientes form(*f.runtime, engine::DBEngine::instance());
-        form.Show();
+        form.show();
         const QStringList texts{"comprador", "Lucía", "Martín", "Soler", "12345678Z", "34", "612345678", "08012",
                                 "Mallorca", "Barcelona", "piso", "932223344", "08013", "Provença", "12", "3",
                                 "Barcelona", "Barcelona", ""};  // Text1..Text19; no appraisal yet

@@ -91,7 +91,7 @@ private slots:
 
         QVERIFY(s.window()->isVisible());
         QCOMPARE(s.window()->windowTitle(), s.design().caption);
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
         QCOMPARE(s.txtFields(q.keyField)->text(), keys.section(QLatin1Char(','), 0, 0));
         // The grid lists every row of the queue in order, one column per view column headed by its name.
         QCOMPARE(testsupport::gridColumn(s, q.keyHeader), keys);
@@ -118,15 +118,15 @@ private slots:
         ReviewScreen &s = f.open(screen);
 
         press(s, "Último");
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(n));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(n));
         QCOMPARE(s.txtFields(q.keyField)->text(), keys.last());
         QCOMPARE(s.grdDataGrid()->currentIndex().row(), n - 1);
         press(s, "Siguiente");  // past the end it stays on the last row
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(n));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(n));
         press(s, "Anterior");
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(std::max(n - 1, 1)));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(std::max(n - 1, 1)));
         press(s, "Primero");
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
         QCOMPARE(s.txtFields(q.keyField)->text(), keys.first());
     }
 
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(keys.size() >= 3);
         toolkit::DataGrid *grid = s.grdDataGrid();
         grid->setCurrentIndex(grid->model()->index(2, 4));  // a click on the third row
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 3"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 3"));
         QCOMPARE(s.txtFields(0)->text(), keys[2]);
         QCOMPARE(grid->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("▶"));
         QCOMPARE(grid->model()->headerData(0, Qt::Vertical).toString(), QString());
@@ -316,7 +316,7 @@ private slots:
         // Edit in place: the row becomes current, the edit is written on the next move.
         const QString second = model->data(model->index(1, 0)).toString();
         QVERIFY(model->setData(model->index(1, name), QStringLiteral("Editado"), Qt::EditRole));
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 2"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 2"));
         QCOMPARE(s.txtFields(name)->text(), QStringLiteral("Editado"));
         QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QStringLiteral("✎"));
         press(s, "Primero");
@@ -325,8 +325,8 @@ private slots:
         // The last row adds a client, stored on the next move; not accepted, so it stays in the queue.
         const int addRow = model->rowCount() - 1;
         QVERIFY(model->setData(model->index(addRow, name), QStringLiteral("Nuevo"), Qt::EditRole));
-        QVERIFY(s.datPrimaryRS()->Recordset().isNewRow());
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 0"));
+        QVERIFY(s.datPrimaryRS()->recordset().isNewRow());
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 0"));
         press(s, "Primero");
         QCOMPARE(f.db.count("clientes"), clients + 1);
         QCOMPARE(f.db.count("ClientesPendientes"), queued + 1);
@@ -337,12 +337,12 @@ private slots:
         // Deleting asks first; Cancel keeps the row, OK removes it from its table.
         QVERIFY(testsupport::selectRowWith(s, QStringLiteral("NumeroCliente"), added));
         grid->selectRow(grid->currentIndex().row());
-        f.runtime->queueAnswer(toolkit::vbCancel);
+        f.runtime->queueAnswer(toolkit::Answer::Cancel);
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
         QVERIFY(f.lastMessage().contains(QStringLiteral("eliminar 1 registro")));
         QCOMPARE(f.db.count("clientes"), clients + 1);
-        f.runtime->queueAnswer(toolkit::vbOK);
+        f.runtime->queueAnswer(toolkit::Answer::Ok);
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(f.runtime->shownMessages().size(), size_t{2});
         QCOMPARE(f.db.count("clientes"), clients);
@@ -390,19 +390,19 @@ private slots:
         QCOMPARE(rows->value(), rows->maximum());
 
         press(s, "Último");
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(n));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(n));
         QCOMPARE(currentPosition(), n - 1);
         QCOMPARE(grid->model()->headerData(grid->currentIndex().row(), Qt::Vertical).toString(), QStringLiteral("▶"));
         QCOMPARE(grid->model()->headerData(model->rowCount() - 1, Qt::Vertical).toString(), QStringLiteral("*"));
 
         rows->setValue(150);  // a click on a far row
         grid->setCurrentIndex(model->index(grid->rowAt(0), 4));
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 151"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 151"));
         QCOMPARE(s.txtFields(0)->text(), keys[150]);
 
         rows->setValue(200);  // an edit on another
         QVERIFY(model->setData(model->index(model->rowOf(200), 4), QStringLiteral("Lejano"), Qt::EditRole));
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 201"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 201"));
         press(s, "Primero");
         QCOMPARE(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente=" + keys[200].toStdString()),
                  QStringLiteral("Lejano"));
@@ -429,7 +429,7 @@ private slots:
         grid->setCurrentIndex(model->index(model->rowOf(n), 0));
         QCOMPARE(s.txtFields(0)->text(), added);
         grid->selectRow(grid->currentIndex().row());
-        f.runtime->queueAnswer(toolkit::vbOK);
+        f.runtime->queueAnswer(toolkit::Answer::Ok);
         QTest::keyClick(grid, Qt::Key_Delete);
         QCOMPARE(f.db.count("clientes"), clients);
         QCOMPARE(model->positions(), n + 1);
@@ -463,18 +463,18 @@ private slots:
             if (p == n - 50)
                 hold.release();
             const QString expected = p == gone ? QString() : keys[p];
-            QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(p + 1));
+            QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(p + 1));
             QCOMPARE(s.txtFields(0)->text(), expected);
             const QModelIndex cell = grid->currentIndex();
             QCOMPARE(grid->gridModel()->position(cell.row()), p);
             QCOMPARE(grid->model()->data(grid->model()->index(cell.row(), 0)).toString(), expected);
             press(s, "Anterior");
         }
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
         // Refreshed, the screen lists the queue as it is now.
-        s.datPrimaryRS()->Refresh();
+        s.datPrimaryRS()->refresh();
         press(s, "Último");
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: %1").arg(n - 1));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(n - 1));
         QCOMPARE(s.txtFields(0)->text(), f.text("SELECT max(NumeroCliente) FROM ClientesPendientes"));
     }
 
@@ -522,26 +522,26 @@ private slots:
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("action");
-        QTest::addColumn<int>("pointer");
-        for (int action = 0; action <= 11; ++action)
-            QTest::addRow("validate %d", action) << "validate" << action << int(toolkit::vbHourglass);
-        QTest::newRow("reposition after validate") << "reposition" << 0 << int(toolkit::vbDefault);
-        QTest::newRow("arrow pressed") << "arrow" << 0 << int(toolkit::vbDefault);
-        QTest::newRow("back button") << "back" << 0 << int(toolkit::vbDefault);
-        QTest::newRow("close box") << "close" << 0 << int(toolkit::vbDefault);
+        QTest::addColumn<bool>("busy");
+        for (int action = 0; action <= int(toolkit::DataAction::Unload); ++action)
+            QTest::addRow("validate %d", action) << "validate" << action << true;
+        QTest::newRow("reposition after validate") << "reposition" << 0 << false;
+        QTest::newRow("arrow pressed") << "arrow" << 0 << false;
+        QTest::newRow("back button") << "back" << 0 << false;
+        QTest::newRow("close box") << "close" << 0 << false;
     }
     void pointer()
     {
         QFETCH(QString, step);
         QFETCH(int, action);
-        QFETCH(int, pointer);
+        QFETCH(bool, busy);
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
         toolkit::DataBar *bar = s.datPrimaryRS();
-        int Action = action;
-        int Save = 0;
-        bar->Validate(Action, Save);
-        QCOMPARE(f.runtime->mousePointer(), int(toolkit::vbHourglass));
+        auto dataAction = toolkit::DataAction(action);
+        bool save = false;
+        bar->Validate(dataAction, save);
+        QVERIFY(f.runtime->busy());
         if (step == QLatin1String("reposition"))
             bar->Reposition();
         else if (step == QLatin1String("arrow"))
@@ -550,7 +550,7 @@ private slots:
             testsupport::userClick(s.backButton());
         else if (step == QLatin1String("close"))
             s.window()->close();
-        QCOMPARE(f.runtime->mousePointer(), pointer);
+        QCOMPARE(f.runtime->busy(), busy);
         QCOMPARE(s.isLoaded(), step != QLatin1String("back") && step != QLatin1String("close"));
     }
 
@@ -562,20 +562,20 @@ private slots:
         s.txtFields(8)->setText(QStringLiteral("abc"));  // Edad is a number
         press(s, "Siguiente");
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
-        const toolkit::ShownMessage m = f.runtime->shownMessages().back();
+        const toolkit::Message m = f.runtime->shownMessages().back();
         const QString prefix = QStringLiteral("Data error event hit err:");
         QVERIFY2(m.text.startsWith(prefix) && m.text.size() > prefix.size() && m.text[prefix.size()] != ' ',
                  qPrintable(m.text));
-        QCOMPARE(m.style, int(toolkit::vbOKOnly));
+        QVERIFY(m.buttons == toolkit::Buttons::Ok && m.icon == toolkit::Icon::None);
         QCOMPARE(m.title, f.runtime->title());
         // The bar stays on the row and the typed text stays for the user to correct.
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
         QCOMPARE(s.txtFields(0)->text(), key);
         QCOMPARE(s.txtFields(8)->text(), QStringLiteral("abc"));
-        QCOMPARE(f.runtime->mousePointer(), int(toolkit::vbDefault));
+        QVERIFY(!f.runtime->busy());
         s.txtFields(8)->setText(QStringLiteral("41"));
         press(s, "Siguiente");
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 2"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 2"));
         QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key.toStdString()), QStringLiteral("41"));
     }
 
@@ -616,10 +616,10 @@ private slots:
     void emptyQueueShowsRecordZero()
     {
         toolkit::DataBar fresh;
-        QCOMPARE(fresh.Caption(), QStringLiteral(" "));  // until the first reposition
+        QCOMPARE(fresh.caption(), QStringLiteral(" "));  // until the first reposition
         ReviewFixture f(TempDatabase::Contents::Empty);
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
-        QCOMPARE(s.datPrimaryRS()->Caption(), QStringLiteral("Record: 0"));
+        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 0"));
         QCOMPARE(s.grdDataGrid()->model()->rowCount(), 1);  // only the new row
         QCOMPARE(s.txtFields(0)->text(), QString());
     }
@@ -643,17 +643,17 @@ private slots:
         ReviewFixture f;
         app::AppForms forms(*f.runtime, codes);
         const auto screens = review::makeReviewScreens(*f.runtime);
-        forms.principal.Show();
+        forms.principal.show();
         forms.principal.seccion = static_cast<std::uint8_t>(code);
         testsupport::userClick(forms.principal.Command1());
         auto *s = dynamic_cast<ReviewScreen *>(f.runtime->form(screen));
         QVERIFY(s && s->isVisible());
-        QCOMPARE(s->datPrimaryRS()->Caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s->datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
         // Open already: the menu only brings it to the front, keeping its place in the queue.
         press(*s, "Último");
-        const QString last = s->datPrimaryRS()->Caption();
+        const QString last = s->datPrimaryRS()->caption();
         testsupport::userClick(forms.principal.Command1());
-        QCOMPARE(s->datPrimaryRS()->Caption(), last);
+        QCOMPARE(s->datPrimaryRS()->caption(), last);
         // Back: the screen goes, the menu stays and the program goes on.
         testsupport::userClick(s->backButton());
         QVERIFY(!s->isLoaded());

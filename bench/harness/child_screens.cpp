@@ -35,12 +35,12 @@ struct ScreenRun {
     // Shown means: loaded, first row current, fields filled and the grid's visible rows painted.
     void open()
     {
-        screen->Show();
+        screen->show();
         QApplication::processEvents();
     }
     void last()
     {
-        screen->datPrimaryRS()->Recordset().MoveLast();
+        screen->datPrimaryRS()->recordset().moveLast();
         QApplication::processEvents();
     }
     // Every key of the opening in memory, so that the peak memory reported counts them.
@@ -81,7 +81,7 @@ int childOpen(const QString &db)
     const double ms = since(t);
     run.allKeysRead();
     report(ms);
-    return run.screen->datPrimaryRS()->Recordset().AbsolutePosition() == 0 ? 0 : 1;
+    return run.screen->datPrimaryRS()->recordset().absolutePosition() == 0 ? 0 : 1;
 }
 
 int childLast(const QString &db)
@@ -92,8 +92,8 @@ int childLast(const QString &db)
     t.start();
     run.last();
     report(since(t));
-    auto &rs = run.screen->datPrimaryRS()->Recordset();
-    return rs.AbsolutePosition() == rs.RecordCount() - 1 ? 0 : 1;
+    auto &rs = run.screen->datPrimaryRS()->recordset();
+    return rs.absolutePosition() == rs.recordCount() - 1 ? 0 : 1;
 }
 
 // Open and at once "last", as the Qt model child does: the row shown must be the queue's true last entry.
@@ -115,7 +115,7 @@ int childAccept(const QString &db)
 {
     ScreenRun run(db);
     run.open();
-    const auto before = run.screen->datPrimaryRS()->Recordset().RecordCount();
+    const auto before = run.screen->datPrimaryRS()->recordset().recordCount();
     const qint64 client = run.screen->txtFields(0)->text().toLongLong();
     QElapsedTimer t;
     t.start();
@@ -123,7 +123,7 @@ int childAccept(const QString &db)
     QApplication::processEvents();
     report(since(t));
     // The accepted client leaves the queue; it goes back, so that every run finds the same queue.
-    const bool left = run.screen->datPrimaryRS()->Recordset().RecordCount() == before - 1;
+    const bool left = run.screen->datPrimaryRS()->recordset().recordCount() == before - 1;
     return left && unaccept(db, client) ? 0 : 1;
 }
 

@@ -177,22 +177,22 @@ void FormPrincipal::setAdministratorLevel(bool administrator) {
 
 void FormPrincipal::Command1_Click() {
     if (seccion == 0 || (administratorLevel_ && directorsSection())) {
-        runtime().MsgBox(QStringLiteral("Elija alguna opción de la columna derecha"), vbInformation);
+        showMessage(QStringLiteral("Elija alguna opción de la columna derecha"), Icon::Information);
         return;
     }
     const QString name = sectionWindowName(seccion);
     if (name.isEmpty()) return;  // 1, 3, 5: valid choices with no window
-    if (Form *target = runtime().form(name)) target->Show();
+    if (Form *target = runtime().form(name)) target->show();
 }
 
 void FormPrincipal::Command2_Click() {
-    Unload();
-    runtime().End();
+    unload();
+    runtime().end();
 }
 
 void FormPrincipal::Command4_Click() {
-    Unload();
-    user_.Show();
+    unload();
+    user_.show();
 }
 
 void FormPrincipal::controlsDestroyed() {

@@ -66,7 +66,7 @@ void FormSplash::createControls(QWidget *w) {
         ->setObjectName(QStringLiteral("lblWarning"));
 }
 
-void FormSplash::Form_Load() {
+void FormSplash::onLoad() {
     const AppSettings &s = runtime().settings();
     lblVersion_->setText(QStringLiteral("Version %1.%2.%3").arg(s.major).arg(s.minor).arg(s.revision));
     sizeToText(lblVersion_);

@@ -18,7 +18,7 @@ public:
 
 protected:
     void createControls(QWidget *window) override;
-    void Form_Load() override;
+    void onLoad() override;
     void controlsDestroyed() override;
 
 private:

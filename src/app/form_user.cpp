@@ -55,9 +55,9 @@ void FormUser::createControls(QWidget *w) {
     on(command3_, &QPushButton::clicked, [this] { Command3_Click(); });
 }
 
-void FormUser::Form_Load() {
+void FormUser::onLoad() {
     fecha_->setText(generalDate(QDateTime::currentDateTime()));
-    splash_.Show();
+    splash_.show();
 }
 
 void FormUser::Command1_Click() {
@@ -71,30 +71,30 @@ void FormUser::Command1_Click() {
                                  ? QStringLiteral("Error en clave")
                                  : QStringLiteral("Error en clave: no hay claves de acceso configuradas. "
                                                   "Pida al administrador que las establezca con brezo98-admin.");
-        const int answer = runtime().MsgBox(text, vbRetryCancelExclamation, QStringLiteral("Error"));
-        if (answer == vbRetry) {
-            Show();
-        } else if (answer == vbCancel) {
-            Unload();
-            runtime().End();
+        const Answer answer = showMessage(text, Icon::Exclamation, Buttons::RetryCancel, QStringLiteral("Error"));
+        if (answer == Answer::Retry) {
+            show();
+        } else {
+            unload();
+            runtime().end();
         }
         return;
     }
     actual = director ? QStringLiteral("Directivo") : QStringLiteral("Administrador");
     principal_.setAdministratorLevel(!director);
-    Unload();
+    unload();
     principal_.Label2()->setText(actual);
-    principal_.Show();
+    principal_.show();
 }
 
 // The splash has no close box: it goes with the login window, however that one is closed.
-void FormUser::Form_Unload() { splash_.Unload(); }
+void FormUser::onUnload() { splash_.unload(); }
 
 void FormUser::Command2_Click() { Clave()->setText(QString()); }
 
 void FormUser::Command3_Click() {
-    Unload();
-    runtime().End();
+    unload();
+    runtime().end();
 }
 
 void FormUser::controlsDestroyed() {

@@ -34,8 +34,8 @@ public:
 
 protected:
     void createControls(QWidget *window) override;
-    void Form_Load() override;
-    void Form_Unload() override;
+    void onLoad() override;
+    void onUnload() override;
     void controlsDestroyed() override;
 
 private:

@@ -77,10 +77,10 @@ void fillDemo(engine::Database &db) {
     engine::Transaction transaction(db);
     std::int64_t numbers[std::size(kClients)] = {};
     {
-        auto clientes = db.OpenRecordset("clientes");
+        auto clientes = db.openRecordset("clientes");
         for (size_t i = 0; i < std::size(kClients); ++i) {
             const DemoClient &c = kClients[i];
-            clientes->AddNew();
+            clientes->addNew();
             clientes->setField("TipoCliente", c.tipo);
             clientes->setField("ClienteAceptado", c.aceptado);
             clientes->setField("Nombre", c.nombre);
@@ -95,16 +95,16 @@ void fillDemo(engine::Database &db) {
             clientes->setField("Localidad", c.localidad);
             clientes->setField("Provincia", c.provincia);
             clientes->setField("Pais", "España");
-            clientes->Update();
-            clientes->MoveToLastModified();
-            numbers[i] = std::get<std::int64_t>(clientes->Fields("NumeroCliente"));
+            clientes->update();
+            clientes->moveToLastModified();
+            numbers[i] = std::get<std::int64_t>(clientes->field("NumeroCliente"));
         }
-        clientes->Close();
+        clientes->close();
     }
     {
-        auto propiedades = db.OpenRecordset("propiedades");
+        auto propiedades = db.openRecordset("propiedades");
         for (const DemoProperty &p : kProperties) {
-            propiedades->AddNew();
+            propiedades->addNew();
             propiedades->setField("NumeroCliente", numbers[p.client]);
             propiedades->setField("TipoPropiedad", p.tipo);
             propiedades->setField("Tasacion", p.tasacion);
@@ -116,14 +116,14 @@ void fillDemo(engine::Database &db) {
             propiedades->setField("Numero", p.numero);
             propiedades->setField("Localidad", p.localidad);
             propiedades->setField("Provincia", p.provincia);
-            propiedades->Update();
+            propiedades->update();
         }
-        propiedades->Close();
+        propiedades->close();
     }
     {
-        auto contratos = db.OpenRecordset("contratos");
+        auto contratos = db.openRecordset("contratos");
         for (const DemoContract &k : kContracts) {
-            contratos->AddNew();
+            contratos->addNew();
             contratos->setField("NumeroCliente", numbers[k.client]);
             contratos->setField("TipoContrato", k.tipo);
             contratos->setField("ContratoActivo", k.activo);
@@ -132,9 +132,9 @@ void fillDemo(engine::Database &db) {
             if (k.fechaCumplimiento)
                 contratos->setField("FechaCumplimiento", k.fechaCumplimiento);
             contratos->setField("ContratoModificado", k.modificado);
-            contratos->Update();
+            contratos->update();
         }
-        contratos->Close();
+        contratos->close();
     }
     transaction.commit();
 }

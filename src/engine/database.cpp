@@ -134,7 +134,7 @@ bool Database::isSameFile(const std::string &path) const {
            static_cast<std::uint64_t>(info.st_ino) == inode_;
 }
 
-std::unique_ptr<Recordset> Database::OpenRecordset(const std::string &tableName) {
+std::unique_ptr<Recordset> Database::openRecordset(const std::string &tableName) {
     return std::make_unique<TableRecordset>(shared_from_this(), tableInfo(tableName));
 }
 
@@ -200,7 +200,7 @@ std::string DBEngine::resolve(const std::string &name) const {
     return (file.is_absolute() ? file : std::filesystem::current_path() / file).lexically_normal().string();
 }
 
-std::shared_ptr<Database> DBEngine::OpenDatabase(const std::string &name) {
+std::shared_ptr<Database> DBEngine::openDatabase(const std::string &name) {
     const std::string path = resolve(name);
     if (kept_ && kept_->isSameFile(path)) {
         // The same file may have been changed in place meanwhile, such as upgraded by another program.

@@ -33,7 +33,7 @@ public:
     sqlite3 *handle() const { return db_; }
 
     // A table record set over `tableName` (matched without regard to case), rows in ascending key order.
-    std::unique_ptr<Recordset> OpenRecordset(const std::string &tableName);
+    std::unique_ptr<Recordset> openRecordset(const std::string &tableName);
 
     // A base table's description (kinds, lengths, key), read once per connection; throws
     // kObjectNotFound for a name that is no table.
@@ -116,7 +116,7 @@ public:
     // Opens the file shared and writable. The engine keeps the last connection it opened and hands it
     // out again while the file at that path is still the same file: closing the last connection to a
     // WAL database checkpoints it, which would cost every button press a round of disk syncs.
-    std::shared_ptr<Database> OpenDatabase(const std::string &name);
+    std::shared_ptr<Database> openDatabase(const std::string &name);
     // Lets the kept connection go (it closes once no one else holds it, checkpointing what it wrote).
     void releaseKeptConnection() { kept_.reset(); }
 

@@ -118,7 +118,7 @@ struct Dynaset::Impl {
 Dynaset::Dynaset(std::shared_ptr<Database> db, std::string recordSource) : d(std::make_unique<Impl>()) {
     d->db = std::move(db);
     d->source = std::move(recordSource);
-    Requery();
+    requery();
 }
 
 Dynaset::~Dynaset() = default;
@@ -314,7 +314,7 @@ void Dynaset::Impl::prepareFetches() {
     }
 }
 
-void Dynaset::Requery() {
+void Dynaset::requery() {
     d->edits.clear();
     d->adding = false;
     d->forgetPages();
@@ -359,15 +359,15 @@ int Dynaset::columnIndex(const std::string &name) const {
     return -1;
 }
 
-std::int64_t Dynaset::RecordCount() const { return d->rows; }
+std::int64_t Dynaset::recordCount() const { return d->rows; }
 
-std::int64_t Dynaset::AbsolutePosition() const { return d->adding ? -1 : d->current; }
+std::int64_t Dynaset::absolutePosition() const { return d->adding ? -1 : d->current; }
 
 bool Dynaset::hasCurrent() const { return d->adding || d->current >= 0; }
 
 bool Dynaset::isNewRow() const { return d->adding; }
 
-void Dynaset::Move(std::int64_t position) {
+void Dynaset::move(std::int64_t position) {
     if (position < 0 || position >= d->rows)
         throw EngineError(err::kNoCurrentRecord, "No hay ningún registro en la posición " + std::to_string(position + 1) +
                                                      " (hay " + std::to_string(d->rows) + ").");
@@ -382,14 +382,14 @@ void Dynaset::loadAllKeys() {
         d->keyList->waitUntilComplete();
 }
 
-void Dynaset::MoveFirst() {
+void Dynaset::moveFirst() {
     if (d->rows > 0)
-        Move(0);
+        move(0);
 }
 
-void Dynaset::MoveLast() {
+void Dynaset::moveLast() {
     if (d->rows > 0)
-        Move(d->rows - 1);
+        move(d->rows - 1);
 }
 
 void Dynaset::Impl::checkColumn(int column) const {
@@ -602,7 +602,7 @@ void Dynaset::Impl::appendRow(int tableIndex, std::int64_t key) {
     ++rows;
 }
 
-void Dynaset::Update() {
+void Dynaset::update() {
     if (d->edits.empty()) {
         d->dropNewRow();
         return;
@@ -642,7 +642,7 @@ void Dynaset::requireCurrentRow() {
             throw deletedElsewhere(d->tables[t].info->name);
 }
 
-void Dynaset::CancelUpdate() {
+void Dynaset::cancelUpdate() {
     d->edits.clear();
     d->dropNewRow();
 }
@@ -655,7 +655,7 @@ void Dynaset::Impl::dropNewRow() {
     current = beforeAdd < rows ? beforeAdd : rows - 1;
 }
 
-void Dynaset::AddNew() {
+void Dynaset::addNew() {
     d->checkUpdatable();
     d->dropNewRow();
     d->edits.clear();
@@ -663,7 +663,7 @@ void Dynaset::AddNew() {
     d->adding = true;
 }
 
-void Dynaset::Delete(std::int64_t rowIndex) {
+void Dynaset::remove(std::int64_t rowIndex) {
     d->checkUpdatable();
     if (rowIndex < 0 || rowIndex >= d->rows)
         throw EngineError(err::kNoCurrentRecord, "No hay ningún registro en la posición " + std::to_string(rowIndex + 1) + ".");

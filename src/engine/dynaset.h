@@ -36,14 +36,14 @@ public:
 
     // Runs the record source again; the first row, if any, becomes current. Pending edits are dropped
     // (the data bar writes them before), and so is an unchanged new row.
-    void Requery();
+    void requery();
 
     int columnCount() const;
     const ColumnInfo &column(int index) const;
     int columnIndex(const std::string &name) const;  // without regard to case; -1 if absent
 
-    std::int64_t RecordCount() const;       // stored rows of the result (a new row not counted)
-    std::int64_t AbsolutePosition() const;  // current row from 0; -1 when there is none or on a new row
+    std::int64_t recordCount() const;       // stored rows of the result (a new row not counted)
+    std::int64_t absolutePosition() const;  // current row from 0; -1 when there is none or on a new row
     bool hasCurrent() const;
     bool isNewRow() const;
 
@@ -52,9 +52,9 @@ public:
 
     // Moves the current row, whose values are read again; pending edits are not written here (the
     // caller writes them first).
-    void Move(std::int64_t position);
-    void MoveFirst();
-    void MoveLast();
+    void move(std::int64_t position);
+    void moveFirst();
+    void moveLast();
 
     // The key of the base row that a column of the current stored row comes from, as read at the
     // opening (whatever was typed over it); nullopt on a new row, with no current row, or for a column
@@ -75,8 +75,8 @@ public:
     bool hasPendingEdits() const;
     // Writes the pending edits: each changed column to its base row by key, or inserts the new row;
     // one transaction. On failure nothing is written and the edits stay pending.
-    void Update();
-    void CancelUpdate();
+    void update();
+    void cancelUpdate();
     // Drops the pending edit of one column, if any.
     void cancelEdit(int column);
     // Throws kRecordDeleted when another program has deleted the current row since it was read (the row
@@ -84,9 +84,9 @@ public:
     void requireCurrentRow();
 
     // A blank new row becomes current; dropped by Requery or a move if never changed.
-    void AddNew();
+    void addNew();
     // Deletes a stored row from its base table(s); the rows after it move up.
-    void Delete(std::int64_t row);
+    void remove(std::int64_t row);
 
 private:
     struct Impl;

@@ -14,7 +14,7 @@ class Recordset {
 public:
     virtual ~Recordset() = default;
     // Starts a blank new row; assignments go there until Update.
-    virtual void AddNew() = 0;
+    virtual void addNew() = 0;
     // Assigns a column of the new row from text, converted to the column's kind at once;
     // throws EngineError if it does not convert or fit. Names match without regard to case.
     virtual void setField(const std::string &column, const std::string &text) = 0;
@@ -22,14 +22,14 @@ public:
     virtual void setFieldDate(const std::string &column, int year, int month, int day) = 0;
     // Stores the new row (the database gives it its counter); the current row stays where it was.
     // Runs inside the caller's Transaction if one is open, else in one of its own.
-    virtual void Update() = 0;
+    virtual void update() = 0;
     // Makes the row stored by the last Update of this record set current (safe with other writers).
-    virtual void MoveToLastModified() = 0;
-    virtual void MoveLast() = 0;
+    virtual void moveToLastModified() = 0;
+    virtual void moveLast() = 0;
     // Reads a column of the current row; throws kNoCurrentRecord when there is none.
-    virtual Value Fields(const std::string &column) const = 0;
+    virtual Value field(const std::string &column) const = 0;
     // Ends the record set; a new row not yet stored is dropped.
-    virtual void Close() = 0;
+    virtual void close() = 0;
 };
 
 }  // namespace engine

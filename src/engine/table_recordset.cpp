@@ -39,7 +39,7 @@ std::optional<std::int64_t> TableRecordset::keyQuery(const std::string &aggregat
     return std::nullopt;
 }
 
-void TableRecordset::AddNew() {
+void TableRecordset::addNew() {
     checkOpen();
     adding_ = true;
     newRow_.clear();
@@ -76,7 +76,7 @@ void TableRecordset::setFieldDate(const std::string &column, int year, int month
     assign(columnSpec, convertDate(columnSpec, year, month, day));
 }
 
-void TableRecordset::Update() {
+void TableRecordset::update() {
     checkOpen();
     if (!adding_)
         throw EngineError(err::kNoEditInProgress, "No hay ningún registro nuevo que guardar en '" + table_.name + "'.");
@@ -102,7 +102,7 @@ void TableRecordset::Update() {
         current_ = keyQuery("min");
 }
 
-void TableRecordset::MoveToLastModified() {
+void TableRecordset::moveToLastModified() {
     checkOpen();
     if (!lastModified_)
         throw EngineError(err::kNoCurrentRecord, "Este conjunto de registros de '" + table_.name + "' aún no ha guardado ningún registro.");
@@ -111,7 +111,7 @@ void TableRecordset::MoveToLastModified() {
     current_ = lastModified_;
 }
 
-void TableRecordset::MoveLast() {
+void TableRecordset::moveLast() {
     checkOpen();
     adding_ = false;
     newRow_.clear();
@@ -120,7 +120,7 @@ void TableRecordset::MoveLast() {
         throw EngineError(err::kNoCurrentRecord, "La tabla '" + table_.name + "' no tiene registros.");
 }
 
-Value TableRecordset::Fields(const std::string &column) const {
+Value TableRecordset::field(const std::string &column) const {
     checkOpen();
     const ColumnSpec &columnSpec = columnNamed(column);
     if (adding_) {
@@ -142,7 +142,7 @@ Value TableRecordset::Fields(const std::string &column) const {
     return read.column(0);
 }
 
-void TableRecordset::Close() {
+void TableRecordset::close() {
     adding_ = false;
     newRow_.clear();
     db_.reset();

@@ -18,15 +18,15 @@ class TableRecordset : public Recordset {
 public:
     TableRecordset(std::shared_ptr<Database> db, const TableInfo &table);
 
-    void AddNew() override;
+    void addNew() override;
     void setField(const std::string &column, const std::string &text) override;
     void setField(const std::string &column, std::int64_t number) override;
     void setFieldDate(const std::string &column, int year, int month, int day) override;
-    void Update() override;
-    void MoveToLastModified() override;
-    void MoveLast() override;
-    Value Fields(const std::string &column) const override;
-    void Close() override;
+    void update() override;
+    void moveToLastModified() override;
+    void moveLast() override;
+    Value field(const std::string &column) const override;
+    void close() override;
 
 private:
     void checkOpen() const;

@@ -28,28 +28,28 @@ constexpr std::pair<const char *, int> kPropertyColumns[] = {
 std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const IntakeTexts &texts) {
     const auto text = [&texts](int box) -> const std::string & { return texts[static_cast<size_t>(box - 1)]; };
 
-    std::shared_ptr<engine::Database> db = dbEngine.OpenDatabase("bd1");
+    std::shared_ptr<engine::Database> db = dbEngine.openDatabase("bd1");
     // Declared before the record sets so that, on a failure, they are gone before the rollback.
     engine::Transaction transaction(*db);
-    std::unique_ptr<engine::Recordset> clientes = db->OpenRecordset("clientes");
-    std::unique_ptr<engine::Recordset> propiedades = db->OpenRecordset("propiedades");
+    std::unique_ptr<engine::Recordset> clientes = db->openRecordset("clientes");
+    std::unique_ptr<engine::Recordset> propiedades = db->openRecordset("propiedades");
 
-    clientes->AddNew();
+    clientes->addNew();
     for (const auto &[column, box] : kClientColumns)
         clientes->setField(column, text(box));
-    clientes->Update();
+    clientes->update();
     // The row this record set just saved, not the table's last row: another writer may have added one.
-    clientes->MoveToLastModified();
-    const std::int64_t numeroCliente = std::get<std::int64_t>(clientes->Fields("NumeroCliente"));
+    clientes->moveToLastModified();
+    const std::int64_t numeroCliente = std::get<std::int64_t>(clientes->field("NumeroCliente"));
 
-    propiedades->AddNew();
+    propiedades->addNew();
     propiedades->setField("NumeroCliente", numeroCliente);
     for (const auto &[column, box] : kPropertyColumns)
         propiedades->setField(column, text(box));
-    propiedades->Update();
+    propiedades->update();
 
-    propiedades->Close();
-    clientes->Close();
+    propiedades->close();
+    clientes->close();
     transaction.commit();
     return numeroCliente;
 }

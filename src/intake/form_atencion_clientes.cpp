@@ -180,9 +180,9 @@ void FormAtencion_clientes::Command2_Click() {
     for (int box = 1; box <= 19; ++box)
         texts[static_cast<size_t>(box - 1)] = Text(box)->text().toStdString();
     storeClientWithProperty(dbEngine_, texts);
-    runtime().MsgBox(QStringLiteral("Cliente insertado"), toolkit::vbInformation);
+    showMessage(QStringLiteral("Cliente insertado"), toolkit::Icon::Information);
 }
 
-void FormAtencion_clientes::Command3_Click() { Hide(); }
+void FormAtencion_clientes::Command3_Click() { hide(); }
 
 }  // namespace intake

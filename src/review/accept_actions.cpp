@@ -21,15 +21,15 @@ namespace {
 // edits stay as they were.
 class FieldBefore {
 public:
-    explicit FieldBefore(toolkit::BoundTextBox *box) : text_(box), before_(box->text()), changed_(box->DataChanged()) {}
+    explicit FieldBefore(toolkit::BoundTextBox *box) : text_(box), before_(box->text()), changed_(box->dataChanged()) {}
     explicit FieldBefore(toolkit::BoundCheckBox *box)
-        : check_(box), before_(QString::number(box->Value())), changed_(box->DataChanged())
+        : check_(box), before_(QString::number(box->Value())), changed_(box->dataChanged())
     {
     }
     void restoreIfUnwritten(toolkit::DataBar &bar) const
     {
         toolkit::BoundControl *control = text_ ? static_cast<toolkit::BoundControl *>(text_) : check_;
-        if (!control->DataChanged())
+        if (!control->dataChanged())
             return;  // written: the action's change is in the database
         if (text_)
             text_->setText(before_);
@@ -68,14 +68,14 @@ void guarded(ReviewScreen &screen, const FieldBefore &field, Steps steps)
         steps();
     } catch (...) {
         field.restoreIfUnwritten(*screen.datPrimaryRS());
-        screen.runtime().setMousePointer(toolkit::vbDefault);
+        screen.runtime().setBusy(false);
         throw;
     }
 }
 
 void inform(ReviewScreen &screen, const char *message)
 {
-    screen.runtime().MsgBox(QString::fromUtf8(message), toolkit::vbInformation);
+    screen.showMessage(QString::fromUtf8(message), toolkit::Icon::Information);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void acceptClient(ReviewScreen &screen)
     const FieldBefore before(accepted);
     guarded(screen, before, [&] {
         accepted->setValue(1);
-        screen.datPrimaryRS()->Refresh();
+        screen.datPrimaryRS()->refresh();
     });
     inform(screen, "Cliente aceptado");
 }
@@ -120,24 +120,24 @@ std::int64_t clientAwaitingContract(ReviewScreen &screen, engine::Database &db)
 void confirmContract(ReviewScreen &screen)
 {
     // One transaction: the contract row is stored whole or not at all, for the entry's own client.
-    std::shared_ptr<engine::Database> db = engine::DBEngine::instance().OpenDatabase("bd1");
+    std::shared_ptr<engine::Database> db = engine::DBEngine::instance().openDatabase("bd1");
     {
         engine::Transaction transaction(*db);
         const std::int64_t client = clientAwaitingContract(screen, *db);
-        std::unique_ptr<engine::Recordset> contracts = db->OpenRecordset("contratos");
-        contracts->AddNew();
+        std::unique_ptr<engine::Recordset> contracts = db->openRecordset("contratos");
+        contracts->addNew();
         contracts->setField("NumeroCliente", client);
         contracts->setField("TipoContrato", screen.txtFields(2)->text().toStdString());
         contracts->setField("ContratoActivo", std::int64_t{1});
         const QDate today = QDate::currentDate();
         contracts->setFieldDate("FechaAlta", today.year(), today.month(), today.day());
         contracts->setField("ContratoModificado", std::int64_t{1});
-        contracts->Update();
-        contracts->Close();
+        contracts->update();
+        contracts->close();
         transaction.commit();
     }
     inform(screen, "Contrato confirmado");
-    screen.datPrimaryRS()->Refresh();
+    screen.datPrimaryRS()->refresh();
 }
 
 void acceptService(ReviewScreen &screen)
@@ -146,7 +146,7 @@ void acceptService(ReviewScreen &screen)
     const FieldBefore before(service);
     guarded(screen, before, [&] {
         service->setText(QString());
-        screen.datPrimaryRS()->Refresh();
+        screen.datPrimaryRS()->refresh();
     });
     inform(screen, "Servicio aceptado");
 }
@@ -154,10 +154,10 @@ void acceptService(ReviewScreen &screen)
 void storeAppraisal(ReviewScreen &screen)
 {
     // With no entry there is nothing to store: said as the other actions say it, not "updated".
-    if (screen.datPrimaryRS()->Recordset().AbsolutePosition() < 0 && !screen.datPrimaryRS()->Recordset().isNewRow())
+    if (screen.datPrimaryRS()->recordset().absolutePosition() < 0 && !screen.datPrimaryRS()->recordset().isNewRow())
         throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay registro actual.");
     requireEntry(screen);
-    screen.datPrimaryRS()->Refresh();
+    screen.datPrimaryRS()->refresh();
     inform(screen, "Propiedad actualizada");
 }
 
@@ -167,8 +167,8 @@ void markContractReviewed(ReviewScreen &screen)
     const FieldBefore before(modified);
     guarded(screen, before, [&] {
         modified->setValue(0);
-        screen.datPrimaryRS()->Recordset().AddNew();
-        screen.datPrimaryRS()->Refresh();
+        screen.datPrimaryRS()->recordset().addNew();
+        screen.datPrimaryRS()->refresh();
     });
     inform(screen, "Contrato revisado");
 }

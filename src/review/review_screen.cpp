@@ -120,7 +120,7 @@ void ReviewScreen::createControls(QWidget *window)
     data_->setDatabaseName(QStringLiteral("bd1.mdb"));
     data_->setRecordSource(design_.recordSource);
     data_->setCaption(QStringLiteral(" "));
-    data_->Validate = [this](int &Action, int &Save) { datPrimaryRS_Validate(Action, Save); };
+    data_->Validate = [this](toolkit::DataAction &action, bool &save) { datPrimaryRS_Validate(action, save); };
     data_->Reposition = [this] { datPrimaryRS_Reposition(); };
     data_->Error = [this](int DataErr, const QString &text, int &Response) {
         datPrimaryRS_Error(DataErr, text, Response);
@@ -206,24 +206,24 @@ void ReviewScreen::controlsDestroyed()
     printLabel_ = nullptr;
 }
 
-void ReviewScreen::Form_Load()
+void ReviewScreen::onLoad()
 {
     try {
-        data_->Refresh();
+        data_->refresh();
     } catch (const engine::EngineError &e) {
         // A queue that cannot be read leaves no half-built window behind: say which file and why.
         const QString file = QString::fromStdString(
-            engine::DBEngine::instance().resolve(data_->DatabaseName().toStdString()));
-        runtime().MsgBox(QStringLiteral("No se puede abrir «%1».\n\nArchivo de datos: %2\n\nError %3: %4")
+            engine::DBEngine::instance().resolve(data_->databaseName().toStdString()));
+        showMessage(QStringLiteral("No se puede abrir «%1».\n\nArchivo de datos: %2\n\nError %3: %4")
                              .arg(design_.caption, file)
                              .arg(e.number())
                              .arg(QString::fromStdString(e.text())),
-                         toolkit::vbCritical);
-        Unload();
+                         toolkit::Icon::Critical);
+        unload();
     }
 }
 
-void ReviewScreen::Form_Resize()
+void ReviewScreen::onResize()
 {
     const int innerWidth = toolkit::twips(window()->width());
     const int innerHeight = toolkit::twips(window()->height());
@@ -250,40 +250,38 @@ void ReviewScreen::Form_Resize()
 // after the data bar's message, so that nothing typed is lost.
 bool ReviewScreen::allowsUnload()
 {
-    const bool closed = data_->Close();
-    runtime().setMousePointer(toolkit::vbDefault);
+    const bool closed = data_->release();
+    runtime().setBusy(false);
     return closed;
 }
 
-void ReviewScreen::Form_Unload() { runtime().setMousePointer(toolkit::vbDefault); }
+void ReviewScreen::onUnload() { runtime().setBusy(false); }
 
 void ReviewScreen::backClick()
 {
-    runtime().setMousePointer(toolkit::vbDefault);
-    Unload();
+    runtime().setBusy(false);
+    unload();
 }
 
-void ReviewScreen::datPrimaryRS_Validate(int &Action, int &)
+void ReviewScreen::datPrimaryRS_Validate(toolkit::DataAction &, bool &)
 {
-    if (Action == toolkit::vbDataActionClose)
-        runtime().setMousePointer(toolkit::vbDefault);
-    runtime().setMousePointer(toolkit::vbHourglass);
+    runtime().setBusy(true);
 }
 
 void ReviewScreen::datPrimaryRS_Reposition()
 {
-    runtime().setMousePointer(toolkit::vbDefault);
+    runtime().setBusy(false);
     resumeNext({[this] {
-        data_->setCaption(QStringLiteral("Record: ") + QString::number(data_->Recordset().AbsolutePosition() + 1));
+        data_->setCaption(QStringLiteral("Record: ") + QString::number(data_->recordset().absolutePosition() + 1));
     }});
 }
 
 void ReviewScreen::datPrimaryRS_Error(int, const QString &errorText, int &Response)
 {
-    runtime().MsgBox(QStringLiteral("Data error event hit err:") + errorText, toolkit::vbOKOnly);
+    showMessage(QStringLiteral("Data error event hit err:") + errorText);
     Response = 0;
     // No reposition follows a failed action; the hourglass of its Validate must not stay.
-    runtime().setMousePointer(toolkit::vbDefault);
+    runtime().setBusy(false);
 }
 
 // The docked bars stretch along the bottom edge; on the screen without them the buttons, the print

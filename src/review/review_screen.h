@@ -16,6 +16,7 @@ class BoundCheckBox;
 class BoundTextBox;
 class DataBar;
 class DataGrid;
+enum class DataAction;
 }  // namespace toolkit
 
 namespace review {
@@ -32,7 +33,7 @@ struct FieldRow {
     QRect field;         // txtFields(index) or chkFields(index)
 };
 
-// How the grid follows the window (see Form_Resize).
+// How the grid follows the window (see onResize).
 enum class GridResize {
     AboveBars,      // full inner width; grows down to 30 twips above the docked button bar
     BesideFields,   // keeps its left; fills to the right margin and down to the buttons' row
@@ -92,14 +93,14 @@ public:
 
 protected:
     void createControls(QWidget *window) override;
-    void Form_Load() override;
-    void Form_Resize() override;
+    void onLoad() override;
+    void onResize() override;
     bool allowsUnload() override;
-    void Form_Unload() override;
+    void onUnload() override;
     void controlsDestroyed() override;
 
 private:
-    void datPrimaryRS_Validate(int &Action, int &Save);
+    void datPrimaryRS_Validate(toolkit::DataAction &action, bool &save);
     void datPrimaryRS_Reposition();
     void datPrimaryRS_Error(int DataErr, const QString &errorText, int &Response);
     void backClick();  // cmdCerrar_Click / Command1_Click

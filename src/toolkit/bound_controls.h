@@ -13,9 +13,9 @@ namespace toolkit {
 class BoundControl {
 public:
     virtual ~BoundControl() = default;
-    const QString &DataField() const { return dataField_; }
+    const QString &dataField() const { return dataField_; }
     void setDataField(const QString &column) { dataField_ = column; }
-    bool DataChanged() const { return dataChanged_; }
+    bool dataChanged() const { return dataChanged_; }
     void setDataChanged(bool changed) { dataChanged_ = changed; }
 
     // Shows `value` without marking the control changed.
@@ -39,7 +39,6 @@ class BoundTextBox : public QLineEdit, public BoundControl {
     Q_OBJECT
 public:
     explicit BoundTextBox(QWidget *parent = nullptr);
-    QString Text() const { return text(); }
     engine::Value storedValue() const override;
     QWidget *widget() override { return this; }
 

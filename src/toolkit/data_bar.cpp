@@ -13,8 +13,6 @@
 namespace toolkit {
 
 namespace {
-constexpr int kTrue = -1;  // the Save flag's "yes", as the classic data control passes it
-
 QToolButton *navigationButton(QWidget *parent, const QString &glyph, const QString &name)
 {
     installAccessibility();  // a screen reader's press returns before a message box the move may show
@@ -29,18 +27,18 @@ QToolButton *navigationButton(QWidget *parent, const QString &glyph, const QStri
 }
 }  // namespace
 
-void DataBarRecordset::AddNew() { bar_.addNew(); }
-void DataBarRecordset::MoveFirst() { bar_.moveTo(vbDataActionMoveFirst); }
-void DataBarRecordset::MovePrevious() { bar_.moveTo(vbDataActionMovePrevious); }
-void DataBarRecordset::MoveNext() { bar_.moveTo(vbDataActionMoveNext); }
-void DataBarRecordset::MoveLast() { bar_.moveTo(vbDataActionMoveLast); }
+void DataBarRecordset::addNew() { bar_.addNew(); }
+void DataBarRecordset::moveFirst() { bar_.moveTo(DataAction::MoveFirst); }
+void DataBarRecordset::movePrevious() { bar_.moveTo(DataAction::MovePrevious); }
+void DataBarRecordset::moveNext() { bar_.moveTo(DataAction::MoveNext); }
+void DataBarRecordset::moveLast() { bar_.moveTo(DataAction::MoveLast); }
 
-std::int64_t DataBarRecordset::AbsolutePosition() const
+std::int64_t DataBarRecordset::absolutePosition() const
 {
-    return bar_.dynaset() ? bar_.dynaset()->AbsolutePosition() : -1;
+    return bar_.dynaset() ? bar_.dynaset()->absolutePosition() : -1;
 }
 
-std::int64_t DataBarRecordset::RecordCount() const { return bar_.dynaset() ? bar_.dynaset()->RecordCount() : 0; }
+std::int64_t DataBarRecordset::recordCount() const { return bar_.dynaset() ? bar_.dynaset()->recordCount() : 0; }
 
 bool DataBarRecordset::isNewRow() const { return bar_.dynaset() && bar_.dynaset()->isNewRow(); }
 
@@ -64,19 +62,19 @@ DataBar::DataBar(QWidget *parent) : QWidget(parent)
     layout->addWidget(next_);
     layout->addWidget(last_);
 
-    const auto navigate = [this](QToolButton *button, int action) {
+    const auto navigate = [this](QToolButton *button, DataAction action) {
         connect(button, &QToolButton::clicked, this, [this, action] { userAction([this, action] { moveTo(action); }); });
     };
-    navigate(first_, vbDataActionMoveFirst);
-    navigate(previous_, vbDataActionMovePrevious);
-    navigate(next_, vbDataActionMoveNext);
-    navigate(last_, vbDataActionMoveLast);
+    navigate(first_, DataAction::MoveFirst);
+    navigate(previous_, DataAction::MovePrevious);
+    navigate(next_, DataAction::MoveNext);
+    navigate(last_, DataAction::MoveLast);
 }
 
-// Writing and events belong to Close(); by the time the widget goes, its window is already gone.
+// Writing and events belong to release(); by the time the widget goes, its window is already gone.
 DataBar::~DataBar() = default;
 
-QString DataBar::Caption() const { return caption_->text(); }
+QString DataBar::caption() const { return caption_->text(); }
 void DataBar::setCaption(const QString &caption) { caption_->setText(caption); }
 
 void DataBar::bind(BoundControl *control)
@@ -93,28 +91,28 @@ std::int64_t DataBar::currentRow() const
     if (!dynaset_)
         return -1;
     if (dynaset_->isNewRow())
-        return dynaset_->RecordCount();
-    return dynaset_->AbsolutePosition();
+        return dynaset_->recordCount();
+    return dynaset_->absolutePosition();
 }
 
-void DataBar::Refresh()
+void DataBar::refresh()
 {
     if (dynaset_)
         writeBoundFields();
     if (!dynaset_ || openedSource_ != recordSource_) {
         if (!db_)
-            db_ = engine::DBEngine::instance().OpenDatabase(databaseName_.toStdString());
+            db_ = engine::DBEngine::instance().openDatabase(databaseName_.toStdString());
         dynaset_ = std::make_unique<engine::Dynaset>(db_, recordSource_.toStdString());  // runs the source
         openedSource_ = recordSource_;
     } else {
-        dynaset_->Requery();
+        dynaset_->requery();
     }
     resolveBindings();
     emit rowsReset();
     repositioned();
 }
 
-bool DataBar::Close(int action)
+bool DataBar::release(DataAction action)
 {
     const bool written = !dynaset_ || userAction([this, action] {
         bool save = false;
@@ -130,7 +128,7 @@ bool DataBar::Close(int action)
     return true;
 }
 
-void DataBar::moveTo(int action, std::int64_t row)
+void DataBar::moveTo(DataAction action, std::int64_t row)
 {
     if (!dynaset_)
         throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay ningún registro activo.");
@@ -142,23 +140,23 @@ void DataBar::moveTo(int action, std::int64_t row)
         writeBoundFields();
     else
         discardBoundChanges();
-    const std::int64_t count = dynaset_->RecordCount();
+    const std::int64_t count = dynaset_->recordCount();
     // A new row, stored or dropped, stands after the last stored row.
-    const std::int64_t here = wasNew ? count : dynaset_->AbsolutePosition();
+    const std::int64_t here = wasNew ? count : dynaset_->absolutePosition();
     std::int64_t target = row;
     switch (action) {
-    case vbDataActionMoveFirst: target = 0; break;
-    case vbDataActionMovePrevious: target = here - 1; break;
-    case vbDataActionMoveNext: target = here + 1; break;
-    case vbDataActionMoveLast: target = count - 1; break;
+    case DataAction::MoveFirst: target = 0; break;
+    case DataAction::MovePrevious: target = here - 1; break;
+    case DataAction::MoveNext: target = here + 1; break;
+    case DataAction::MoveLast: target = count - 1; break;
     default: break;
     }
     // Like the classic bar at either end: stay on the first or last row.
     target = std::clamp<std::int64_t>(target, 0, std::max<std::int64_t>(count - 1, 0));
     if (count > 0)
-        dynaset_->Move(target);
+        dynaset_->move(target);
     else if (dynaset_->isNewRow())
-        dynaset_->CancelUpdate();
+        dynaset_->cancelUpdate();
     repositioned();
 }
 
@@ -167,13 +165,13 @@ void DataBar::addNew()
     if (!dynaset_)
         throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay ningún registro activo.");
     bool save = false;
-    if (!validate(vbDataActionAddNew, save))
+    if (!validate(DataAction::AddNew, save))
         return;
     if (save)
         writeBoundFields();
     else
         discardBoundChanges();
-    dynaset_->AddNew();
+    dynaset_->addNew();
     emit valuesChanged();
     repositioned();
 }
@@ -182,14 +180,14 @@ void DataBar::deleteRows(std::vector<std::int64_t> rows)
 {
     if (!dynaset_)
         throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay ningún registro activo.");
-    const std::int64_t count = dynaset_->RecordCount();
+    const std::int64_t count = dynaset_->recordCount();
     std::erase_if(rows, [count](std::int64_t r) { return r < 0 || r >= count; });
     if (rows.empty())
         return;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     bool save = false;
-    if (!validate(vbDataActionDelete, save))
+    if (!validate(DataAction::Delete, save))
         return;
     // Edits of a row about to go are dropped; edits of another current row are kept by writing them.
     const bool currentGoes = std::binary_search(rows.begin(), rows.end(), currentRow());
@@ -198,10 +196,10 @@ void DataBar::deleteRows(std::vector<std::int64_t> rows)
     else
         discardBoundChanges();
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        dynaset_->Delete(*it);
-    const std::int64_t left = dynaset_->RecordCount();
+        dynaset_->remove(*it);
+    const std::int64_t left = dynaset_->recordCount();
     if (left > 0)
-        dynaset_->Move(std::min(rows.front(), left - 1));
+        dynaset_->move(std::min(rows.front(), left - 1));
     emit rowsReset();
     repositioned();
 }
@@ -230,7 +228,7 @@ void DataBar::restage(BoundControl *control)
     for (const Binding &b : bindings_) {
         if (b.control != control || !b.widget || b.column < 0)
             continue;
-        if (control->DataChanged())
+        if (control->dataChanged())
             stage(b.column, control->storedValue());
         else
             dynaset_->cancelEdit(b.column);
@@ -252,7 +250,7 @@ bool DataBar::userAction(const std::function<void()> &action)
             if (Error)
                 Error(e.number(), text, response);
             if (response != 0)
-                runtime.MsgBox(text, vbOKOnly);
+                runtime.showMessage(window(), text);
         }
     });
     return ok;
@@ -261,28 +259,26 @@ bool DataBar::userAction(const std::function<void()> &action)
 bool DataBar::anyBoundChanged() const
 {
     return std::any_of(bindings_.begin(), bindings_.end(),
-                       [](const Binding &b) { return b.widget && b.control->DataChanged(); });
+                       [](const Binding &b) { return b.widget && b.control->dataChanged(); });
 }
 
-bool DataBar::validate(int action, bool &save)
+bool DataBar::validate(DataAction action, bool &save)
 {
-    int Action = action;
-    int Save = (anyBoundChanged() || (dynaset_ && dynaset_->hasPendingEdits())) ? kTrue : 0;
+    save = anyBoundChanged() || (dynaset_ && dynaset_->hasPendingEdits());
     if (Validate)
-        Validate(Action, Save);
-    save = Save != 0;
-    return Action != vbDataActionCancel;
+        Validate(action, save);
+    return action != DataAction::Cancel;
 }
 
 void DataBar::writeBoundFields()
 {
     for (const Binding &b : bindings_) {
-        if (!b.widget || b.column < 0 || !b.control->DataChanged())
+        if (!b.widget || b.column < 0 || !b.control->dataChanged())
             continue;
         stage(b.column, b.control->storedValue());
     }
     if (dynaset_->hasPendingEdits())
-        dynaset_->Update();
+        dynaset_->update();
     for (const Binding &b : bindings_)
         if (b.widget)
             b.control->setDataChanged(false);
@@ -292,7 +288,7 @@ void DataBar::writeBoundFields()
 void DataBar::discardBoundChanges()
 {
     if (dynaset_->hasPendingEdits() && !dynaset_->isNewRow())
-        dynaset_->CancelUpdate();
+        dynaset_->cancelUpdate();
     fillBoundControls();
 }
 
@@ -300,10 +296,10 @@ void DataBar::resolveBindings()
 {
     std::erase_if(bindings_, [](const Binding &b) { return !b.widget; });
     for (Binding &b : bindings_) {
-        b.column = dynaset_->columnIndex(b.control->DataField().toStdString());
+        b.column = dynaset_->columnIndex(b.control->dataField().toStdString());
         if (b.column < 0)
             throw engine::EngineError(engine::err::kFieldNotFound,
-                                      "No se encuentra el campo '" + b.control->DataField().toStdString() +
+                                      "No se encuentra el campo '" + b.control->dataField().toStdString() +
                                           "' en el origen de registros.");
     }
 }

@@ -21,34 +21,21 @@ namespace toolkit {
 class BoundControl;
 class DataBar;
 
-// Action codes the data bar passes to its Validate event.
-enum DataAction {
-    vbDataActionCancel = 0,
-    vbDataActionMoveFirst = 1,
-    vbDataActionMovePrevious = 2,
-    vbDataActionMoveNext = 3,
-    vbDataActionMoveLast = 4,
-    vbDataActionAddNew = 5,
-    vbDataActionUpdate = 6,
-    vbDataActionDelete = 7,
-    vbDataActionFind = 8,
-    vbDataActionBookmark = 9,
-    vbDataActionClose = 10,
-    vbDataActionUnload = 11,
-};
+// What the data bar is about to do when it raises its Validate event.
+enum class DataAction { Cancel, MoveFirst, MovePrevious, MoveNext, MoveLast, AddNew, Update, Delete, Find, Bookmark, Close, Unload };
 
 // The data bar's record set as screen code reaches it. Every move goes through the bar, so bound
 // fields are written first and the bar's events are raised.
 class DataBarRecordset {
 public:
     explicit DataBarRecordset(DataBar &bar) : bar_(bar) {}
-    void AddNew();
-    void MoveFirst();
-    void MovePrevious();
-    void MoveNext();
-    void MoveLast();
-    std::int64_t AbsolutePosition() const;  // from 0; -1 when there is no current row or on a new row
-    std::int64_t RecordCount() const;
+    void addNew();
+    void moveFirst();
+    void movePrevious();
+    void moveNext();
+    void moveLast();
+    std::int64_t absolutePosition() const;  // from 0; -1 when there is no current row or on a new row
+    std::int64_t recordCount() const;
     bool isNewRow() const;
 
 private:
@@ -68,11 +55,11 @@ public:
     explicit DataBar(QWidget *parent = nullptr);
     ~DataBar() override;
 
-    const QString &DatabaseName() const { return databaseName_; }
+    const QString &databaseName() const { return databaseName_; }
     void setDatabaseName(const QString &name) { databaseName_ = name; }
-    const QString &RecordSource() const { return recordSource_; }
+    const QString &recordSource() const { return recordSource_; }
     void setRecordSource(const QString &source) { recordSource_ = source; }
-    QString Caption() const;
+    QString caption() const;
     void setCaption(const QString &caption);
 
     // Binds a control to the column its DataField names; it is filled from the next current row on.
@@ -80,19 +67,19 @@ public:
 
     // Writes changed bound fields, opens the file if needed, runs the record source again and makes its
     // first row, if any, current.
-    void Refresh();
-    DataBarRecordset &Recordset() { return recordset_; }
+    void refresh();
+    DataBarRecordset &recordset() { return recordset_; }
 
     // Closing with the window: writes changed bound fields and releases the file. A refused write is
     // raised as the Error event and keeps everything open, the user's values included: returns false.
-    bool Close(int action = vbDataActionUnload);
+    bool release(DataAction action = DataAction::Unload);
 
     bool isOpen() const { return dynaset_ != nullptr; }
     engine::Dynaset *dynaset() const { return dynaset_.get(); }
-    std::int64_t currentRow() const;  // -1: none; RecordCount() while a new row is current
+    std::int64_t currentRow() const;  // -1: none; recordCount() while a new row is current
 
     // Data actions, for screen code and for the grid. Each raises Validate first and Reposition after.
-    void moveTo(int action, std::int64_t row = -1);
+    void moveTo(DataAction action, std::int64_t row = -1);
     void addNew();
     void deleteRows(std::vector<std::int64_t> rows);
     // An edit of the current row made outside its bound controls (the grid); staged until the next write.
@@ -105,7 +92,7 @@ public:
     bool userAction(const std::function<void()> &action);
 
     // Events, set by the screen that owns the bar.
-    std::function<void(int &Action, int &Save)> Validate;
+    std::function<void(DataAction &action, bool &save)> Validate;
     std::function<void()> Reposition;
     std::function<void(int DataErr, const QString &errorText, int &Response)> Error;
 
@@ -118,7 +105,7 @@ private:
     bool anyBoundChanged() const;
     void stage(int column, const engine::Value &value);  // a typed text converts as a box's text
     // Raises Validate; returns false when the handler cancelled. `save` tells whether to write.
-    bool validate(int action, bool &save);
+    bool validate(DataAction action, bool &save);
     void writeBoundFields();
     void discardBoundChanges();
     void resolveBindings();

@@ -144,7 +144,7 @@ bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int
             if (!dynaset->isNewRow())
                 bar_->addNew();
         } else if (bar_->currentRow() != row) {
-            bar_->moveTo(vbDataActionBookmark, row);
+            bar_->moveTo(DataAction::Bookmark, row);
         }
         if (bar_->currentRow() == row)
             bar_->setFieldValue(column, stored);
@@ -166,7 +166,7 @@ void DataGridModel::reset()
 {
     beginResetModel();
     engine::Dynaset *dynaset = bar_ ? bar_->dynaset() : nullptr;
-    storedRows_ = dynaset ? dynaset->RecordCount() : 0;
+    storedRows_ = dynaset ? dynaset->recordCount() : 0;
     columns_ = dynaset ? dynaset->columnCount() : 0;
     markedPosition_ = bar_ ? bar_->currentRow() : -1;
     rows_ = static_cast<int>(std::min<std::int64_t>(positions(), window_));
@@ -208,7 +208,7 @@ void DataGridModel::valuesChanged()
     engine::Dynaset *dynaset = bar_ ? bar_->dynaset() : nullptr;
     if (!dynaset || columns_ == 0)
         return;
-    const std::int64_t stored = dynaset->RecordCount();
+    const std::int64_t stored = dynaset->recordCount();
     const int addRow = rowOf(storedRows_);
     if (stored > storedRows_ && stored - storedRows_ <= window_) {
         // New rows take the place of the new row; a full window then lets go of its first rows.
@@ -420,7 +420,7 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     const std::int64_t position = model_->position(current.row());
     if (position >= model_->storedRows() || position == bar_->currentRow())
         return;
-    if (!bar_->userAction([this, position] { bar_->moveTo(vbDataActionBookmark, position); }))
+    if (!bar_->userAction([this, position] { bar_->moveTo(DataAction::Bookmark, position); }))
         QTimer::singleShot(0, this, &DataGrid::followBar);  // the bar stayed: so does the grid
 }
 
@@ -437,7 +437,7 @@ bool DataGrid::deleteSelectedRows()
     const QString question = rows.size() == 1
                                  ? QStringLiteral("Se va a eliminar 1 registro. ¿Desea continuar?")
                                  : QStringLiteral("Se van a eliminar %1 registros. ¿Desea continuar?").arg(rows.size());
-    if (Runtime::current().MsgBox(question, vbOKCancel | vbExclamation) != vbOK)
+    if (Runtime::current().showMessage(window(), question, Icon::Exclamation, Buttons::OkCancel) != Answer::Ok)
         return false;
     return bar_->userAction([this, &rows] { bar_->deleteRows(rows); });
 }

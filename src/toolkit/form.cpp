@@ -87,11 +87,11 @@ Form::~Form() {
 bool Form::isVisible() const { return isLoaded() && window_->isVisible(); }
 
 QWidget *Form::window() {
-    if (!isLoaded()) Load();
+    if (!isLoaded()) load();
     return window_.data();
 }
 
-void Form::Load() {
+void Form::load() {
     Runtime::Scope scope(runtime_);
     if (isLoaded()) return;
     auto *w = new FormWindow(this);
@@ -99,11 +99,11 @@ void Form::Load() {
     window_ = w;
     loading_ = true;
     createControls(w);
-    handle([this] { Form_Load(); });
+    handle([this] { onLoad(); });
     loading_ = false;
 }
 
-void Form::Show() {
+void Form::show() {
     Runtime::Scope scope(runtime_);
     QWidget *w = window();
     if (!w) return;  // its own load unloaded it again
@@ -118,19 +118,19 @@ void Form::Show() {
     }
 }
 
-void Form::Hide() {
+void Form::hide() {
     Runtime::Scope scope(runtime_);
     if (QWidget *w = window()) w->hide();
     runtime_.checkLastWindow();
 }
 
-void Form::Unload() {
+void Form::unload() {
     Runtime::Scope scope(runtime_);
     if (!isLoaded()) return;
     bool unload = true;
     handle([&] { unload = allowsUnload(); });
     if (!unload) return;
-    handle([this] { Form_Unload(); });
+    handle([this] { onUnload(); });
     detachWindow();
     runtime_.checkLastWindow();
 }
@@ -167,12 +167,16 @@ void Form::setTabOrder(std::initializer_list<QWidget *> controls) {
 
 void Form::handle(const std::function<void()> &handler) { runtime_.runHandler(handler); }
 
+Answer Form::showMessage(const QString &text, Icon icon, Buttons buttons, const QString &title) {
+    return runtime_.showMessage(window_.data(), text, icon, buttons, title);
+}
+
 void Form::onResized() {
-    if (!loading_) handle([this] { Form_Resize(); });
+    if (!loading_) handle([this] { onResize(); });
 }
 
 void Form::onCloseBox() {
-    runtime_.runHandler([this] { Unload(); });
+    runtime_.runHandler([this] { unload(); });
 }
 
 }  // namespace toolkit

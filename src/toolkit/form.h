@@ -6,6 +6,8 @@
 #include <functional>
 #include <initializer_list>
 
+#include "toolkit/message_box.h"
+
 namespace toolkit {
 
 class Runtime;
@@ -31,12 +33,16 @@ public:
     // The window's top-level widget; loads the form first if needed (a reference loads it, hidden).
     QWidget *window();
 
-    void Load();    // creates the controls from the design, runs Form_Load, stays hidden
-    void Show();    // loads if needed, shows modeless, brings to the front, activates
-    void Hide();    // invisible, still loaded with its contents
-    void Unload();  // unless allowsUnload() refuses: runs Form_Unload, then destroys the window and its controls
-    // End: the window vanishes without its unload handler.
+    void load();    // creates the controls from the design, runs onLoad(), stays hidden
+    void show();    // loads if needed, shows modeless, brings to the front, activates
+    void hide();    // invisible, still loaded with its contents
+    void unload();  // unless allowsUnload() refuses: runs onUnload(), then destroys the window and its controls
+    // The program ends: the window vanishes without its unload handler.
     void destroyWithoutUnload();
+
+    // A message box over this window; an empty title means the application title.
+    Answer showMessage(const QString &text, Icon icon = Icon::None, Buttons buttons = Buttons::Ok,
+                       const QString &title = QString());
 
     // Whether this window, while visible, keeps the program running. A window without a close box
     // (the splash) does not: the user could not close it.
@@ -45,11 +51,11 @@ public:
 protected:
     // Build every control of the design onto `window` (caption, client area and border included).
     virtual void createControls(QWidget *window) = 0;
-    virtual void Form_Load() {}
+    virtual void onLoad() {}
     // Asked before an unload (close box, or code); false keeps the window loaded and shown as it is.
     virtual bool allowsUnload() { return true; }
-    virtual void Form_Unload() {}
-    virtual void Form_Resize() {}
+    virtual void onUnload() {}
+    virtual void onResize() {}
     // Called after the controls are destroyed, so the subclass can null its control pointers.
     virtual void controlsDestroyed() {}
     // Runs an event handler through the runtime's error boundary.

@@ -5,11 +5,11 @@ namespace toolkit {
 
 class Form;
 
-// The top-level widget of a loaded form: turns the close box into Unload and resizes into Form_Resize.
+// The top-level widget of a loaded form: turns the close box into an unload and resizes into onResize().
 class FormWindow : public QWidget {
 public:
     explicit FormWindow(Form *form);
-    // After unload or End the widget may outlive its form's interest in it until deleted.
+    // After an unload or the end of the program the widget may outlive its form's interest in it until deleted.
     void detach() { form_ = nullptr; }
 
 protected:

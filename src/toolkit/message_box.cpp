@@ -4,58 +4,49 @@
 #include <utility>
 #include <vector>
 
-#include "toolkit/runtime.h"
-
 namespace toolkit {
 
 namespace {
 
-using Button = std::pair<QMessageBox::StandardButton, int>;
+using Button = std::pair<QMessageBox::StandardButton, Answer>;
 
-std::vector<Button> buttonsOf(int style) {
+std::vector<Button> buttonsOf(Buttons buttons) {
     using B = QMessageBox;
-    switch (style & 7) {
-    case 1: return {{B::Ok, vbOK}, {B::Cancel, vbCancel}};
-    case 2: return {{B::Abort, vbAbort}, {B::Retry, vbRetry}, {B::Ignore, vbIgnore}};
-    case 3: return {{B::Yes, vbYes}, {B::No, vbNo}, {B::Cancel, vbCancel}};
-    case 4: return {{B::Yes, vbYes}, {B::No, vbNo}};
-    case 5: return {{B::Retry, vbRetry}, {B::Cancel, vbCancel}};
-    default: return {{B::Ok, vbOK}};
+    switch (buttons) {
+    case Buttons::OkCancel: return {{B::Ok, Answer::Ok}, {B::Cancel, Answer::Cancel}};
+    case Buttons::RetryCancel: return {{B::Retry, Answer::Retry}, {B::Cancel, Answer::Cancel}};
+    case Buttons::Ok: break;
     }
+    return {{B::Ok, Answer::Ok}};
 }
 
-QMessageBox::Icon iconOf(int style) {
-    switch (style & 0x70) {
-    case vbCritical: return QMessageBox::Critical;
-    case 32: return QMessageBox::Question;
-    case vbExclamation: return QMessageBox::Warning;
-    case vbInformation: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+QMessageBox::Icon qtIconOf(Icon icon) {
+    switch (icon) {
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::None: break;
     }
+    return QMessageBox::NoIcon;
 }
 
 }  // namespace
 
-int firstButtonOf(int style) { return buttonsOf(style).front().second; }
+Answer firstAnswerOf(Buttons buttons) { return buttonsOf(buttons).front().second; }
 
-int showMessageBox(const QString &text, int style, const QString &title) {
-    QMessageBox box(iconOf(style), title, text);
+Answer showMessageBox(QWidget *parent, const Message &message) {
+    QMessageBox box(qtIconOf(message.icon), message.title, message.text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
-    const std::vector<Button> buttons = buttonsOf(style);
+    const std::vector<Button> buttons = buttonsOf(message.buttons);
     for (const auto &b : buttons) box.addButton(b.first);
     box.setDefaultButton(buttons.front().first);
-    // Escape and the close box answer Cancel where there is one, else the only button.
-    QMessageBox::StandardButton escape = buttons.size() == 1 ? buttons.front().first : QMessageBox::NoButton;
-    for (const auto &b : buttons)
-        if (b.second == vbCancel) escape = b.first;
-    if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
+    const QMessageBox::StandardButton escape = buttons.back().first;  // Cancel, or the only button
+    box.setEscapeButton(escape);
     box.exec();
     const auto pressed = box.standardButton(box.clickedButton());
     for (const auto &b : buttons)
         if (b.first == pressed) return b.second;
-    for (const auto &b : buttons)
-        if (b.first == escape) return b.second;
-    return buttons.front().second;
+    return buttons.back().second;
 }
 
 }  // namespace toolkit

@@ -30,7 +30,7 @@ Runtime::Runtime(AppSettings settings)
 }
 
 Runtime::~Runtime() {
-    setMousePointer(vbDefault);
+    setBusy(false);
     if (g_current == this) g_current = previous_;
 }
 
@@ -39,32 +39,30 @@ Runtime &Runtime::current() {
     return *g_current;
 }
 
-int Runtime::MsgBox(const QString &text, int style, const QString &title) {
-    const QString shownTitle = title.isEmpty() ? settings_.title : title;
-    shown_.push_back({text, style, shownTitle});
-    if (!headless_) return showMessageBox(text, style, shownTitle);
+Answer Runtime::showMessage(QWidget *parent, const QString &text, Icon icon, Buttons buttons, const QString &title) {
+    const Message message{text, buttons, icon, title.isEmpty() ? settings_.title : title};
+    shown_.push_back(message);
+    if (!headless_) return showMessageBox(parent, message);
     if (!answers_.empty()) {
-        const int answer = answers_.front();
+        const Answer answer = answers_.front();
         answers_.pop_front();
         return answer;
     }
-    return firstButtonOf(style);
+    return firstAnswerOf(buttons);
 }
 
-void Runtime::setMousePointer(int pointer) {
+void Runtime::setBusy(bool busy) {
     // The override cursor is a stack in Qt: push once for the hourglass, pop once when it goes.
-    const bool wasBusy = pointer_ == vbHourglass;
-    const bool busy = pointer == vbHourglass;
-    if (busy && !wasBusy) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!busy && wasBusy) QGuiApplication::restoreOverrideCursor();
-    pointer_ = pointer;
+    if (busy && !busy_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!busy && busy_) QGuiApplication::restoreOverrideCursor();
+    busy_ = busy;
 }
 
-void Runtime::End() {
+void Runtime::end() {
     if (ended_) return;
     ended_ = true;
     checkPending_ = false;
-    setMousePointer(vbDefault);
+    setBusy(false);
     const std::vector<Form *> all = forms_;
     for (Form *f : all) f->destroyWithoutUnload();
     if (!headless_) QCoreApplication::exit(0);
@@ -95,7 +93,7 @@ void Runtime::runPendingCheck() {
     checkPending_ = false;
     for (Form *f : forms_)
         if (f->isVisible() && f->hasCloseBox()) return;
-    End();
+    end();
 }
 
 void Runtime::runHandler(const std::function<void()> &handler) {
@@ -103,13 +101,15 @@ void Runtime::runHandler(const std::function<void()> &handler) {
     try {
         handler();
     } catch (const engine::EngineError &e) {
-        MsgBox(QStringLiteral("Se ha producido el error '%1' en tiempo de ejecución:\n\n%2")
-                   .arg(e.number())
-                   .arg(QString::fromStdString(e.text())),
-               vbCritical);
+        showMessage(QApplication::activeWindow(),
+                    QStringLiteral("Se ha producido el error '%1' en tiempo de ejecución:\n\n%2")
+                        .arg(e.number())
+                        .arg(QString::fromStdString(e.text())),
+                    Icon::Critical);
     } catch (const std::exception &e) {
-        MsgBox(QStringLiteral("Se ha producido un error en tiempo de ejecución:\n\n%1").arg(QString::fromUtf8(e.what())),
-               vbCritical);
+        showMessage(QApplication::activeWindow(),
+                    QStringLiteral("Se ha producido un error en tiempo de ejecución:\n\n%1").arg(QString::fromUtf8(e.what())),
+                    Icon::Critical);
     }
 }
 

@@ -6,36 +6,16 @@
 #include <vector>
 
 #include "toolkit/app_settings.h"
+#include "toolkit/message_box.h"
 
 namespace toolkit {
 
 class Form;
 class IdleCheckpoint;
 
-// Message box answers, as the windows test them.
-enum MsgAnswer { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
-// Styles: buttons in the low bits, icon in 16..64. Used: 0 OK only; 64 information + OK;
-// 53 exclamation + Retry/Cancel; 16 (critical + OK) for untrapped errors.
-enum MsgStyle {
-    vbOKOnly = 0,
-    vbOKCancel = 1,
-    vbRetryCancel = 5,
-    vbCritical = 16,
-    vbExclamation = 48,
-    vbInformation = 64,
-    vbRetryCancelExclamation = vbRetryCancel | vbExclamation,
-};
-enum MousePointer { vbDefault = 0, vbHourglass = 11 };
-
-struct ShownMessage {
-    QString text;
-    int style;
-    QString title;  // the title actually shown (the application title when none was given)
-};
-
-// The application object and the seams around it: message boxes, the mouse pointer and "End".
+// The application object and the seams around it: message boxes, the busy pointer and the end of the program.
 // Production shows real modal boxes and quits the event loop; tests queue answers and read back what
-// was shown, and see End without the process exiting.
+// was shown, and see the end without the process exiting.
 class Runtime {
 public:
     explicit Runtime(AppSettings settings);
@@ -47,24 +27,25 @@ public:
     const AppSettings &settings() const { return settings_; }
     const QString &title() const { return settings_.title; }
 
-    // Modal message box; empty title means the application title. Returns 1, 2 or 4 (see MsgAnswer).
-    int MsgBox(const QString &text, int style = vbOKOnly, const QString &title = QString());
+    // Modal message box over `parent`; an empty title means the application title.
+    Answer showMessage(QWidget *parent, const QString &text, Icon icon = Icon::None, Buttons buttons = Buttons::Ok,
+                       const QString &title = QString());
 
-    // Test seam: when on, MsgBox shows nothing, records the message and returns the next queued
-    // answer (or the box's first button when none is queued), and End does not quit the event loop.
+    // Test seam: when on, showMessage shows nothing, records the message and returns the next queued
+    // answer (or the box's first button when none is queued), and end() does not quit the event loop.
     void setHeadless(bool headless) { headless_ = headless; }
     bool headless() const { return headless_; }
-    void queueAnswer(int answer) { answers_.push_back(answer); }
+    void queueAnswer(Answer answer) { answers_.push_back(answer); }
     size_t queuedAnswers() const { return answers_.size(); }
-    const std::vector<ShownMessage> &shownMessages() const { return shown_; }
+    const std::vector<Message> &shownMessages() const { return shown_; }
     void clearShownMessages() { shown_.clear(); }
 
-    // Application-wide mouse pointer: 0 arrow, 11 hourglass; stays until set again.
-    void setMousePointer(int pointer);
-    int mousePointer() const { return pointer_; }
+    // Application-wide busy pointer (an hourglass over every window); stays until cleared.
+    void setBusy(bool busy);
+    bool busy() const { return busy_; }
 
-    // End: every window vanishes at once, no unload handler runs, the event loop quits.
-    void End();
+    // Ends the program: every window vanishes at once, no unload handler runs, the event loop quits.
+    void end();
     bool ended() const { return ended_; }
 
     // Form bookkeeping: every form registers itself and can be reached by its name.
@@ -99,14 +80,13 @@ public:
     };
 
 private:
-    int showBox(const QString &text, int style, const QString &title);
     void runPendingCheck();
 
     AppSettings settings_;
     bool headless_ = false;
-    std::deque<int> answers_;
-    std::vector<ShownMessage> shown_;
-    int pointer_ = vbDefault;
+    std::deque<Answer> answers_;
+    std::vector<Message> shown_;
+    bool busy_ = false;
     bool ended_ = false;
     bool checkPending_ = false;
     int handlerDepth_ = 0;

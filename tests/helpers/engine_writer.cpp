@@ -29,23 +29,23 @@ int main(int argc, char **argv) {
         for (int i = 0; edit && i < count; ++i) {
             engine::Dynaset queue(engine::Database::open(file), "select * from [ClientesPendientes] Order by [NumeroCliente]");
             queue.setValue(queue.columnIndex("Nombre"), tag + std::to_string(i));
-            queue.Update();
+            queue.update();
         }
         for (int i = 0; !edit && i < count; ++i) {
             auto db = engine::Database::open(file);
             engine::Transaction transaction(*db);
-            auto clientes = db->OpenRecordset("clientes");
-            clientes->AddNew();
+            auto clientes = db->openRecordset("clientes");
+            clientes->addNew();
             clientes->setField("Nombre", tag + std::to_string(i));
             clientes->setField("Edad", "40");
-            clientes->Update();
-            clientes->MoveToLastModified();
-            const auto numero = std::get<std::int64_t>(clientes->Fields("NumeroCliente"));
-            auto propiedades = db->OpenRecordset("propiedades");
-            propiedades->AddNew();
+            clientes->update();
+            clientes->moveToLastModified();
+            const auto numero = std::get<std::int64_t>(clientes->field("NumeroCliente"));
+            auto propiedades = db->openRecordset("propiedades");
+            propiedades->addNew();
             propiedades->setField("NumeroCliente", numero);
             propiedades->setField("Calle", tag + std::to_string(i));
-            propiedades->Update();
+            propiedades->update();
             transaction.commit();
         }
     } catch (const engine::EngineError &e) {

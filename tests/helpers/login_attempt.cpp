@@ -27,16 +27,16 @@ int main(int argc, char *argv[]) {
     settings.title = QStringLiteral("Brezo98");
     toolkit::Runtime runtime(settings);
     runtime.setHeadless(true);
-    runtime.queueAnswer(toolkit::vbCancel);  // a refused password: "Cancelar" on the retry box
+    runtime.queueAnswer(toolkit::Answer::Cancel);  // a refused password: "Cancelar" on the retry box
     app::AccessCodes codes;
     app::AppForms forms(runtime, codes);
-    runtime.runHandler([&] { forms.user.Show(); });
+    runtime.runHandler([&] { forms.user.show(); });
     QTest::keyClicks(forms.user.Clave(), QString::fromStdString(password));
     QTest::mouseClick(forms.user.Command1(), Qt::LeftButton);
 
     const QString level = forms.principal.isLoaded() ? forms.principal.Label2()->text() : QString();
     std::printf("level: %s\n", qPrintable(level));
-    for (const toolkit::ShownMessage &message : runtime.shownMessages())
+    for (const toolkit::Message &message : runtime.shownMessages())
         std::printf("message: %s\n", qPrintable(message.text));
     return 0;
 }

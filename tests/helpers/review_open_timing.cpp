@@ -38,10 +38,10 @@ Times measure(toolkit::Runtime &runtime, const char *file, int runs)
         auto screen = review::makeReviewScreen(runtime, QStringLiteral("frmClientesPendientes"));
         QElapsedTimer timer;
         timer.start();
-        screen->Show();
+        screen->show();
         screen->window()->grab();  // paints every visible control, the grid's visible rows included
         open.push_back(timer.nsecsElapsed() / 1e6);
-        rows = screen->datPrimaryRS()->Recordset().RecordCount();
+        rows = screen->datPrimaryRS()->recordset().recordCount();
         QToolButton *lastButton = nullptr;
         for (QToolButton *b : screen->datPrimaryRS()->findChildren<QToolButton *>())
             if (b->accessibleName() == QStringLiteral("Último"))
@@ -50,9 +50,9 @@ Times measure(toolkit::Runtime &runtime, const char *file, int runs)
         lastButton->click();
         screen->window()->grab();
         last.push_back(timer.nsecsElapsed() / 1e6);
-        if (screen->datPrimaryRS()->Caption() != QStringLiteral("Record: %1").arg(rows))
-            std::fprintf(stderr, "unexpected caption %s\n", qPrintable(screen->datPrimaryRS()->Caption()));
-        screen->Unload();
+        if (screen->datPrimaryRS()->caption() != QStringLiteral("Record: %1").arg(rows))
+            std::fprintf(stderr, "unexpected caption %s\n", qPrintable(screen->datPrimaryRS()->caption()));
+        screen->unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return {median(open), median(last), rows};

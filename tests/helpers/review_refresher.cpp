@@ -44,7 +44,7 @@ int main(int argc, char *argv[]) {
     toolkit::Runtime runtime(toolkit::AppSettings{});
     runtime.setHeadless(true);
     std::unique_ptr<review::ReviewScreen> screen = review::makeReviewScreen(runtime, QStringLiteral("frmClientesPendientes"));
-    runtime.runHandler([&] { screen->Show(); });
+    runtime.runHandler([&] { screen->show(); });
     int provincia = -1;
     for (const review::FieldRow &row : screen->design().fields)
         if (row.column == QLatin1String("Provincia"))
@@ -61,10 +61,10 @@ int main(int argc, char *argv[]) {
     while (!inputWaiting()) {
         const QString value = QStringLiteral("R%1").arg(refreshes);
         runtime.runHandler([&] {
-            screen->datPrimaryRS()->Recordset().MoveFirst();
+            screen->datPrimaryRS()->recordset().moveFirst();
             screen->txtFields(provincia)->setText(value);
-            screen->datPrimaryRS()->Refresh();
-            screen->datPrimaryRS()->Recordset().MoveLast();
+            screen->datPrimaryRS()->refresh();
+            screen->datPrimaryRS()->recordset().moveLast();
         });
         QCoreApplication::processEvents();  // the grid fetches and paints what it shows
         if (runtime.shownMessages().empty())
@@ -72,8 +72,8 @@ int main(int argc, char *argv[]) {
         ++refreshes;
     }
     std::printf("refreshes %ld\nlast %s\n", refreshes, qPrintable(last));
-    for (const toolkit::ShownMessage &message : runtime.shownMessages())
+    for (const toolkit::Message &message : runtime.shownMessages())
         std::printf("message: %s\n", qPrintable(message.text));
-    runtime.runHandler([&] { screen->Unload(); });
+    runtime.runHandler([&] { screen->unload(); });
     return runtime.shownMessages().empty() ? 0 : 1;
 }

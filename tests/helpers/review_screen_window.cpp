@@ -26,9 +26,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no review screen named %s\n", argv[1]);
         return 2;
     }
-    runtime.runHandler([&] { screen->Show(); });
+    runtime.runHandler([&] { screen->show(); });
     if (argc > 3 && QByteArray(argv[3]) == "last" && screen->isLoaded())
-        runtime.runHandler([&] { screen->datPrimaryRS()->Recordset().MoveLast(); });
+        runtime.runHandler([&] { screen->datPrimaryRS()->recordset().moveLast(); });
     if (runtime.ended() || !screen->isLoaded())
         return 1;
     return QApplication::exec();

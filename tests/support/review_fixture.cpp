@@ -28,7 +28,7 @@ ReviewFixture::~ReviewFixture()
 review::ReviewScreen &ReviewFixture::open(const QString &name)
 {
     screen_ = review::makeReviewScreen(*runtime, name);
-    screen_->Show();
+    screen_->show();
     return *screen_;
 }
 
