@@ -25,6 +25,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/form.h"
 #include "toolkit/data_bar.h"
+#include "toolkit/record_model.h"
 #include "toolkit/option_button.h"
 #include "toolkit/translations.h"
 #include "toolkit/twips.h"
@@ -87,6 +88,7 @@ protected:
         option_ = toolkit::optionButton(w, QStringLiteral("&Uno"), rectTw(120, 120, 1800, 375));
         check_ = toolkit::checkBox(w, QStringLiteral("&Dos"), rectTw(120, 600, 1800, 375));
         bar_ = new toolkit::DataBar(w);
+        bar_->setModel(new toolkit::RecordModel(w));
         bar_->setGeometry(rectTw(120, 1200, 4000, 375));
         on(option_, &toolkit::OptionButton::clickedByUser, [this] { showMessage(QStringLiteral("Uno elegido")); });
         on(check_, &QCheckBox::clicked, [this] { showMessage(QStringLiteral("Dos marcado")); });

@@ -50,11 +50,11 @@ std::int64_t mainFileAloneHolds(const QString &file, const QString &name) {
 }
 
 void storeThroughIntake(const QString &name) {
-    intake::IntakeTexts texts{};
-    texts[0] = "comprador";
-    texts[1] = name.toStdString();
-    texts[5] = "40";
-    intake::storeClientWithProperty(engine::DBEngine::instance(), texts);
+    intake::NewClient client;
+    client.type = "comprador";
+    client.name = name.toStdString();
+    client.age = "40";
+    intake::storeClientWithProperty(engine::DBEngine::instance(), client, intake::NewProperty{});
 }
 
 // A data bar's edit: the first client of its queue renamed through a dynaset on the engine's connection.

@@ -25,6 +25,7 @@
 #include "support/table_dump.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
+#include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
 
 namespace {

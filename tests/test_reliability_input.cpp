@@ -21,6 +21,7 @@
 #include "support/temp_database.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
+#include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
 
 using testsupport::typedText;
@@ -257,7 +258,7 @@ private slots:
                 if (b->accessibleName() == QLatin1String("Primero"))
                     first = b;
             QVERIFY(first);
-            engine::Dynaset &rows = *screen.datPrimaryRS()->dynaset();
+            engine::Dynaset &rows = *screen.records().dynaset();
             const auto connection = f.db.open();
 
             for (const review::FieldRow &row : screen.design().fields) {

@@ -16,6 +16,7 @@
 #include "support/review_fixture.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
+#include "toolkit/record_model.h"
 #include "toolkit/data_grid.h"
 
 using review::ReviewScreen;
@@ -33,7 +34,7 @@ Press pressAccept(ReviewFixture &f, ReviewScreen &s)
 {
     Press p;
     QObject context;
-    QObject::connect(s.datPrimaryRS(), &toolkit::DataBar::rowsReset, &context, [&] {
+    QObject::connect(&s.records(), &QAbstractItemModel::modelReset, &context, [&] {
         if (p.messagesAtReread < 0)
             p.messagesAtReread = static_cast<long>(f.runtime->shownMessages().size());
     });
@@ -173,7 +174,7 @@ private slots:
         QCOMPARE(f.lastMessage(), QStringLiteral("Contrato revisado"));
         QCOMPARE(total(f.db), rows);
         QCOMPARE(f.list("SELECT name || seq AS x FROM sqlite_sequence ORDER BY name"), sequences);
-        QVERIFY(!s.datPrimaryRS()->recordset().isNewRow());
+        QVERIFY(!s.records().isNewRow());
     }
 
     void acceptWithNoChangeStillReports()
@@ -265,12 +266,12 @@ private slots:
         if (actionField >= 0 && s.txtFields(actionField))
             QCOMPARE(s.txtFields(actionField)->text(), actionText);
         QVERIFY(!f.runtime->busy());
-        QVERIFY(!s.datPrimaryRS()->recordset().isNewRow());
+        QVERIFY(!s.records().isNewRow());
         // Once the cause is gone, the user's edit is written as any edit (on a refresh here) and the
         // action's own change is not: the entry is still to be handled.
         if (!lockFile)
             s.txtFields(editField)->setText(original);
-        s.datPrimaryRS()->refresh();
+        s.records().refresh();
         QCOMPARE(f.text(action), actionBefore);
         // And the same press works.
         testsupport::userClick(s.acceptButton());
@@ -334,7 +335,7 @@ private slots:
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
         f.db.exec(aboutEntry(s, otherSql));
-        QVERIFY(s.datPrimaryRS()->userAction([&] { s.datPrimaryRS()->recordset().moveFirst(); }));  // read afresh
+        QVERIFY(s.records().userAction([&] { s.records().moveFirst(); }));  // read afresh
         if (editField >= 0)
             s.txtFields(editField)->setText(QStringLiteral("12345"));
         // Every table's rows and every queue's kept length: the same before the press and after.
@@ -350,7 +351,7 @@ private slots:
         // The refused action leaves nothing pending of its own: the user moves on without a new error.
         if (editField < 0) {
             const size_t messages = f.runtime->shownMessages().size();
-            QVERIFY(s.datPrimaryRS()->userAction([&] { s.datPrimaryRS()->recordset().moveNext(); }));
+            QVERIFY(s.records().userAction([&] { s.records().moveNext(); }));
             QCOMPARE(f.runtime->shownMessages().size(), messages);
         }
         // The queue's kept lengths stay exact.

@@ -21,6 +21,7 @@
 #include "support/review_fixture.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
+#include "toolkit/record_model.h"
 #include "toolkit/data_grid.h"
 #include "toolkit/field_text.h"
 #include "toolkit/twips.h"
@@ -325,7 +326,7 @@ private slots:
         // The last row adds a client, stored on the next move; not accepted, so it stays in the queue.
         const int addRow = model->rowCount() - 1;
         QVERIFY(model->setData(model->index(addRow, name), QStringLiteral("Nuevo"), Qt::EditRole));
-        QVERIFY(s.datPrimaryRS()->recordset().isNewRow());
+        QVERIFY(s.records().isNewRow());
         QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 0"));
         press(s, "Primero");
         QCOMPARE(f.db.count("clientes"), clients + 1);
@@ -472,7 +473,7 @@ private slots:
         }
         QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
         // Refreshed, the screen lists the queue as it is now.
-        s.datPrimaryRS()->refresh();
+        s.records().refresh();
         press(s, "Último");
         QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(n - 1));
         QCOMPARE(s.txtFields(0)->text(), f.text("SELECT max(NumeroCliente) FROM ClientesPendientes"));
@@ -537,13 +538,11 @@ private slots:
         QFETCH(bool, busy);
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
-        toolkit::DataBar *bar = s.datPrimaryRS();
-        auto dataAction = toolkit::DataAction(action);
-        bool save = false;
-        bar->Validate(dataAction, save);
+        toolkit::RecordModel &records = s.records();
+        emit records.validating(toolkit::DataAction(action));
         QVERIFY(f.runtime->busy());
         if (step == QLatin1String("reposition"))
-            bar->Reposition();
+            emit records.repositioned();
         else if (step == QLatin1String("arrow"))
             press(s, "Siguiente");
         else if (step == QLatin1String("back"))

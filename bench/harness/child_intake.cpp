@@ -12,14 +12,14 @@ int childIntake(const QString &db, int n)
 {
     auto &dbEngine = engine::DBEngine::instance();
     dbEngine.setLocation(db.toStdString());
-    // Text1..Text19 as a buyer's intake fills them (same values as the shell's script).
-    intake::IntakeTexts texts = {"comprador", "Lucía", "García", "Pérez", "12345678Z", "41", "912345678",
-                                 "28001", "Calle Mayor", "Madrid", "piso", "912345678", "28001",
-                                 "Calle Mayor", "12", "12", "Madrid", "Madrid", "185000"};
+    // A buyer's intake (same values as the shell's script).
+    const intake::NewClient client{"comprador", "Lucía", "García", "Pérez", "12345678Z", "41",
+                                   "912345678", "28001", "Calle Mayor", "12", "Madrid"};
+    const intake::NewProperty property{"piso", "912345678", "28001", "Calle Mayor", "12", "Madrid", "Madrid", "185000"};
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i)
-        intake::storeClientWithProperty(dbEngine, texts);
+        intake::storeClientWithProperty(dbEngine, client, property);
     report(t.nsecsElapsed() / 1e6);
     return 0;
 }

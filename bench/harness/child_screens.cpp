@@ -13,6 +13,7 @@
 #include "review/screens.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
+#include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
 
 namespace bench {
@@ -40,11 +41,11 @@ struct ScreenRun {
     }
     void last()
     {
-        screen->datPrimaryRS()->recordset().moveLast();
+        screen->records().moveLast();
         QApplication::processEvents();
     }
     // Every key of the opening in memory, so that the peak memory reported counts them.
-    void allKeysRead() { screen->datPrimaryRS()->dynaset()->loadAllKeys(); }
+    void allKeysRead() { screen->records().dynaset()->loadAllKeys(); }
 };
 
 double since(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
@@ -81,7 +82,7 @@ int childOpen(const QString &db)
     const double ms = since(t);
     run.allKeysRead();
     report(ms);
-    return run.screen->datPrimaryRS()->recordset().absolutePosition() == 0 ? 0 : 1;
+    return run.screen->records().absolutePosition() == 0 ? 0 : 1;
 }
 
 int childLast(const QString &db)
@@ -92,7 +93,7 @@ int childLast(const QString &db)
     t.start();
     run.last();
     report(since(t));
-    auto &rs = run.screen->datPrimaryRS()->recordset();
+    toolkit::RecordModel &rs = run.screen->records();
     return rs.absolutePosition() == rs.recordCount() - 1 ? 0 : 1;
 }
 
@@ -115,7 +116,7 @@ int childAccept(const QString &db)
 {
     ScreenRun run(db);
     run.open();
-    const auto before = run.screen->datPrimaryRS()->recordset().recordCount();
+    const auto before = run.screen->records().recordCount();
     const qint64 client = run.screen->txtFields(0)->text().toLongLong();
     QElapsedTimer t;
     t.start();
@@ -123,7 +124,7 @@ int childAccept(const QString &db)
     QApplication::processEvents();
     report(since(t));
     // The accepted client leaves the queue; it goes back, so that every run finds the same queue.
-    const bool left = run.screen->datPrimaryRS()->recordset().recordCount() == before - 1;
+    const bool left = run.screen->records().recordCount() == before - 1;
     return left && unaccept(db, client) ? 0 : 1;
 }
 

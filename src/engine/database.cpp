@@ -147,6 +147,21 @@ const TableInfo &Database::tableInfo(const std::string &tableName) {
 
 bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
+std::int64_t Database::run(const std::string &sql, const std::vector<Value> &values) {
+    Statement statement(db_, sql, path_);
+    for (size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i) + 1, values[i]);
+    statement.step();
+    if (!inTransaction()) noteWrite();
+    return sqlite3_changes64(db_);
+}
+
+std::optional<Value> Database::queryValue(const std::string &sql, const std::vector<Value> &values) {
+    Statement statement(db_, sql, path_);
+    for (size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i) + 1, values[i]);
+    if (!statement.step()) return std::nullopt;
+    return statement.column(0);
+}
+
 Transaction::Transaction(Database &db) : db_(db), nested_(db.inTransaction()) {
     execute(db_.handle(), nested_ ? "SAVEPOINT brezo_inner" : "BEGIN IMMEDIATE", db_.path());
 }

@@ -5,10 +5,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/engine_error.h"
+#include "engine/value.h"
 
 struct sqlite3;
 
@@ -38,6 +40,11 @@ public:
     // A base table's description (kinds, lengths, key), read once per connection; throws
     // kObjectNotFound for a name that is no table.
     const TableInfo &tableInfo(const std::string &tableName);
+
+    // Runs one statement with its values bound to ?1, ?2...; returns how many rows it changed.
+    std::int64_t run(const std::string &sql, const std::vector<Value> &values = {});
+    // The first column of the statement's first row; nullopt when it gives no row.
+    std::optional<Value> queryValue(const std::string &sql, const std::vector<Value> &values = {});
 
     // True while a Transaction (or any other) is open on this connection.
     bool inTransaction() const;

@@ -315,17 +315,11 @@ void Dynaset::Impl::prepareFetches() {
 }
 
 void Dynaset::requery() {
-    d->edits.clear();
-    d->adding = false;
-    d->forgetPages();
-    d->snapshot.clear();
-    d->keyList.reset();
-    d->rows = 0;
-    d->current = -1;
+    // A source that cannot run leaves the rows as they were: the user keeps the current row.
     std::unique_ptr<Statement> statement;
-    d->sql = d->source;
+    std::string sql = d->source;
     try {
-        statement = std::make_unique<Statement>(d->db->handle(), d->sql, d->db->path());
+        statement = std::make_unique<Statement>(d->db->handle(), sql, d->db->path());
     } catch (const EngineError &first) {
         // Perhaps a dotted view column written bare; if quoting it does not help, the first error stands.
         const std::string quoted = quoteDottedNames(d->source, dottedColumnNames(*d->db));
@@ -336,10 +330,18 @@ void Dynaset::requery() {
         } catch (const EngineError &) {
             throw first;
         }
-        d->sql = quoted;
+        sql = quoted;
     }
     if (!sqlite3_stmt_readonly(statement->get()))
         throw EngineError(err::kCannotUpdate, "El origen de registros no es una consulta: " + d->source);
+    d->sql = sql;
+    d->edits.clear();
+    d->adding = false;
+    d->forgetPages();
+    d->snapshot.clear();
+    d->keyList.reset();
+    d->rows = 0;
+    d->current = -1;
     d->describe(*statement);
     d->loadKeys(*statement);
     d->current = d->rows > 0 ? 0 : -1;

@@ -11,23 +11,25 @@ namespace intake {
 
 namespace {
 
-// Column of each table and the box (1-based, as the window numbers them) that fills it, in the order
-// the values are assigned.
-constexpr std::pair<const char *, int> kClientColumns[] = {
-    {"TipoCliente", 1}, {"Nombre", 2},    {"PrimerApellido", 3}, {"SegundoApellido", 4},
-    {"NIF", 5},         {"Edad", 6},      {"Telefono", 7},       {"CodigoPostal", 8},
-    {"Calle", 9},       {"Numero", 15},   {"Localidad", 10},
+// Each table's columns and the fields that fill them, in the order the values are assigned.
+constexpr std::pair<const char *, std::string NewClient::*> kClientColumns[] = {
+    {"TipoCliente", &NewClient::type},     {"Nombre", &NewClient::name},
+    {"PrimerApellido", &NewClient::firstSurname}, {"SegundoApellido", &NewClient::secondSurname},
+    {"NIF", &NewClient::nif},              {"Edad", &NewClient::age},
+    {"Telefono", &NewClient::phone},       {"CodigoPostal", &NewClient::postalCode},
+    {"Calle", &NewClient::street},         {"Numero", &NewClient::number},
+    {"Localidad", &NewClient::city},
 };
-constexpr std::pair<const char *, int> kPropertyColumns[] = {
-    {"TipoPropiedad", 11}, {"Telefono", 12},  {"CodigoPostal", 13}, {"Calle", 14},
-    {"Numero", 16},        {"Localidad", 17}, {"Provincia", 18},    {"Tasacion", 19},
+constexpr std::pair<const char *, std::string NewProperty::*> kPropertyColumns[] = {
+    {"TipoPropiedad", &NewProperty::type},   {"Telefono", &NewProperty::phone},
+    {"CodigoPostal", &NewProperty::postalCode}, {"Calle", &NewProperty::street},
+    {"Numero", &NewProperty::number},        {"Localidad", &NewProperty::city},
+    {"Provincia", &NewProperty::province},   {"Tasacion", &NewProperty::appraisal},
 };
 
 }  // namespace
 
-std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const IntakeTexts &texts) {
-    const auto text = [&texts](int box) -> const std::string & { return texts[static_cast<size_t>(box - 1)]; };
-
+std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const NewClient &client, const NewProperty &property) {
     std::shared_ptr<engine::Database> db = dbEngine.openDatabase("bd1");
     // Declared before the record sets so that, on a failure, they are gone before the rollback.
     engine::Transaction transaction(*db);
@@ -35,8 +37,8 @@ std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const IntakeTex
     std::unique_ptr<engine::Recordset> propiedades = db->openRecordset("propiedades");
 
     clientes->addNew();
-    for (const auto &[column, box] : kClientColumns)
-        clientes->setField(column, text(box));
+    for (const auto &[column, field] : kClientColumns)
+        clientes->setField(column, client.*field);
     clientes->update();
     // The row this record set just saved, not the table's last row: another writer may have added one.
     clientes->moveToLastModified();
@@ -44,8 +46,8 @@ std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const IntakeTex
 
     propiedades->addNew();
     propiedades->setField("NumeroCliente", numeroCliente);
-    for (const auto &[column, box] : kPropertyColumns)
-        propiedades->setField(column, text(box));
+    for (const auto &[column, field] : kPropertyColumns)
+        propiedades->setField(column, property.*field);
     propiedades->update();
 
     propiedades->close();

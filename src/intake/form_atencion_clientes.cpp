@@ -176,10 +176,11 @@ void FormAtencion_clientes::Command1_Click() {
 // A failure (missing file, refused value) leaves the engine's error to the runtime's boundary, which
 // shows it; nothing is stored and the window stays as it is.
 void FormAtencion_clientes::Command2_Click() {
-    IntakeTexts texts;
-    for (int box = 1; box <= 19; ++box)
-        texts[static_cast<size_t>(box - 1)] = Text(box)->text().toStdString();
-    storeClientWithProperty(dbEngine_, texts);
+    const auto text = [this](int box) { return Text(box)->text().toStdString(); };
+    const NewClient client{text(1), text(2), text(3), text(4), text(5), text(6),
+                           text(7), text(8), text(9), text(15), text(10)};
+    const NewProperty property{text(11), text(12), text(13), text(14), text(16), text(17), text(18), text(19)};
+    storeClientWithProperty(dbEngine_, client, property);
     showMessage(QStringLiteral("Cliente insertado"), toolkit::Icon::Information);
 }
 

@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <initializer_list>
-#include <stdexcept>
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
@@ -15,6 +13,8 @@
 #include "toolkit/controls.h"
 #include "toolkit/data_bar.h"
 #include "toolkit/data_grid.h"
+#include "toolkit/field_mapper.h"
+#include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
 #include "toolkit/twips.h"
 
@@ -24,17 +24,6 @@ using toolkit::px;
 using toolkit::rectTw;
 
 namespace {
-
-// Runs each statement in turn; one that fails is skipped and the next one still runs.
-void resumeNext(std::initializer_list<std::function<void()>> statements)
-{
-    for (const auto &statement : statements) {
-        try {
-            statement();
-        } catch (const std::exception &) {
-        }
-    }
-}
 
 QRect centredOnScreen(int width, int height)
 {
@@ -57,6 +46,12 @@ toolkit::DataBar *ReviewScreen::datPrimaryRS()
 {
     window();
     return data_;
+}
+
+toolkit::RecordModel &ReviewScreen::records()
+{
+    window();
+    return *records_;
 }
 
 toolkit::BoundTextBox *ReviewScreen::txtFields(int index)
@@ -115,16 +110,19 @@ void ReviewScreen::createControls(QWidget *window)
     toolkit::designWindow(window, design_.caption, centredOnScreen(design_.innerWidth, design_.innerHeight),
                           toolkit::Border::Sizable);
 
+    records_ = new toolkit::RecordModel(window);
+    records_->setDatabaseName(QStringLiteral("bd1.mdb"));
+    records_->setRecordSource(design_.recordSource);
+    mapper_ = new toolkit::FieldMapper(records_);
+    // The hourglass shows from the moment an action starts until the row it reaches is shown.
+    QObject::connect(records_, &toolkit::RecordModel::validating, window, [this] { runtime().setBusy(true); });
+    QObject::connect(records_, &toolkit::RecordModel::repositioned, window, [this] { showPosition(); });
+    QObject::connect(records_, &toolkit::RecordModel::dataError, window,
+                     [this](int, const QString &text, bool &handled) { reportDataError(text, handled); });
     data_ = new toolkit::DataBar(window);
     data_->setObjectName(QStringLiteral("datPrimaryRS"));
-    data_->setDatabaseName(QStringLiteral("bd1.mdb"));
-    data_->setRecordSource(design_.recordSource);
+    data_->setModel(records_);
     data_->setCaption(QStringLiteral(" "));
-    data_->Validate = [this](toolkit::DataAction &action, bool &save) { datPrimaryRS_Validate(action, save); };
-    data_->Reposition = [this] { datPrimaryRS_Reposition(); };
-    data_->Error = [this](int DataErr, const QString &text, int &Response) {
-        datPrimaryRS_Error(DataErr, text, Response);
-    };
 
     for (const FieldRow &row : design_.fields) {
         const QString caption = row.column.section(QLatin1Char('.'), -1) + QLatin1Char(':');
@@ -151,7 +149,7 @@ void ReviewScreen::createControls(QWidget *window)
         control->setGeometry(rectTw(row.field.x(), row.field.y(), row.field.width(), row.field.height()));
         toolkit::nameBy(label, control);
         bound->setDataField(row.column);
-        data_->bind(bound);
+        mapper_->bind(bound);
     }
 
     gridTw_ = design_.grid;
@@ -159,7 +157,7 @@ void ReviewScreen::createControls(QWidget *window)
         gridTw_.moveLeft(runtime().settings().clientsGridLeft);
     grid_ = new toolkit::DataGrid(window);
     grid_->setObjectName(QStringLiteral("grdDataGrid"));
-    grid_->setDataSource(data_);
+    grid_->setRecords(records_);
     placeGrid();
 
     QWidget *buttonParent = window;
@@ -194,6 +192,8 @@ void ReviewScreen::createControls(QWidget *window)
 
 void ReviewScreen::controlsDestroyed()
 {
+    records_ = nullptr;
+    mapper_ = nullptr;
     data_ = nullptr;
     grid_ = nullptr;
     text_.clear();
@@ -209,11 +209,11 @@ void ReviewScreen::controlsDestroyed()
 void ReviewScreen::onLoad()
 {
     try {
-        data_->refresh();
+        records_->refresh();
     } catch (const engine::EngineError &e) {
         // A queue that cannot be read leaves no half-built window behind: say which file and why.
         const QString file = QString::fromStdString(
-            engine::DBEngine::instance().resolve(data_->databaseName().toStdString()));
+            engine::DBEngine::instance().resolve(records_->databaseName().toStdString()));
         showMessage(QStringLiteral("No se puede abrir «%1».\n\nArchivo de datos: %2\n\nError %3: %4")
                              .arg(design_.caption, file)
                              .arg(e.number())
@@ -229,19 +229,13 @@ void ReviewScreen::onResize()
     const int innerHeight = toolkit::twips(window()->height());
     dock(innerWidth, innerHeight);
     if (design_.gridResize == GridResize::AboveBars) {
-        resumeNext({
-            [&] { setGridWidth(innerWidth); },
-            [&] { setGridHeight(innerHeight - gridTw_.top() - kDataBarHeight - kButtonBarHeight - 30); },
-        });
+        resizeGrid(innerWidth, innerHeight - gridTw_.top() - kDataBarHeight - kButtonBarHeight - 30);
     } else {
         // The grid stands right of the client fields, over the buttons: it keeps its left and its
         // margins to the right edge and to the buttons' row, which stays with the bottom edge.
         const int rightMargin = design_.innerWidth - design_.grid.right() - 1;
         const int bottomMargin = design_.innerHeight - design_.grid.bottom() - 1;
-        resumeNext({
-            [&] { setGridWidth(innerWidth - gridTw_.left() - rightMargin); },
-            [&] { setGridHeight(innerHeight - gridTw_.top() - bottomMargin); },
-        });
+        resizeGrid(innerWidth - gridTw_.left() - rightMargin, innerHeight - gridTw_.top() - bottomMargin);
     }
     placeGrid();
 }
@@ -250,7 +244,7 @@ void ReviewScreen::onResize()
 // after the data bar's message, so that nothing typed is lost.
 bool ReviewScreen::allowsUnload()
 {
-    const bool closed = data_->release();
+    const bool closed = records_->release();
     runtime().setBusy(false);
     return closed;
 }
@@ -263,24 +257,17 @@ void ReviewScreen::backClick()
     unload();
 }
 
-void ReviewScreen::datPrimaryRS_Validate(toolkit::DataAction &, bool &)
-{
-    runtime().setBusy(true);
-}
-
-void ReviewScreen::datPrimaryRS_Reposition()
+void ReviewScreen::showPosition()
 {
     runtime().setBusy(false);
-    resumeNext({[this] {
-        data_->setCaption(QStringLiteral("Record: ") + QString::number(data_->recordset().absolutePosition() + 1));
-    }});
+    data_->setCaption(QStringLiteral("Record: ") + QString::number(records_->absolutePosition() + 1));
 }
 
-void ReviewScreen::datPrimaryRS_Error(int, const QString &errorText, int &Response)
+void ReviewScreen::reportDataError(const QString &text, bool &handled)
 {
-    showMessage(QStringLiteral("Data error event hit err:") + errorText);
-    Response = 0;
-    // No reposition follows a failed action; the hourglass of its Validate must not stay.
+    showMessage(QStringLiteral("Data error event hit err:") + text);
+    handled = true;
+    // No reposition follows a failed action; the hourglass of its start must not stay.
     runtime().setBusy(false);
 }
 
@@ -308,19 +295,13 @@ void ReviewScreen::dock(int innerWidth, int innerHeight)
     }
 }
 
-// A grid cannot be given a negative size: the statement fails as the property would refuse it.
-void ReviewScreen::setGridWidth(int width)
+// A grid has no negative size: a window too small for it leaves that side as it was.
+void ReviewScreen::resizeGrid(int width, int height)
 {
-    if (width < 0)
-        throw std::invalid_argument("Valor de propiedad no válido");
-    gridTw_.setWidth(width);
-}
-
-void ReviewScreen::setGridHeight(int height)
-{
-    if (height < 0)
-        throw std::invalid_argument("Valor de propiedad no válido");
-    gridTw_.setHeight(height);
+    if (width >= 0)
+        gridTw_.setWidth(width);
+    if (height >= 0)
+        gridTw_.setHeight(height);
 }
 
 void ReviewScreen::placeGrid()

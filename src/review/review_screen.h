@@ -16,7 +16,8 @@ class BoundCheckBox;
 class BoundTextBox;
 class DataBar;
 class DataGrid;
-enum class DataAction;
+class FieldMapper;
+class RecordModel;
 }  // namespace toolkit
 
 namespace review {
@@ -79,6 +80,7 @@ public:
 
     // Controls; referencing one loads the window (hidden) first.
     toolkit::DataBar *datPrimaryRS();
+    toolkit::RecordModel &records();  // the queue: its rows, current row and pending edits
     toolkit::BoundTextBox *txtFields(int index);
     toolkit::BoundCheckBox *chkFields(int index);
     QLabel *lblLabels(int index);
@@ -100,17 +102,17 @@ protected:
     void controlsDestroyed() override;
 
 private:
-    void datPrimaryRS_Validate(toolkit::DataAction &action, bool &save);
-    void datPrimaryRS_Reposition();
-    void datPrimaryRS_Error(int DataErr, const QString &errorText, int &Response);
+    void showPosition();
+    void reportDataError(const QString &text, bool &handled);
     void backClick();  // cmdCerrar_Click / Command1_Click
     void dock(int innerWidth, int innerHeight);
-    void setGridWidth(int width);
-    void setGridHeight(int height);
+    void resizeGrid(int width, int height);
     void placeGrid();
 
     ScreenDesign design_;
     QRect gridTw_;
+    toolkit::RecordModel *records_ = nullptr;
+    toolkit::FieldMapper *mapper_ = nullptr;
     toolkit::DataBar *data_ = nullptr;
     toolkit::DataGrid *grid_ = nullptr;
     std::map<int, toolkit::BoundTextBox *> text_;

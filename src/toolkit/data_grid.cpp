@@ -9,7 +9,7 @@
 
 #include "engine/dynaset.h"
 #include "engine/engine_error.h"
-#include "toolkit/data_bar.h"
+#include "toolkit/record_model.h"
 #include "toolkit/field_text.h"
 #include "toolkit/runtime.h"
 #include "toolkit/twips.h"
@@ -49,11 +49,11 @@ public:
 
 }  // namespace
 
-DataGridModel::DataGridModel(DataBar *bar, QObject *parent) : QAbstractTableModel(parent), bar_(bar)
+DataGridModel::DataGridModel(RecordModel *records, QObject *parent) : QAbstractTableModel(parent), records_(records)
 {
-    connect(bar, &DataBar::rowsReset, this, &DataGridModel::reset);
-    connect(bar, &DataBar::valuesChanged, this, &DataGridModel::valuesChanged);
-    connect(bar, &DataBar::currentChanged, this, &DataGridModel::currentChanged);
+    connect(records, &QAbstractItemModel::modelReset, this, &DataGridModel::reset);
+    connect(records, &RecordModel::currentValuesChanged, this, &DataGridModel::valuesChanged);
+    connect(records, &RecordModel::currentRowChanged, this, &DataGridModel::currentChanged);
     reset();
 }
 
@@ -63,48 +63,26 @@ int DataGridModel::columnCount(const QModelIndex &parent) const { return parent.
 
 int DataGridModel::maxLength(int column) const
 {
-    engine::Dynaset *dynaset = bar_ ? bar_->dynaset() : nullptr;
-    return dynaset && column < columns_ ? dynaset->column(column).maxLength : 0;
+    return records_ && column < columns_ ? records_->maxLength(column) : 0;
 }
 
 QVariant DataGridModel::data(const QModelIndex &index, int role) const
 {
-    engine::Dynaset *dynaset = bar_ ? bar_->dynaset() : nullptr;
-    if (!dynaset || !index.isValid() || index.column() >= columns_)
+    if (!records_ || !index.isValid() || index.column() >= columns_)
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole)
-        return {};
-    const int column = index.column();
-    const engine::ColumnKind kind = dynaset->column(column).kind;
-    const bool yesNo = kind == engine::ColumnKind::YesNo;
-    if ((role == Qt::CheckStateRole) != yesNo)
-        return {};
-    engine::Value value;
-    const std::int64_t at = position(index.row());
-    const bool addRow = at == storedRows_;
-    if (addRow && !dynaset->isNewRow())
-        return {};
-    try {
-        value = addRow ? dynaset->current(column) : dynaset->value(at, column);
-    } catch (const engine::EngineError &) {
-        return {};  // a row another writer removed meanwhile shows empty until the next refresh
-    }
-    if (yesNo)
-        return isYes(value) ? Qt::Checked : Qt::Unchecked;
-    return fieldText(value, kind);
+    return records_->cellData(position(index.row()), index.column(), role);
 }
 
 QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    engine::Dynaset *dynaset = bar_ ? bar_->dynaset() : nullptr;
-    if (role != Qt::DisplayRole || !dynaset)
+    if (role != Qt::DisplayRole || !records_ || !records_->isOpen())
         return {};
     if (orientation == Qt::Horizontal)
-        return section < columns_ ? QString::fromStdString(dynaset->column(section).name) : QVariant();
+        return section < columns_ ? records_->columnName(section) : QVariant();
     // Record selectors: the current row, pencilled while it holds unsaved edits; the new row's star.
     const std::int64_t at = position(section);
     if (at == markedPosition_)
-        return dynaset->hasPendingEdits() ? QStringLiteral("✎") : QStringLiteral("▶");
+        return records_->dynaset()->hasPendingEdits() ? QStringLiteral("✎") : QStringLiteral("▶");
     if (at == storedRows_)
         return QStringLiteral("*");
     return {};
@@ -112,43 +90,12 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid() || !bar_ || !bar_->dynaset())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (bar_->dynaset()->column(index.column()).kind == engine::ColumnKind::YesNo)
-        return f | Qt::ItemIsUserCheckable;
-    return f | Qt::ItemIsEditable;
+    return records_ && index.isValid() ? records_->flags(records_->index(0, index.column())) : Qt::NoItemFlags;
 }
 
 bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    engine::Dynaset *dynaset = bar_ ? bar_->dynaset() : nullptr;
-    if (!dynaset || !index.isValid())
-        return false;
-    const std::int64_t row = position(index.row());
-    const int column = index.column();
-    const engine::ColumnKind kind = dynaset->column(column).kind;
-    engine::Value stored;
-    if (role == Qt::CheckStateRole && kind == engine::ColumnKind::YesNo)
-        stored = std::int64_t{value.toInt() == Qt::Checked ? 1 : 0};
-    else if (role == Qt::EditRole && kind != engine::ColumnKind::YesNo)
-        stored = storedValue(value.toString(), kind);
-    else
-        return false;
-    // An editor closed without a change writes nothing (and on the last row starts no new record).
-    if (data(index, role) == (role == Qt::CheckStateRole ? value : QVariant(fieldText(stored, kind))) ||
-        (row == storedRows_ && !dynaset->isNewRow() && engine::isNull(stored)))
-        return false;
-    return bar_->userAction([&] {
-        if (row == storedRows_) {
-            if (!dynaset->isNewRow())
-                bar_->addNew();
-        } else if (bar_->currentRow() != row) {
-            bar_->moveTo(DataAction::Bookmark, row);
-        }
-        if (bar_->currentRow() == row)
-            bar_->setFieldValue(column, stored);
-    });
+    return records_ && index.isValid() && records_->setCellData(position(index.row()), index.column(), value, role);
 }
 
 int DataGridModel::rowOf(std::int64_t position) const
@@ -165,10 +112,9 @@ void DataGridModel::setWindowRows(int rows)
 void DataGridModel::reset()
 {
     beginResetModel();
-    engine::Dynaset *dynaset = bar_ ? bar_->dynaset() : nullptr;
-    storedRows_ = dynaset ? dynaset->recordCount() : 0;
-    columns_ = dynaset ? dynaset->columnCount() : 0;
-    markedPosition_ = bar_ ? bar_->currentRow() : -1;
+    storedRows_ = records_ ? records_->recordCount() : 0;
+    columns_ = records_ ? records_->columnCount() : 0;
+    markedPosition_ = records_ ? records_->currentRow() : -1;
     rows_ = static_cast<int>(std::min<std::int64_t>(positions(), window_));
     if (rowOf(markedPosition_) < 0)
         first_ = markedPosition_ - rows_ / 2;
@@ -205,10 +151,9 @@ void DataGridModel::showPosition(std::int64_t position)
 
 void DataGridModel::valuesChanged()
 {
-    engine::Dynaset *dynaset = bar_ ? bar_->dynaset() : nullptr;
-    if (!dynaset || columns_ == 0)
+    if (!records_ || !records_->isOpen() || columns_ == 0)
         return;
-    const std::int64_t stored = dynaset->recordCount();
+    const std::int64_t stored = records_->recordCount();
     const int addRow = rowOf(storedRows_);
     if (stored > storedRows_ && stored - storedRows_ <= window_) {
         // New rows take the place of the new row; a full window then lets go of its first rows.
@@ -250,7 +195,7 @@ void DataGridModel::emitHeaderChanged(std::int64_t position)
 void DataGridModel::currentChanged()
 {
     const std::int64_t old = markedPosition_;
-    markedPosition_ = bar_ ? bar_->currentRow() : -1;
+    markedPosition_ = records_ ? records_->currentRow() : -1;
     emitHeaderChanged(old);
     emitHeaderChanged(markedPosition_);
     emitHeaderChanged(storedRows_);
@@ -287,25 +232,25 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     connect(rowsBar_, &QScrollBar::valueChanged, this, &DataGrid::rowsBarMoved);
 }
 
-DataBar *DataGrid::dataSource() const { return bar_; }
+RecordModel *DataGrid::records() const { return records_; }
 
-void DataGrid::setDataSource(DataBar *bar)
+void DataGrid::setRecords(RecordModel *records)
 {
-    bar_ = bar;
-    model_ = new DataGridModel(bar, this);
+    records_ = records;
+    model_ = new DataGridModel(records, this);
     setModel(model_);
     setItemDelegate(new FieldDelegate(model_, this));
-    connect(bar, &DataBar::rowsReset, this, [this] {
+    connect(records, &QAbstractItemModel::modelReset, this, [this] {
         sizeColumns();
-        followBar();
+        followRecords();
     });
-    connect(bar, &DataBar::currentChanged, this, &DataGrid::followBar);
+    connect(records, &RecordModel::currentRowChanged, this, &DataGrid::followRecords);
     connect(model_, &DataGridModel::windowMoved, this, &DataGrid::markCurrent);
     connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::updateRowsBar);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &DataGrid::updateRowsBar);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::updateRowsBar);
     sizeColumns();
-    followBar();
+    followRecords();
     updateRowsBar();
 }
 
@@ -320,11 +265,11 @@ void DataGrid::sizeColumns()
     }
 }
 
-void DataGrid::followBar()
+void DataGrid::followRecords()
 {
-    if (!bar_ || !model_)
+    if (!records_ || !model_)
         return;
-    const std::int64_t position = bar_->currentRow();
+    const std::int64_t position = records_->currentRow();
     if (position < 0 || position >= model_->positions())
         return;
     const QModelIndex target = cellAt(position);
@@ -348,9 +293,9 @@ void DataGrid::markCurrent()
 {
     // A window moved back over the current record shows it current again.
     updateRowsBar();
-    if (!bar_ || following_ || currentIndex().isValid())
+    if (!records_ || following_ || currentIndex().isValid())
         return;
-    const int row = model_->rowOf(bar_->currentRow());
+    const int row = model_->rowOf(records_->currentRow());
     if (row < 0)
         return;
     following_ = true;
@@ -414,19 +359,19 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (following_ || !bar_ || !current.isValid() || current.row() == previous.row())
+    if (following_ || !records_ || !current.isValid() || current.row() == previous.row())
         return;
     // The last row only starts a new record once something is typed into it.
     const std::int64_t position = model_->position(current.row());
-    if (position >= model_->storedRows() || position == bar_->currentRow())
+    if (position >= model_->storedRows() || position == records_->currentRow())
         return;
-    if (!bar_->userAction([this, position] { bar_->moveTo(DataAction::Bookmark, position); }))
-        QTimer::singleShot(0, this, &DataGrid::followBar);  // the bar stayed: so does the grid
+    if (!records_->userAction([this, position] { records_->moveTo(DataAction::Bookmark, position); }))
+        QTimer::singleShot(0, this, &DataGrid::followRecords);  // the bar stayed: so does the grid
 }
 
 bool DataGrid::deleteSelectedRows()
 {
-    if (!bar_ || !model_)
+    if (!records_ || !model_)
         return false;
     std::vector<std::int64_t> rows;
     for (const QModelIndex &index : selectionModel()->selectedRows())
@@ -439,7 +384,7 @@ bool DataGrid::deleteSelectedRows()
                                  : QStringLiteral("Se van a eliminar %1 registros. ¿Desea continuar?").arg(rows.size());
     if (Runtime::current().showMessage(window(), question, Icon::Exclamation, Buttons::OkCancel) != Answer::Ok)
         return false;
-    return bar_->userAction([this, &rows] { bar_->deleteRows(rows); });
+    return records_->userAction([this, &rows] { records_->deleteRows(rows); });
 }
 
 void DataGrid::keyPressEvent(QKeyEvent *event)

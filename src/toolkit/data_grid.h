@@ -5,13 +5,14 @@
 #include <QTableView>
 #include <cstdint>
 
+#include "toolkit/record_model.h"
+
 namespace toolkit {
 
-class DataBar;
 
-// The rows of a data bar's record set for a grid: one column per record-source column, one row per
-// stored row, and a last row for adding a new one. Values are pulled from the dynaset's pages as the
-// view asks for them, so only the visible rows are ever read.
+// A record model's rows as a grid shows them: one column per record-source column, one row per stored
+// row, and a last row for adding a new one. Values are pulled from the record model as the view asks
+// for them, so only the visible rows are ever read.
 //
 // A long record set is shown through a window of at most windowRows() consecutive positions (stored
 // rows, then the new row): a view's headers keep an item per row, so a million-row model would make
@@ -20,7 +21,7 @@ class DataBar;
 class DataGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit DataGridModel(DataBar *bar, QObject *parent = nullptr);
+    explicit DataGridModel(RecordModel *records, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -55,7 +56,7 @@ private:
     void currentChanged();
     void emitHeaderChanged(std::int64_t position);
 
-    QPointer<DataBar> bar_;
+    QPointer<RecordModel> records_;
     std::int64_t storedRows_ = 0;
     int columns_ = 0;
     std::int64_t markedPosition_ = -1;
@@ -64,16 +65,16 @@ private:
     int rows_ = 0;  // model rows: the window's length
 };
 
-// The data-bound grid: lists every row of its data bar, marks the current row (and the new row) in
-// the record selectors, follows the bar's current record and sets it when the user moves. Cells are
+// The data-bound grid: lists every row of its record model, marks the current row (and the new row) in
+// the record selectors, follows the model's current row and sets it when the user moves. Cells are
 // edited in place, the last row adds a new record, and Delete removes the rows selected by their
 // record selectors after the user confirms it.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DataGrid(QWidget *parent = nullptr);
-    void setDataSource(DataBar *bar);
-    DataBar *dataSource() const;
+    void setRecords(RecordModel *records);
+    RecordModel *records() const;
     DataGridModel *gridModel() const { return model_; }
 
     // Deletes the rows whose record selectors are selected, after confirmation. Returns whether any went.
@@ -88,7 +89,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void followBar();
+    void followRecords();
     QModelIndex cellAt(std::int64_t position);  // brings a position into the window: its cell, current column
     void sizeColumns();
     void markCurrent();
@@ -96,7 +97,7 @@ private:
     void viewScrolled(int value);
     void rowsBarMoved(int position);
 
-    QPointer<DataBar> bar_;
+    QPointer<RecordModel> records_;
     DataGridModel *model_ = nullptr;
     QScrollBar *rowsBar_ = nullptr;
     bool following_ = false;

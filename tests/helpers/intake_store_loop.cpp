@@ -7,6 +7,7 @@
 
 #include "engine/database.h"
 #include "intake/client_intake_store.h"
+#include "support/intake_sample.h"
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -17,14 +18,11 @@ int main(int argc, char **argv) {
     const std::string tag = argv[2];
     try {
         for (long i = 0;; ++i) {
-            intake::IntakeTexts texts{};
             const std::string id = tag + std::to_string(i);
-            texts[0] = "vendedor";
-            texts[1] = id;         // Nombre
-            texts[5] = "40";       // Edad
-            texts[13] = id;        // Calle of the property (Text14)
-            texts[18] = "150.000"; // Tasacion
-            const std::int64_t numero = intake::storeClientWithProperty(engine::DBEngine::instance(), texts);
+            testsupport::IntakeSample sample = testsupport::intakeSample("vendedor", id);
+            sample.property.appraisal = "150.000";
+            const std::int64_t numero =
+                intake::storeClientWithProperty(engine::DBEngine::instance(), sample.client, sample.property);
             std::printf("%lld\n", static_cast<long long>(numero));
             std::fflush(stdout);
         }

@@ -9,6 +9,7 @@
 
 #include "engine/database.h"
 #include "intake/client_intake_store.h"
+#include "support/intake_sample.h"
 
 int main(int argc, char **argv) {
     if (argc != 4) {
@@ -26,13 +27,9 @@ int main(int argc, char **argv) {
 
     try {
         for (int i = 0; i < count; ++i) {
-            intake::IntakeTexts texts{};
             const std::string id = tag + std::to_string(i);
-            texts[0] = "comprador";
-            texts[1] = id;     // Nombre
-            texts[5] = "40";   // Edad
-            texts[13] = id;    // Calle of the property (Text14)
-            intake::storeClientWithProperty(engine::DBEngine::instance(), texts);
+            const testsupport::IntakeSample sample = testsupport::intakeSample("comprador", id);
+            intake::storeClientWithProperty(engine::DBEngine::instance(), sample.client, sample.property);
         }
     } catch (const engine::EngineError &e) {
         std::fprintf(stderr, "%d %s\n", e.number(), e.text().c_str());

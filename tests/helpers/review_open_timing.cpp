@@ -13,6 +13,7 @@
 #include "review/review_screen.h"
 #include "review/screens.h"
 #include "toolkit/data_bar.h"
+#include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
 
 namespace {
@@ -41,7 +42,7 @@ Times measure(toolkit::Runtime &runtime, const char *file, int runs)
         screen->show();
         screen->window()->grab();  // paints every visible control, the grid's visible rows included
         open.push_back(timer.nsecsElapsed() / 1e6);
-        rows = screen->datPrimaryRS()->recordset().recordCount();
+        rows = screen->records().recordCount();
         QToolButton *lastButton = nullptr;
         for (QToolButton *b : screen->datPrimaryRS()->findChildren<QToolButton *>())
             if (b->accessibleName() == QStringLiteral("Último"))

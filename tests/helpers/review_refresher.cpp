@@ -16,6 +16,7 @@
 #include "review/screens.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
+#include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
 
 namespace {
@@ -61,10 +62,10 @@ int main(int argc, char *argv[]) {
     while (!inputWaiting()) {
         const QString value = QStringLiteral("R%1").arg(refreshes);
         runtime.runHandler([&] {
-            screen->datPrimaryRS()->recordset().moveFirst();
+            screen->records().moveFirst();
             screen->txtFields(provincia)->setText(value);
-            screen->datPrimaryRS()->refresh();
-            screen->datPrimaryRS()->recordset().moveLast();
+            screen->records().refresh();
+            screen->records().moveLast();
         });
         QCoreApplication::processEvents();  // the grid fetches and paints what it shows
         if (runtime.shownMessages().empty())

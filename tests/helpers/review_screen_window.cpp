@@ -8,6 +8,7 @@
 #include "review/review_screen.h"
 #include "review/screens.h"
 #include "toolkit/data_bar.h"
+#include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
 
@@ -28,7 +29,7 @@ int main(int argc, char *argv[])
     }
     runtime.runHandler([&] { screen->show(); });
     if (argc > 3 && QByteArray(argv[3]) == "last" && screen->isLoaded())
-        runtime.runHandler([&] { screen->datPrimaryRS()->recordset().moveLast(); });
+        runtime.runHandler([&] { screen->records().moveLast(); });
     if (runtime.ended() || !screen->isLoaded())
         return 1;
     return QApplication::exec();

@@ -1,0 +1,93 @@
+#include "toolkit/field_mapper.h"
+
+#include <algorithm>
+
+#include "engine/dynaset.h"
+#include "engine/engine_error.h"
+#include "toolkit/bound_controls.h"
+#include "toolkit/record_model.h"
+
+namespace toolkit {
+
+FieldMapper::FieldMapper(RecordModel *model) : QObject(model), model_(model) { model->mapper_ = this; }
+
+FieldMapper::~FieldMapper()
+{
+    if (model_->mapper_ == this)
+        model_->mapper_ = nullptr;
+}
+
+void FieldMapper::bind(BoundControl *control)
+{
+    bindings_.push_back({control, control->widget(), -1});
+    if (model_->isOpen()) {
+        resolveColumns();
+        fill();
+    }
+}
+
+void FieldMapper::restage(BoundControl *control)
+{
+    engine::Dynaset *dynaset = model_->dynaset();
+    if (!dynaset || !dynaset->hasCurrent())
+        return;
+    for (const Binding &b : bindings_) {
+        if (b.control != control || !b.widget || b.column < 0)
+            continue;
+        if (control->dataChanged())
+            model_->stage(b.column, control->storedValue());
+        else
+            dynaset->cancelEdit(b.column);
+    }
+    emit model_->currentValuesChanged();
+}
+
+bool FieldMapper::hasChanges() const
+{
+    return std::any_of(bindings_.begin(), bindings_.end(),
+                       [](const Binding &b) { return b.widget && b.control->dataChanged(); });
+}
+
+void FieldMapper::stageChanges()
+{
+    for (const Binding &b : bindings_)
+        if (b.widget && b.column >= 0 && b.control->dataChanged())
+            model_->stage(b.column, b.control->storedValue());
+}
+
+void FieldMapper::markWritten()
+{
+    for (const Binding &b : bindings_)
+        if (b.widget)
+            b.control->setDataChanged(false);
+}
+
+void FieldMapper::resolveColumns()
+{
+    std::erase_if(bindings_, [](const Binding &b) { return !b.widget; });
+    engine::Dynaset *dynaset = model_->dynaset();
+    for (Binding &b : bindings_) {
+        b.column = dynaset->columnIndex(b.control->dataField().toStdString());
+        if (b.column < 0)
+            throw engine::EngineError(engine::err::kFieldNotFound,
+                                      "No se encuentra el campo '" + b.control->dataField().toStdString() +
+                                          "' en el origen de registros.");
+    }
+}
+
+void FieldMapper::fill(int onlyColumn)
+{
+    engine::Dynaset *dynaset = model_->dynaset();
+    if (!dynaset)
+        return;
+    const bool onRow = dynaset && (dynaset->hasCurrent() || dynaset->isNewRow());
+    for (const Binding &b : bindings_) {
+        if (!b.widget || b.column < 0 || (onlyColumn >= 0 && b.column != onlyColumn))
+            continue;
+        b.control->fill(onRow ? dynaset->current(b.column) : engine::Value{}, dynaset->column(b.column).kind);
+    }
+}
+
+void FieldMapper::clear() { bindings_.clear(); }
+
+}  // namespace toolkit
