@@ -7,7 +7,7 @@
 #include "app/access_codes.h"
 #include "app/app_forms.h"
 #include "engine/database.h"
-#include "intake/form_atencion_clientes.h"
+#include "intake/client_intake_form.h"
 #include "review/screens.h"
 #include "toolkit/runtime.h"
 
@@ -23,6 +23,6 @@ struct ProgramWindows {
     app::AccessCodes codes;
     app::AppForms forms;
     // The work windows, reached by the menu through the runtime under their names.
-    intake::FormAtencion_clientes atencionClientes;
+    intake::ClientIntakeForm atencionClientes;
     std::vector<std::unique_ptr<review::ReviewScreen>> reviewScreens;
 };

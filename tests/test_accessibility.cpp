@@ -16,7 +16,7 @@
 #include "app/access_codes.h"
 #include "app/app_forms.h"
 #include "engine/database.h"
-#include "intake/form_atencion_clientes.h"
+#include "intake/client_intake_form.h"
 #include "review/review_screen.h"
 #include "support/app_fixture.h"
 #include "support/forms_fixture.h"
@@ -41,13 +41,13 @@ struct AppRun {
     app::AccessCodes codes;
     std::unique_ptr<toolkit::Runtime> runtime;
     std::unique_ptr<app::AppForms> forms;
-    std::unique_ptr<intake::FormAtencion_clientes> intake;
+    std::unique_ptr<intake::ClientIntakeForm> intake;
 
     AppRun() {
         testsupport::provisionDemoCodes(codes);
         runtime = testsupport::headlessRuntime();
         forms = std::make_unique<app::AppForms>(*runtime, codes);
-        intake = std::make_unique<intake::FormAtencion_clientes>(*runtime, engine::DBEngine::instance());
+        intake = std::make_unique<intake::ClientIntakeForm>(*runtime, engine::DBEngine::instance());
         runtime->runHandler([this] { forms->user.show(); });
     }
     ~AppRun() {
@@ -57,8 +57,8 @@ struct AppRun {
         testsupport::flushDeletes();
     }
     void login(const QString &clave) {
-        QTest::keyClicks(forms->user.Clave(), clave);
-        userClick(forms->user.Command1());
+        QTest::keyClicks(forms->user.ui().password, clave);
+        userClick(forms->user.ui().acceptButton);
     }
 };
 
@@ -125,16 +125,16 @@ bool isButton(QAccessible::Role role) {
 
 // The menu's visible state after some operations.
 struct MenuState {
-    int seccion;
+    int sectionCode;
     QString label1;
     IntList enabled, selected;
 };
 
-MenuState menuState(app::FormPrincipal &menu) {
-    MenuState s{menu.seccion, menu.Label1()->text(), {}, {}};
+MenuState menuState(app::MainMenuForm &menu) {
+    MenuState s{menu.sectionCode, menu.ui().sectionTitle->text(), {}, {}};
     for (int i = 1; i <= 14; ++i) {
-        if (menu.Option(i)->isEnabled()) s.enabled << i;
-        if (menu.Option(i)->value()) s.selected << i;
+        if (menu.ui().option[i]->isEnabled()) s.enabled << i;
+        if (menu.ui().option[i]->value()) s.selected << i;
     }
     return s;
 }
@@ -261,29 +261,29 @@ private slots:
         {
             AppRun run;
             run.login(clave);
-            app::FormPrincipal &menu = run.forms->principal;
+            app::MainMenuForm &menu = run.forms->principal;
             QVERIFY(menu.isVisible());
             for (int i : options) {
-                const bool wasSelected = menu.Option(i)->value();
-                QAccessibleInterface *option = accessible(menu.Option(i));
+                const bool wasSelected = menu.ui().option[i]->value();
+                QAccessibleInterface *option = accessible(menu.ui().option[i]);
                 QCOMPARE(option->role(), QAccessible::RadioButton);
                 option->actionInterface()->doAction(action);
-                QCOMPARE(menu.Option(i)->value(), wasSelected);  // returned before the click runs
+                QCOMPARE(menu.ui().option[i]->value(), wasSelected);  // returned before the click runs
                 runQueuedClicks();
                 // Operating it never clears a selected option, and selects an enabled one.
-                QCOMPARE(menu.Option(i)->value(), wasSelected || menu.Option(i)->isEnabled());
-                QCOMPARE(option->state().checked, menu.Option(i)->value());
+                QCOMPARE(menu.ui().option[i]->value(), wasSelected || menu.ui().option[i]->isEnabled());
+                QCOMPARE(option->state().checked, menu.ui().option[i]->value());
             }
             byReader = menuState(menu);
         }
-        QCOMPARE(byReader.seccion, seccion);
+        QCOMPARE(byReader.sectionCode, seccion);
         QCOMPARE(byReader.label1, label1);
 
         AppRun run;
         run.login(clave);
-        for (int i : options) userClick(run.forms->principal.Option(i));
+        for (int i : options) userClick(run.forms->principal.ui().option[i]);
         const MenuState byClick = menuState(run.forms->principal);
-        QCOMPARE(byReader.seccion, byClick.seccion);
+        QCOMPARE(byReader.sectionCode, byClick.sectionCode);
         QCOMPARE(byReader.label1, byClick.label1);
         QCOMPARE(byReader.enabled, byClick.enabled);
         QCOMPARE(byReader.selected, byClick.selected);
@@ -356,24 +356,24 @@ private slots:
         QFETCH(QString, action);
         testsupport::ReviewFixture f;
         review::ReviewScreen &s = f.open(screen);
-        toolkit::BoundCheckBox *box = s.chkFields(check);
+        toolkit::BoundCheckBox *box = s.ui().check(check);
         QVERIFY(box);
-        const std::string sql = (stored + s.txtFields(keyField)->text()).toStdString();
+        const std::string sql = (stored + s.ui().text(keyField)->text()).toStdString();
         const QString before = f.text(sql);
-        QCOMPARE(before, QString::number(box->Value()));
+        QCOMPARE(before, QString::number(box->isChecked()));
         QVERIFY(!box->dataChanged());
 
         QAccessibleInterface *node = accessible(box);
         QCOMPARE(node->role(), QAccessible::CheckBox);
         node->actionInterface()->doAction(action);
-        QCOMPARE(box->Value(), before.toInt());  // returned before the click runs
+        QCOMPARE(box->isChecked(), before.toInt());  // returned before the click runs
         runQueuedClicks();
-        QCOMPARE(box->Value(), 1 - before.toInt());
+        QCOMPARE(box->isChecked(), 1 - before.toInt());
         QCOMPARE(node->state().checked, box->isChecked());
         QVERIFY(box->dataChanged());
 
         QAbstractButton *next = nullptr;
-        for (auto *b : s.datPrimaryRS()->findChildren<QAbstractButton *>())
+        for (auto *b : s.ui().dataBar->findChildren<QAbstractButton *>())
             if (accessible(b)->text(QAccessible::Name) == QLatin1String("Siguiente")) next = b;
         QVERIFY(next);
         accessible(next)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());

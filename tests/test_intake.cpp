@@ -18,7 +18,7 @@
 #include "engine/dynaset.h"
 #include "engine/recordset.h"
 #include "intake/client_intake_store.h"
-#include "intake/form_atencion_clientes.h"
+#include "intake/client_intake_form.h"
 #include "support/app_fixture.h"
 #include "support/forms_fixture.h"
 #include "support/temp_database.h"
@@ -26,7 +26,7 @@
 #include "toolkit/runtime.h"
 #include "toolkit/twips.h"
 
-using intake::FormAtencion_clientes;
+using intake::ClientIntakeForm;
 
 namespace {
 
@@ -80,14 +80,14 @@ class TestIntake : public QObject {
 private:
     std::unique_ptr<TempDatabase> db_;
     std::unique_ptr<toolkit::Runtime> runtime_;
-    std::unique_ptr<FormAtencion_clientes> form_;
+    std::unique_ptr<ClientIntakeForm> form_;
     // The menu that opens the window for section code 7, with the login it belongs to.
     std::unique_ptr<testsupport::TempSettings> settings_;
     std::unique_ptr<app::AccessCodes> codes_;
     std::unique_ptr<app::AppForms> app_;
 
     std::string dbPath() const { return db_->path().toStdString(); }
-    QLineEdit *box(int n) { return form_->Text(n); }
+    QLineEdit *box(int n) { return form_->ui().box[n]; }
 
     // "1" for a shown box, "0" for a hidden one: Text12, Text13, Text14, Text16, Text19.
     QString visibility() {
@@ -109,15 +109,15 @@ private:
     }
     QList<Row> clients() { return readRows(dbPath(), "SELECT * FROM clientes ORDER BY NumeroCliente"); }
     QList<Row> properties() { return readRows(dbPath(), "SELECT * FROM propiedades ORDER BY NumeroPropiedad"); }
-    void pressAceptar() { QTest::mouseClick(form_->Command2(), Qt::LeftButton); }
+    void pressAceptar() { QTest::mouseClick(form_->ui().acceptButton, Qt::LeftButton); }
     // The user's way in: "Compra, venta y alquiler", "Gestión clientes", "Atención a clientes", "&Aceptar".
     void openThroughMenu() {
-        app::FormPrincipal &menu = app_->principal;
+        app::MainMenuForm &menu = app_->principal;
         menu.show();
         for (int option : {3, 11, 12})
-            testsupport::userClick(menu.Option(option));
-        QCOMPARE(int(menu.seccion), 7);
-        testsupport::userClick(menu.Command1());
+            testsupport::userClick(menu.ui().option[option]);
+        QCOMPARE(int(menu.sectionCode), 7);
+        testsupport::userClick(menu.ui().acceptButton);
     }
 
 private slots:
@@ -149,7 +149,7 @@ void TestIntake::init() {
     db_ = std::make_unique<TempDatabase>();
     engine::DBEngine::instance().setLocation(dbPath());
     runtime_ = testsupport::headlessRuntime();
-    form_ = std::make_unique<FormAtencion_clientes>(*runtime_, engine::DBEngine::instance());
+    form_ = std::make_unique<ClientIntakeForm>(*runtime_, engine::DBEngine::instance());
     settings_ = std::make_unique<testsupport::TempSettings>();
     codes_ = std::make_unique<app::AccessCodes>();
     app_ = std::make_unique<app::AppForms>(*runtime_, *codes_);
@@ -338,8 +338,8 @@ void TestIntake::visibilityRule() {
     }
     QCOMPARE(seen, expected);
     for (int n = 1; n <= 19; ++n)  // labels stay visible throughout
-        if (form_->Label(n))
-            QVERIFY(!form_->Label(n)->isHidden());
+        if (form_->ui().label[n])
+            QVERIFY(!form_->ui().label[n]->isHidden());
 }
 
 // "&Nuevo cliente" (through its access key) empties every box, the age too, and shows the property boxes.
@@ -438,7 +438,7 @@ void TestIntake::store() {
     QFETCH(bool, appraisalQueue);
 
     if (nuevo)
-        QTest::mouseClick(form_->Command1(), Qt::LeftButton);
+        QTest::mouseClick(form_->ui().newClientButton, Qt::LeftButton);
     fill(values);
     QCOMPARE(visibility(), shown);
     pressAceptar();

@@ -28,8 +28,8 @@ class TestLogin : public QObject {
     std::unique_ptr<app::AppForms> forms_;
     QDateTime started_;
 
-    app::FormUser &user() { return forms_->user; }
-    app::FormPrincipal &principal() { return forms_->principal; }
+    app::LoginForm &user() { return forms_->user; }
+    app::MainMenuForm &principal() { return forms_->principal; }
 
     void start(AppSettings settings = testsupport::testSettings()) {
         forms_.reset();
@@ -51,9 +51,9 @@ class TestLogin : public QObject {
     }
     // Fills both boxes and presses "&Aceptar".
     void login(const QString &usuario, const QString &clave) {
-        type(user().Usuario(), usuario);
-        type(user().Clave(), clave);
-        userClick(user().Command1());
+        type(user().ui().user, usuario);
+        type(user().ui().password, clave);
+        userClick(user().ui().acceptButton);
     }
 
 private slots:
@@ -81,13 +81,13 @@ private slots:
         QVERIFY(!principal().isLoaded());
         QVERIFY(QTest::qWaitForWindowActive(user().window()));
         QCOMPARE(QApplication::activeWindow(), user().window());
-        QCOMPARE(user().window()->focusWidget(), user().Usuario());
-        QCOMPARE(user().Usuario()->text(), QString());
-        QCOMPARE(user().Clave()->text(), QString());
-        const QString fecha = user().Fecha()->text();
+        QCOMPARE(user().window()->focusWidget(), user().ui().user);
+        QCOMPARE(user().ui().user->text(), QString());
+        QCOMPARE(user().ui().password->text(), QString());
+        const QString fecha = user().ui().date->text();
         QVERIFY2(fecha == app::generalDate(started_) || fecha == app::generalDate(QDateTime::currentDateTime()),
                  qPrintable(fecha));
-        QCOMPARE(user().actual, QString());
+        QCOMPARE(user().userLevel(), QString());
     }
 
     void windowsAsDesigned() {
@@ -109,9 +109,9 @@ private slots:
         QVERIFY(grey(drawn.width() / 2, 0) > grey(drawn.width() / 2, drawn.height() - 1));
         QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY((splash->windowFlags() & Qt::WindowType_Mask) == Qt::Tool);  // not in the task bar
-        QCOMPARE(testsupport::tabChain(user().Usuario(), 5),
+        QCOMPARE(testsupport::tabChain(user().ui().user, 5),
                  (QStringList{"Usuario", "Clave", "Command1", "Command2", "Command3"}));
-        const QPushButton *buttons[] = {user().Command1(), user().Command2(), user().Command3()};
+        const QPushButton *buttons[] = {user().ui().acceptButton, user().ui().resetButton, user().ui().exitButton};
         for (const QPushButton *b : buttons) QVERIFY(!b->isDefault() && !b->autoDefault());
     }
 
@@ -192,10 +192,10 @@ private slots:
         s.minor = minor;
         s.revision = revision;
         start(s);
-        QCOMPARE(forms_->splash.lblVersion()->text(), version);
-        QCOMPARE(forms_->splash.lblProductName()->text(), title);
+        QCOMPARE(forms_->splash.ui().version->text(), version);
+        QCOMPARE(forms_->splash.ui().productName->text(), title);
         // Sized to their texts, inside the frame.
-        QLabel *labels[] = {forms_->splash.lblVersion(), forms_->splash.lblProductName()};
+        QLabel *labels[] = {forms_->splash.ui().version, forms_->splash.ui().productName};
         for (QLabel *l : labels) {
             QVERIFY(l->width() >= l->sizeHint().width());
             QVERIFY(l->parentWidget()->rect().contains(l->geometry()));
@@ -226,11 +226,11 @@ private slots:
         QVERIFY(!user().isLoaded());
         QVERIFY(!forms_->splash.isLoaded());
         QVERIFY(principal().isVisible());
-        QCOMPARE(user().actual, level);
-        QCOMPARE(principal().Label2()->text(), level);
+        QCOMPARE(user().userLevel(), level);
+        QCOMPARE(principal().ui().userLevel->text(), level);
         // The director's department and sections are the administrator's to see, not to choose.
         const auto directors = [](int option) { return option == 1 || (option >= 5 && option <= 8); };
-        for (int i = 1; i <= 14; ++i) QCOMPARE(principal().Option(i)->isEnabled(), direccionEnabled || !directors(i));
+        for (int i = 1; i <= 14; ++i) QCOMPARE(principal().ui().option[i]->isEnabled(), direccionEnabled || !directors(i));
     }
 
     void rejectedPasswords_data() {
@@ -258,23 +258,23 @@ private slots:
         // Retry: back to the login with both texts kept, nothing else changed.
         QVERIFY(user().isVisible());
         QVERIFY(QTest::qWaitForWindowActive(user().window()));
-        QCOMPARE(user().Usuario()->text(), QStringLiteral("pepe"));
-        QCOMPARE(user().Clave()->text(), clave);
+        QCOMPARE(user().ui().user->text(), QStringLiteral("pepe"));
+        QCOMPARE(user().ui().password->text(), clave);
         QVERIFY(forms_->splash.isVisible());
         QVERIFY(!principal().isLoaded());
-        QCOMPARE(user().actual, QString());
+        QCOMPARE(user().userLevel(), QString());
         QVERIFY(!rt_->ended());
     }
 
     void retryThenCorrectPassword() {
         rt_->queueAnswer(Answer::Retry);
         login(QStringLiteral("pepe"), QStringLiteral("D"));
-        userClick(user().Command2());  // "&Reset"
-        QTest::keyClicks(user().Clave(), QStringLiteral("d"));
-        userClick(user().Command1());
+        userClick(user().ui().resetButton);  // "&Reset"
+        QTest::keyClicks(user().ui().password, QStringLiteral("d"));
+        userClick(user().ui().acceptButton);
         QCOMPARE(rt_->shownMessages().size(), size_t(1));
         QVERIFY(principal().isVisible());
-        QCOMPARE(principal().Label2()->text(), QStringLiteral("Directivo"));
+        QCOMPARE(principal().ui().userLevel->text(), QStringLiteral("Directivo"));
     }
 
     void cancelEnds() {
@@ -288,17 +288,17 @@ private slots:
     }
 
     void resetEmptiesOnlyClave() {
-        QTest::keyClicks(user().Usuario(), QStringLiteral("pepe"));
-        QTest::keyClicks(user().Clave(), QStringLiteral("secreto"));
-        userClick(user().Command2());
-        QCOMPARE(user().Clave()->text(), QString());
-        QCOMPARE(user().Usuario()->text(), QStringLiteral("pepe"));
+        QTest::keyClicks(user().ui().user, QStringLiteral("pepe"));
+        QTest::keyClicks(user().ui().password, QStringLiteral("secreto"));
+        userClick(user().ui().resetButton);
+        QCOMPARE(user().ui().password->text(), QString());
+        QCOMPARE(user().ui().user->text(), QStringLiteral("pepe"));
         QVERIFY(user().isVisible());
         QVERIFY(rt_->shownMessages().empty());
     }
 
     void salirEnds() {
-        userClick(user().Command3());
+        userClick(user().ui().exitButton);
         QVERIFY(rt_->ended());
         QVERIFY(!user().isLoaded());
         QVERIFY(!forms_->splash.isLoaded());
@@ -307,19 +307,19 @@ private slots:
 
     void accessKeys() {
         QVERIFY(QTest::qWaitForWindowActive(user().window()));
-        QTest::keyClicks(user().Usuario(), QStringLiteral("pepe"));
-        QTest::keyClick(user().Usuario(), Qt::Key_Tab);
-        QCOMPARE(user().window()->focusWidget(), user().Clave());
-        QTest::keyClicks(user().Clave(), QStringLiteral("x"));
-        QCOMPARE(user().Clave()->displayText(), QStringLiteral("*"));
-        QTest::keyClick(user().Clave(), Qt::Key_Return);  // no default button: nothing happens
+        QTest::keyClicks(user().ui().user, QStringLiteral("pepe"));
+        QTest::keyClick(user().ui().user, Qt::Key_Tab);
+        QCOMPARE(user().window()->focusWidget(), user().ui().password);
+        QTest::keyClicks(user().ui().password, QStringLiteral("x"));
+        QCOMPARE(user().ui().password->displayText(), QStringLiteral("*"));
+        QTest::keyClick(user().ui().password, Qt::Key_Return);  // no default button: nothing happens
         QVERIFY(rt_->shownMessages().empty());
-        QTest::keyClick(user().Clave(), Qt::Key_R, Qt::AltModifier);  // "&Reset"
-        QTRY_COMPARE(user().Clave()->text(), QString());
-        QTest::keyClicks(user().Clave(), QStringLiteral("a"));
-        QTest::keyClick(user().Clave(), Qt::Key_A, Qt::AltModifier);  // "&Aceptar"
+        QTest::keyClick(user().ui().password, Qt::Key_R, Qt::AltModifier);  // "&Reset"
+        QTRY_COMPARE(user().ui().password->text(), QString());
+        QTest::keyClicks(user().ui().password, QStringLiteral("a"));
+        QTest::keyClick(user().ui().password, Qt::Key_A, Qt::AltModifier);  // "&Aceptar"
         QTRY_VERIFY(principal().isVisible());
-        QCOMPARE(principal().Label2()->text(), QStringLiteral("Administrador"));
+        QCOMPARE(principal().ui().userLevel->text(), QStringLiteral("Administrador"));
     }
 
     // Mend: with the login closed by its close box only the splash would be left, which nobody can
@@ -353,23 +353,23 @@ private slots:
 
     void nuevoUsuarioLoginsAfresh() {
         login(QStringLiteral("pepe"), QStringLiteral("a"));
-        QVERIFY(!principal().Option1()->isEnabled());
+        QVERIFY(!principal().ui().option[1]->isEnabled());
         const int before = int(rt_->shownMessages().size());
-        userClick(principal().Command4());  // "&Nuevo usuario"
+        userClick(principal().ui().newUserButton);  // "&Nuevo usuario"
         QVERIFY(!principal().isLoaded());
         QVERIFY(user().isVisible());
         QVERIFY(forms_->splash.isVisible());
-        QCOMPARE(forms_->splash.lblVersion()->text(), QStringLiteral("Version 1.0.5"));
-        QCOMPARE(user().Usuario()->text(), QString());
-        QCOMPARE(user().Clave()->text(), QString());
-        QVERIFY(!user().Fecha()->text().isEmpty());
-        QCOMPARE(user().actual, QStringLiteral("Administrador"));  // until the next accepted login
+        QCOMPARE(forms_->splash.ui().version->text(), QStringLiteral("Version 1.0.5"));
+        QCOMPARE(user().ui().user->text(), QString());
+        QCOMPARE(user().ui().password->text(), QString());
+        QVERIFY(!user().ui().date->text().isEmpty());
+        QCOMPARE(user().userLevel(), QStringLiteral("Administrador"));  // until the next accepted login
         QVERIFY(!rt_->ended());
         login(QString(), QStringLiteral("d"));
         QCOMPARE(int(rt_->shownMessages().size()), before);
-        QCOMPARE(user().actual, QStringLiteral("Directivo"));
-        QCOMPARE(principal().Label2()->text(), QStringLiteral("Directivo"));
-        QVERIFY(principal().Option1()->isEnabled());  // loaded afresh from its design
+        QCOMPARE(user().userLevel(), QStringLiteral("Directivo"));
+        QCOMPARE(principal().ui().userLevel->text(), QStringLiteral("Directivo"));
+        QVERIFY(principal().ui().option[1]->isEnabled());  // loaded afresh from its design
     }
 
     void codesStoredAsHashesOnly() {

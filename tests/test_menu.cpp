@@ -47,28 +47,28 @@ class TestMenu : public QObject {
     std::unique_ptr<app::AppForms> forms_;
     std::map<QString, std::unique_ptr<WorkWindow>> work_;
 
-    app::FormPrincipal &menu() { return forms_->principal; }
+    app::MainMenuForm &menu() { return forms_->principal; }
     WorkWindow *work(const QString &name) { return work_.at(name).get(); }
 
     void login(const QString &clave) {
-        forms_->user.Clave()->clear();
-        QTest::keyClicks(forms_->user.Clave(), clave);
-        userClick(forms_->user.Command1());
+        forms_->user.ui().password->clear();
+        QTest::keyClicks(forms_->user.ui().password, clave);
+        userClick(forms_->user.ui().acceptButton);
         QVERIFY(menu().isVisible());
     }
     void click(const IntList &options) {
-        for (int i : options) userClick(menu().Option(i));
+        for (int i : options) userClick(menu().ui().option[i]);
     }
     IntList enabledOptions() {
         IntList r;
         for (int i = 1; i <= 14; ++i)
-            if (menu().Option(i)->isEnabled()) r << i;
+            if (menu().ui().option[i]->isEnabled()) r << i;
         return r;
     }
     IntList selectedOptions() {
         IntList r;
         for (int i = 1; i <= 14; ++i)
-            if (menu().Option(i)->value()) r << i;
+            if (menu().ui().option[i]->value()) r << i;
         return r;
     }
     static IntList range(int from, int to, IntList plus = {}) {
@@ -78,7 +78,7 @@ class TestMenu : public QObject {
     }
     // What "&Aceptar" did: the one work window it loaded, "message", or "" for nothing.
     QString pressAceptar() {
-        return whatOpened([this] { userClick(menu().Command1()); });
+        return whatOpened([this] { userClick(menu().ui().acceptButton); });
     }
     QString whatOpened(const std::function<void()> &press) {
         const size_t messages = rt_->shownMessages().size();
@@ -100,7 +100,7 @@ private slots:
         rt_ = testsupport::headlessRuntime();
         forms_ = std::make_unique<app::AppForms>(*rt_, *codes_);
         for (int code : kWorkCodes) {
-            const QString name = app::FormPrincipal::sectionWindowName(code);
+            const QString name = app::MainMenuForm::sectionWindowName(code);
             work_[name] = std::make_unique<WorkWindow>(*rt_, name);
         }
         rt_->runHandler([this] { forms_->user.show(); });
@@ -198,8 +198,8 @@ private slots:
         click(clicks);
         QCOMPARE(enabledOptions(), enabled);
         QCOMPARE(selectedOptions(), selected);
-        QCOMPARE(int(menu().seccion), seccion);
-        QCOMPARE(menu().Label1()->text(), label1);
+        QCOMPARE(int(menu().sectionCode), seccion);
+        QCOMPARE(menu().ui().sectionTitle->text(), label1);
         QCOMPARE(pressAceptar(), opens);
         if (opens == QLatin1String("message")) {
             const Message &m = rt_->shownMessages().back();
@@ -208,7 +208,7 @@ private slots:
             QCOMPARE(m.title, rt_->title());
         }
         // "&Aceptar" changes nothing on the menu.
-        QCOMPARE(int(menu().seccion), seccion);
+        QCOMPARE(int(menu().sectionCode), seccion);
         QCOMPARE(selectedOptions(), selected);
         QVERIFY(menu().isVisible());
         QVERIFY(!rt_->ended());
@@ -249,10 +249,10 @@ private slots:
         QFETCH(QString, opens);
         login(QStringLiteral("a"));
         click(clicks);
-        const int seccion = menu().seccion;
+        const int seccion = menu().sectionCode;
         // A work window open before stays open.
         work(QStringLiteral("frmClientesPendientes"))->show();
-        userClick(menu().Command4());
+        userClick(menu().ui().newUserButton);
         QVERIFY(!menu().isLoaded());
         QVERIFY(forms_->user.isVisible());
         QVERIFY(work(QStringLiteral("frmClientesPendientes"))->isVisible());
@@ -261,8 +261,8 @@ private slots:
         // Design state again, but the code is the one chosen before.
         QCOMPARE(enabledOptions(), range(1, 14));
         QCOMPARE(selectedOptions(), IntList{});
-        QCOMPARE(menu().Label1()->text(), QString());
-        QCOMPARE(int(menu().seccion), seccion);
+        QCOMPARE(menu().ui().sectionTitle->text(), QString());
+        QCOMPARE(int(menu().sectionCode), seccion);
         QCOMPARE(pressAceptar(), opens);
     }
 
@@ -278,11 +278,11 @@ private slots:
         QFETCH(IntList, clicks);
         login(QStringLiteral("d"));
         click(clicks);
-        const int seccion = menu().seccion;
-        userClick(menu().Command4());
+        const int seccion = menu().sectionCode;
+        userClick(menu().ui().newUserButton);
         login(QStringLiteral("a"));
         QCOMPARE(pressAceptar(), QStringLiteral("message"));  // and no window
-        QCOMPARE(int(menu().seccion), seccion);
+        QCOMPARE(int(menu().sectionCode), seccion);
     }
 
     // With a work window open the program rightly runs on when the login is closed by its close box;
@@ -290,7 +290,7 @@ private slots:
     void splashGoesWithTheLogin() {
         login(QStringLiteral("d"));
         work(QStringLiteral("frmClientesPendientes"))->show();
-        userClick(menu().Command4());
+        userClick(menu().ui().newUserButton);
         QVERIFY(forms_->splash.isVisible());
         forms_->user.window()->close();
         QVERIFY(!forms_->user.isLoaded());
@@ -303,7 +303,7 @@ private slots:
         login(QStringLiteral("d"));
         click({3, 11, 12});
         QCOMPARE(pressAceptar(), QStringLiteral("FormAtencion_clientes"));
-        userClick(menu().Command2());
+        userClick(menu().ui().exitButton);
         QVERIFY(rt_->ended());
         QVERIFY(!menu().isLoaded());
         WorkWindow *w = work(QStringLiteral("FormAtencion_clientes"));
@@ -389,7 +389,7 @@ private slots:
         const Qt::WindowFlags f = w->windowFlags();
         QVERIFY(!(f & Qt::CustomizeWindowHint));  // the standard title bar: minimise, maximise, close
         QVERIFY(w->minimumSize().width() < w->width() && w->maximumSize().width() > w->width());  // sizable
-        QCOMPARE(testsupport::tabChain(menu().Option(1), 17),
+        QCOMPARE(testsupport::tabChain(menu().ui().option[1], 17),
                  (QStringList{"Option1", "Option2", "Option3", "Option4", "Command4", "Command1", "Command2", "Option5",
                               "Option6", "Option7", "Option8", "Option9", "Option10", "Option11", "Option12",
                               "Option13", "Option14"}));
@@ -420,19 +420,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(menu().window()));
         click(clicks);
         for (int key : keys) QTest::keyClick(menu().window()->focusWidget(), Qt::Key(key));
-        QCOMPARE(menu().window()->focusWidget(), menu().Option(asClicks.last()));
+        QCOMPARE(menu().window()->focusWidget(), menu().ui().option[asClicks.last()]);
         const IntList enabled = enabledOptions(), selected = selectedOptions();
-        const int seccion = menu().seccion;
-        const QString label1 = menu().Label1()->text();
+        const int seccion = menu().sectionCode;
+        const QString label1 = menu().ui().sectionTitle->text();
 
-        userClick(menu().Command4());  // a fresh menu, chosen by clicks alone
+        userClick(menu().ui().newUserButton);  // a fresh menu, chosen by clicks alone
         login(clave);
-        menu().seccion = 0;
+        menu().sectionCode = 0;
         click(asClicks);
         QCOMPARE(enabled, enabledOptions());
         QCOMPARE(selected, selectedOptions());
-        QCOMPARE(seccion, int(menu().seccion));
-        QCOMPARE(label1, menu().Label1()->text());
+        QCOMPARE(seccion, int(menu().sectionCode));
+        QCOMPARE(label1, menu().ui().sectionTitle->text());
     }
 
     // Each option group is one tab stop; the groups keep the designed order of their options.
@@ -464,13 +464,13 @@ private slots:
         click(clicks);
         QWidget *w = menu().window();
         const IntList selected = selectedOptions();
-        const int seccion = menu().seccion;
+        const int seccion = menu().sectionCode;
         QCOMPARE(w->focusWidget()->objectName(), stops.last());
         QCOMPARE(testsupport::tabPresses(w, int(stops.size())), stops);
         const QStringList back(stops.rbegin() + 1, stops.rend());
         QCOMPARE(testsupport::tabPresses(w, int(back.size()), true), back);
         QCOMPARE(selectedOptions(), selected);  // moving the focus chooses nothing
-        QCOMPARE(int(menu().seccion), seccion);
+        QCOMPARE(int(menu().sectionCode), seccion);
     }
 
     // Enter presses the focused button: "&Aceptar" then acts on the code; on an option it does nothing.
@@ -498,14 +498,14 @@ private slots:
     // In the login's boxes Enter does nothing; on its focused "&Aceptar" it logs in.
     void enterInTheLogin() {
         QVERIFY(QTest::qWaitForWindowActive(forms_->user.window()));
-        QTest::keyClicks(forms_->user.Clave(), QStringLiteral("d"));
-        QTest::keyClick(forms_->user.Clave(), Qt::Key_Return);
-        QTest::keyClick(forms_->user.Usuario(), Qt::Key_Return);
+        QTest::keyClicks(forms_->user.ui().password, QStringLiteral("d"));
+        QTest::keyClick(forms_->user.ui().password, Qt::Key_Return);
+        QTest::keyClick(forms_->user.ui().user, Qt::Key_Return);
         QVERIFY(!menu().isVisible());
         QVERIFY(forms_->user.isVisible());
         QVERIFY(rt_->shownMessages().empty());
-        forms_->user.Command1()->setFocus();
-        QTest::keyClick(forms_->user.Command1(), Qt::Key_Return);
+        forms_->user.ui().acceptButton->setFocus();
+        QTest::keyClick(forms_->user.ui().acceptButton, Qt::Key_Return);
         QVERIFY(menu().isVisible());
     }
 

@@ -18,7 +18,7 @@
 
 #include "engine/database.h"
 #include "engine/schema_version.h"
-#include "intake/form_atencion_clientes.h"
+#include "intake/client_intake_form.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
 #include "support/review_fixture.h"
@@ -64,7 +64,7 @@ void rawExec(const QString &file, const char *sql) {
 }
 
 QToolButton *arrow(review::ReviewScreen &screen, const char *name) {
-    for (QToolButton *b : screen.datPrimaryRS()->findChildren<QToolButton *>())
+    for (QToolButton *b : screen.ui().dataBar->findChildren<QToolButton *>())
         if (b->accessibleName() == QString::fromUtf8(name))
             return b;
     return nullptr;
@@ -122,20 +122,20 @@ private slots:
 
         testsupport::ReviewFixture f;
         const QString file = f.db.path();
-        intake::FormAtencion_clientes intake(*f.runtime, engine::DBEngine::instance());
+        intake::ClientIntakeForm intake(*f.runtime, engine::DBEngine::instance());
         f.runtime->runHandler([&] { intake.show(); });
-        intake.Text(1)->setText(QStringLiteral("vendedor"));
-        intake.Text(2)->setText(QStringLiteral("Íñigo"));
-        intake.Text(19)->setText(QStringLiteral("150.000"));
+        intake.ui().box[1]->setText(QStringLiteral("vendedor"));
+        intake.ui().box[2]->setText(QStringLiteral("Íñigo"));
+        intake.ui().box[19]->setText(QStringLiteral("150.000"));
         QStringList typed;
         for (int box = 1; box <= 19; ++box)
-            typed << intake.Text(box)->text();
+            typed << intake.ui().box[box]->text();
         QFile bytes(file);  // the file as it is before anyone opens it, to put back
         QVERIFY(bytes.open(QIODevice::ReadOnly));
         const QByteArray original = bytes.readAll();
         bytes.close();
         if (running) {
-            QTest::mouseClick(intake.Command2(), Qt::LeftButton);
+            QTest::mouseClick(intake.ui().acceptButton, Qt::LeftButton);
             QCOMPARE(f.lastMessage(), QStringLiteral("Cliente insertado"));
             f.runtime->clearShownMessages();
         }
@@ -171,7 +171,7 @@ private slots:
         }
 
         // The intake: the store needs no view; anything else is a message naming the file and the problem.
-        QTest::mouseClick(intake.Command2(), Qt::LeftButton);
+        QTest::mouseClick(intake.ui().acceptButton, Qt::LeftButton);
         QCOMPARE(f.runtime->shownMessages().size(), size_t(1));
         const QString intakeMessage = f.lastMessage();
         if (kind == QLatin1String("view")) {
@@ -181,7 +181,7 @@ private slots:
         }
         QVERIFY(intake.isVisible() && !f.runtime->ended());
         for (int box = 1; box <= 19; ++box)
-            QCOMPARE(intake.Text(box)->text(), typed[box - 1]);
+            QCOMPARE(intake.ui().box[box]->text(), typed[box - 1]);
 
         // A review screen: no window, a message naming the screen, the file and the problem.
         f.runtime->clearShownMessages();
@@ -220,7 +220,7 @@ private slots:
             QCOMPARE(testsupport::tableRows(f.db, "propiedades").size(), propertiesBefore.size() + added);
         }
         f.runtime->clearShownMessages();
-        QTest::mouseClick(intake.Command2(), Qt::LeftButton);
+        QTest::mouseClick(intake.ui().acceptButton, Qt::LeftButton);
         QCOMPARE(f.lastMessage(), QStringLiteral("Cliente insertado"));
         QCOMPARE(f.text("SELECT Tasacion FROM propiedades ORDER BY NumeroPropiedad DESC LIMIT 1"), QStringLiteral("150000"));
         review::ReviewScreen &again = f.open(QStringLiteral("frmClientesPendientes"));
@@ -240,8 +240,8 @@ private slots:
         QFETCH(QString, problem);
         testsupport::ReviewFixture f;
         review::ReviewScreen &screen = f.open(QStringLiteral("frmClientesPendientes"));
-        const QString key = screen.txtFields(0)->text();
-        screen.txtFields(4)->setText(QStringLiteral("Editado"));  // Nombre
+        const QString key = screen.ui().text(0)->text();
+        screen.ui().text(4)->setText(QStringLiteral("Editado"));  // Nombre
 
         std::unique_ptr<LockHolder> lock;
         QString viewSql;
@@ -252,25 +252,25 @@ private slots:
         } else {
             viewSql = f.text("SELECT sql FROM sqlite_schema WHERE name = 'ClientesPendientes'");
             f.db.exec("DROP VIEW ClientesPendientes");
-            testsupport::userClick(screen.acceptButton());
+            testsupport::userClick(screen.ui().acceptButton);
         }
         QCOMPARE(f.runtime->shownMessages().size(), size_t(1));
         QVERIFY2(f.lastMessage().contains(problem), qPrintable(f.lastMessage()));
         QVERIFY(screen.isVisible() && !f.runtime->ended());
-        QCOMPARE(screen.txtFields(4)->text(), QStringLiteral("Editado"));  // kept in its box...
+        QCOMPARE(screen.ui().text(4)->text(), QStringLiteral("Editado"));  // kept in its box...
         QVERIFY(!f.runtime->busy());
 
         lock.reset();
         if (kind == QLatin1String("locked")) {
             // ...pending, not written, and the bar stayed on its row; the next move writes it.
-            QCOMPARE(screen.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
+            QCOMPARE(screen.ui().dataBar->caption(), QStringLiteral("Record: 1"));
             QVERIFY(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente = " + key.toStdString()) != "Editado");
             testsupport::userClick(arrow(screen, "Siguiente"));
-            QCOMPARE(screen.datPrimaryRS()->caption(), QStringLiteral("Record: 2"));
+            QCOMPARE(screen.ui().dataBar->caption(), QStringLiteral("Record: 2"));
         } else {
             // ...and in the file: the refresh wrote it before the queue could not be read again.
             f.db.exec(viewSql.toStdString());
-            testsupport::userClick(screen.acceptButton());
+            testsupport::userClick(screen.ui().acceptButton);
             QCOMPARE(f.lastMessage(), QStringLiteral("Cliente aceptado"));
         }
         QCOMPARE(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente = " + key.toStdString()),

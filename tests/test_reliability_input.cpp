@@ -13,7 +13,7 @@
 #include "engine/dynaset.h"
 #include "engine/engine_error.h"
 #include "engine/table_info.h"
-#include "intake/form_atencion_clientes.h"
+#include "intake/client_intake_form.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
 #include "support/review_fixture.h"
@@ -192,7 +192,7 @@ private slots:
         TempDatabase db(TempDatabase::Contents::Demo);
         engine::DBEngine::instance().setLocation(db.pathStd());
         const auto runtime = testsupport::headlessRuntime();
-        intake::FormAtencion_clientes form(*runtime, engine::DBEngine::instance());
+        intake::ClientIntakeForm form(*runtime, engine::DBEngine::instance());
         runtime->runHandler([&] { form.show(); });
         const QString schema = testsupport::schemaText(db);
         const auto connection = db.open();
@@ -201,14 +201,14 @@ private slots:
             const engine::TableInfo &table = connection->tableInfo(box.table);
             const engine::ColumnSpec &columnSpec = table.columns[size_t(table.find(box.column))];
             const QString where = QStringLiteral("Text%1 (%2.%3)").arg(box.number).arg(box.table, box.column);
-            QTest::mouseClick(form.Command1(), Qt::LeftButton);  // "&Nuevo cliente": every box empty
-            form.Text(box.number)->setText(text);
-            const QString typed = form.Text(box.number)->text();
+            QTest::mouseClick(form.ui().newClientButton, Qt::LeftButton);  // "&Nuevo cliente": every box empty
+            form.ui().box[box.number]->setText(text);
+            const QString typed = form.ui().box[box.number]->text();
             QCOMPARE(typed, text);
             const auto clientsBefore = testsupport::tableRows(db, "clientes");
             const auto propertiesBefore = testsupport::tableRows(db, "propiedades");
             runtime->clearShownMessages();
-            QTest::mouseClick(form.Command2(), Qt::LeftButton);
+            QTest::mouseClick(form.ui().acceptButton, Qt::LeftButton);
 
             QCOMPARE(runtime->shownMessages().size(), size_t(1));
             const QString message = runtime->shownMessages()[0].text;
@@ -217,7 +217,7 @@ private slots:
                                                                      : !number.isEmpty();
             QVERIFY2(stored == fits, qPrintable(where + QStringLiteral(": ") + message.left(300)));
             QVERIFY(form.isVisible() && !runtime->ended());
-            QCOMPARE(form.Text(box.number)->text(), typed);  // the window keeps what was typed
+            QCOMPARE(form.ui().box[box.number]->text(), typed);  // the window keeps what was typed
 
             const auto clients = testsupport::tableRows(db, "clientes");
             const auto properties = testsupport::tableRows(db, "propiedades");
@@ -254,7 +254,7 @@ private slots:
             const QString schema = testsupport::schemaText(f.db);
             review::ReviewScreen &screen = f.open(QString::fromLatin1(name));
             QToolButton *first = nullptr;
-            for (QToolButton *b : screen.datPrimaryRS()->findChildren<QToolButton *>())
+            for (QToolButton *b : screen.ui().dataBar->findChildren<QToolButton *>())
                 if (b->accessibleName() == QLatin1String("Primero"))
                     first = b;
             QVERIFY(first);
@@ -264,7 +264,7 @@ private slots:
             for (const review::FieldRow &row : screen.design().fields) {
                 if (row.check)
                     continue;
-                toolkit::BoundTextBox *box = screen.txtFields(row.index);
+                toolkit::BoundTextBox *box = screen.ui().text(row.index);
                 const engine::ColumnInfo &info = rows.column(rows.columnIndex(row.column.toStdString()));
                 const engine::TableInfo &table = connection->tableInfo(info.baseTable);
                 const engine::ColumnSpec &columnSpec = table.columns[size_t(table.find(info.baseColumn))];

@@ -10,7 +10,7 @@
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "intake/form_atencion_clientes.h"
+#include "intake/client_intake_form.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
 #include "support/review_fixture.h"
@@ -38,7 +38,7 @@ Press pressAccept(ReviewFixture &f, ReviewScreen &s)
         if (p.messagesAtReread < 0)
             p.messagesAtReread = static_cast<long>(f.runtime->shownMessages().size());
     });
-    testsupport::userClick(s.acceptButton());
+    testsupport::userClick(s.ui().acceptButton);
     return p;
 }
 
@@ -53,8 +53,8 @@ std::string sql(const QString &pattern, const QString &key) { return pattern.arg
 std::string aboutEntry(ReviewScreen &s, const QString &pattern)
 {
     const bool property = s.design().fields.at(1).column == QLatin1String("NumeroPropiedad");
-    const QString contract = s.txtFields(17) ? s.txtFields(17)->text() : QString();
-    return QString(pattern).replace("%1", s.txtFields(property ? 1 : 0)->text()).replace("%2", contract).toStdString();
+    const QString contract = s.ui().text(17) ? s.ui().text(17)->text() : QString();
+    return QString(pattern).replace("%1", s.ui().text(property ? 1 : 0)->text()).replace("%2", contract).toStdString();
 }
 
 }  // namespace
@@ -119,11 +119,11 @@ private slots:
         QFETCH(bool, messageBeforeReread);
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
-        const QString key = s.txtFields(keyField)->text();
+        const QString key = s.ui().text(keyField)->text();
         QCOMPARE(f.text(sql(queueSql, key)), QStringLiteral("1"));
-        if (QCheckBox *print = s.Check1())
+        if (QCheckBox *print = s.ui().printBox)
             testsupport::userClick(print);  // the print box is read by nothing
-        s.txtFields(editField)->setText(editText);
+        s.ui().text(editField)->setText(editText);
 
         const Press p = pressAccept(f, s);
 
@@ -138,8 +138,8 @@ private slots:
         QCOMPARE(p.messagesAtReread, messageBeforeReread ? 1L : 0L);
         // The screen stands on the first row of the re-read queue, which no longer lists the entry.
         const std::int64_t left = f.db.count(s.design().recordSource.section(' ', 3, 3).remove('[').remove(']').toStdString());
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(left > 0 ? 1 : 0));
-        QCOMPARE(s.grdDataGrid()->model()->rowCount(), static_cast<int>(left) + 1);
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(left > 0 ? 1 : 0));
+        QCOMPARE(s.ui().grid->model()->rowCount(), static_cast<int>(left) + 1);
         QVERIFY(!f.runtime->busy());
     }
 
@@ -147,10 +147,10 @@ private slots:
     {
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmContratosPendientes"));
-        const std::string client = s.txtFields(0)->text().toStdString();
-        const QString type = s.txtFields(2)->text();
+        const std::string client = s.ui().text(0)->text().toStdString();
+        const QString type = s.ui().text(2)->text();
         const QString before = f.text("SELECT coalesce(max(NumeroContrato), 0) FROM contratos");
-        testsupport::userClick(s.acceptButton());
+        testsupport::userClick(s.ui().acceptButton);
         const std::string row = " FROM contratos WHERE NumeroCliente=" + client;
         QCOMPARE(f.text("SELECT count(*)" + row), QStringLiteral("1"));
         QCOMPARE(f.text("SELECT FechaAlta" + row), QDate::currentDate().toString(Qt::ISODate));
@@ -170,7 +170,7 @@ private slots:
         ReviewScreen &s = f.open(QStringLiteral("frmConsultaContratosModificados"));
         const std::int64_t rows = total(f.db);
         const QString sequences = f.list("SELECT name || seq AS x FROM sqlite_sequence ORDER BY name");
-        testsupport::userClick(s.acceptButton());
+        testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(f.lastMessage(), QStringLiteral("Contrato revisado"));
         QCOMPARE(total(f.db), rows);
         QCOMPARE(f.list("SELECT name || seq AS x FROM sqlite_sequence ORDER BY name"), sequences);
@@ -182,10 +182,10 @@ private slots:
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
         const std::int64_t queued = f.db.count("PropiedadesPendientesTasacion");
-        testsupport::userClick(s.acceptButton());
+        testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(f.lastMessage(), QStringLiteral("Propiedad actualizada"));
         QCOMPARE(f.db.count("PropiedadesPendientesTasacion"), queued);
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 1"));
     }
 
     // A failing action shows the error, stores nothing of its own and keeps the user's pending edits.
@@ -236,12 +236,10 @@ private slots:
         const QString before = f.text(check);
         const QString actionBefore = f.text(action);
         QVERIFY(!before.isEmpty());
-        const int actionValue = actionField >= 0
-                                    ? (s.chkFields(actionField) ? s.chkFields(actionField)->Value() : 0)
-                                    : 0;
-        const QString actionText = actionField >= 0 && s.txtFields(actionField) ? s.txtFields(actionField)->text() : QString();
-        const QString original = s.txtFields(editField)->text();
-        s.txtFields(editField)->setText(editText);
+        const bool actionValue = actionField >= 0 && s.ui().check(actionField) && s.ui().check(actionField)->isChecked();
+        const QString actionText = actionField >= 0 && s.ui().text(actionField) ? s.ui().text(actionField)->text() : QString();
+        const QString original = s.ui().text(editField)->text();
+        s.ui().text(editField)->setText(editText);
 
         std::shared_ptr<engine::Database> other;
         std::unique_ptr<engine::Transaction> lock;
@@ -249,7 +247,7 @@ private slots:
             other = f.db.open();
             lock = std::make_unique<engine::Transaction>(*other);
         }
-        testsupport::userClick(s.acceptButton());
+        testsupport::userClick(s.ui().acceptButton);
         lock.reset();
 
         QCOMPARE(f.text(check), before);
@@ -259,22 +257,22 @@ private slots:
         // The program and the screen go on, with the user's edit and the entry as they were.
         QVERIFY(!f.runtime->ended());
         QVERIFY(s.isVisible());
-        QCOMPARE(s.txtFields(editField)->text(), editText);
-        QVERIFY(s.txtFields(editField)->dataChanged());
-        if (actionField >= 0 && s.chkFields(actionField))
-            QCOMPARE(s.chkFields(actionField)->Value(), actionValue);
-        if (actionField >= 0 && s.txtFields(actionField))
-            QCOMPARE(s.txtFields(actionField)->text(), actionText);
+        QCOMPARE(s.ui().text(editField)->text(), editText);
+        QVERIFY(s.ui().text(editField)->dataChanged());
+        if (actionField >= 0 && s.ui().check(actionField))
+            QCOMPARE(s.ui().check(actionField)->isChecked(), actionValue);
+        if (actionField >= 0 && s.ui().text(actionField))
+            QCOMPARE(s.ui().text(actionField)->text(), actionText);
         QVERIFY(!f.runtime->busy());
         QVERIFY(!s.records().isNewRow());
         // Once the cause is gone, the user's edit is written as any edit (on a refresh here) and the
         // action's own change is not: the entry is still to be handled.
         if (!lockFile)
-            s.txtFields(editField)->setText(original);
+            s.ui().text(editField)->setText(original);
         s.records().refresh();
         QCOMPARE(f.text(action), actionBefore);
         // And the same press works.
-        testsupport::userClick(s.acceptButton());
+        testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(f.lastMessage(), success);
     }
 
@@ -291,12 +289,12 @@ private slots:
         QFETCH(QString, typed);
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmContratosPendientes"));
-        const QString client = s.txtFields(0)->text();
+        const QString client = s.ui().text(0)->text();
         const QString other = f.text("SELECT max(NumeroCliente) FROM clientes WHERE NumeroCliente <> " + client.toStdString());
         const std::string othersContracts = "SELECT count(*) FROM contratos WHERE NumeroCliente = " + other.toStdString();
         const QString before = f.text(othersContracts);
-        s.txtFields(0)->setText(typed.contains(QLatin1String("%1")) ? typed.arg(other) : typed);
-        testsupport::userClick(s.acceptButton());
+        s.ui().text(0)->setText(typed.contains(QLatin1String("%1")) ? typed.arg(other) : typed);
+        testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(f.runtime->shownMessages().front().text, QStringLiteral("Contrato confirmado"));
         QCOMPARE(f.text("SELECT count(*) FROM contratos WHERE NumeroCliente = " + client.toStdString()), QStringLiteral("1"));
         QCOMPARE(f.text(othersContracts), before);
@@ -337,13 +335,13 @@ private slots:
         f.db.exec(aboutEntry(s, otherSql));
         QVERIFY(s.records().userAction([&] { s.records().moveFirst(); }));  // read afresh
         if (editField >= 0)
-            s.txtFields(editField)->setText(QStringLiteral("12345"));
+            s.ui().text(editField)->setText(QStringLiteral("12345"));
         // Every table's rows and every queue's kept length: the same before the press and after.
         const std::string everything = "SELECT (SELECT count(*) FROM clientes) || '/' || (SELECT count(*) FROM propiedades) "
                                        "|| '/' || (SELECT count(*) FROM contratos) || '/' || "
                                        "(SELECT group_concat(filas) FROM recuentos)";
         const QString before = f.text(everything);
-        testsupport::userClick(s.acceptButton());
+        testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(f.text(everything), before);
         QVERIFY2(f.runtime->shownMessages().front().text.contains(message), qPrintable(f.lastMessage()));
         QVERIFY(!f.runtime->ended());
@@ -365,14 +363,14 @@ private slots:
     {
         ReviewFixture f(TempDatabase::Contents::Empty);
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
-        testsupport::userClick(s.acceptButton());
+        testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
         QVERIFY(f.lastMessage().contains(QString::number(engine::err::kNoCurrentRecord)));
-        QVERIFY(!s.chkFields(3)->isChecked());
+        QVERIFY(!s.ui().check(3)->isChecked());
         QVERIFY(s.isVisible());
         // The appraisal action has nothing to store either, and says so in the same way.
         ReviewScreen &d = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
-        testsupport::userClick(d.acceptButton());
+        testsupport::userClick(d.ui().acceptButton);
         QCOMPARE(f.runtime->shownMessages().size(), size_t{2});
         QVERIFY(f.lastMessage().contains(QString::number(engine::err::kNoCurrentRecord)));
         QVERIFY(d.isVisible());
@@ -383,14 +381,14 @@ private slots:
     {
         ReviewFixture f;
         // Intake: a buyer and the buyer's property, typed into the intake window and stored.
-        intake::FormAtencion_clientes form(*f.runtime, engine::DBEngine::instance());
+        intake::ClientIntakeForm form(*f.runtime, engine::DBEngine::instance());
         form.show();
         const QStringList texts{"comprador", "Lucía", "Martín", "Soler", "12345678Z", "34", "612345678", "08012",
                                 "Mallorca", "Barcelona", "piso", "932223344", "08013", "Provença", "12", "3",
                                 "Barcelona", "Barcelona", ""};  // Text1..Text19; no appraisal yet
         for (int i = 0; i < texts.size(); ++i)
-            form.Text(i + 1)->setText(texts[i]);
-        testsupport::userClick(form.Command2());
+            form.ui().box[i + 1]->setText(texts[i]);
+        testsupport::userClick(form.ui().acceptButton);
         QCOMPARE(f.lastMessage(), QStringLiteral("Cliente insertado"));
         const QString client = f.text("SELECT max(NumeroCliente) FROM clientes WHERE Nombre='Lucía'");
         QVERIFY(!client.isEmpty());
@@ -404,10 +402,10 @@ private slots:
         const auto accept = [&](const QString &screen, const QString &column, const QString &key, const QString &done) {
             ReviewScreen &s = f.open(screen);
             QVERIFY2(testsupport::selectRowWith(s, column, key), qPrintable(screen));
-            testsupport::userClick(s.acceptButton());
+            testsupport::userClick(s.ui().acceptButton);
             QCOMPARE(f.lastMessage(), done);
             QVERIFY(!testsupport::gridColumn(s, column).split(',').contains(key));
-            testsupport::userClick(s.backButton());
+            testsupport::userClick(s.ui().backButton);
         };
 
         QCOMPARE(listed("ClientesPendientes", "NumeroCliente", client), 1);
@@ -433,8 +431,8 @@ private slots:
         {
             ReviewScreen &s = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
             QVERIFY(testsupport::selectRowWith(s, QStringLiteral("NumeroPropiedad"), property));
-            s.txtFields(4)->setText(QStringLiteral("Fotografías y cartel"));
-            testsupport::userClick(s.backButton());
+            s.ui().text(4)->setText(QStringLiteral("Fotografías y cartel"));
+            testsupport::userClick(s.ui().backButton);
         }
         QCOMPARE(listed("PropiedadesPendientesServicio", "NumeroPropiedad", property), 1);
         accept(QStringLiteral("frmPropiedadesPendientesServicio"), QStringLiteral("NumeroPropiedad"), property,
@@ -445,8 +443,8 @@ private slots:
         {
             ReviewScreen &s = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
             QVERIFY(testsupport::selectRowWith(s, QStringLiteral("NumeroPropiedad"), property));
-            s.txtFields(3)->setText(QStringLiteral("415000"));
-            testsupport::userClick(s.acceptButton());
+            s.ui().text(3)->setText(QStringLiteral("415000"));
+            testsupport::userClick(s.ui().acceptButton);
             QCOMPARE(f.lastMessage(), QStringLiteral("Propiedad actualizada"));
             QVERIFY(!testsupport::gridColumn(s, QStringLiteral("NumeroPropiedad")).split(',').contains(property));
         }

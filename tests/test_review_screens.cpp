@@ -34,7 +34,7 @@ namespace {
 
 QToolButton *arrow(ReviewScreen &screen, const char *name)
 {
-    for (QToolButton *b : screen.datPrimaryRS()->findChildren<QToolButton *>())
+    for (QToolButton *b : screen.ui().dataBar->findChildren<QToolButton *>())
         if (b->accessibleName() == QString::fromUtf8(name))
             return b;
     return nullptr;
@@ -92,17 +92,17 @@ private slots:
 
         QVERIFY(s.window()->isVisible());
         QCOMPARE(s.window()->windowTitle(), s.design().caption);
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
-        QCOMPARE(s.txtFields(q.keyField)->text(), keys.section(QLatin1Char(','), 0, 0));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.ui().text(q.keyField)->text(), keys.section(QLatin1Char(','), 0, 0));
         // The grid lists every row of the queue in order, one column per view column headed by its name.
         QCOMPARE(testsupport::gridColumn(s, q.keyHeader), keys);
-        const QAbstractItemModel *model = s.grdDataGrid()->model();
+        const QAbstractItemModel *model = s.ui().grid->model();
         QStringList headers;
         for (int c = 0; c < model->columnCount(); ++c)
             headers << model->headerData(c, Qt::Horizontal).toString();
         QCOMPARE(headers.join(QLatin1Char(',')),
                  f.list("SELECT name AS x FROM pragma_table_info('" + q.view.toStdString() + "')"));
-        QCOMPARE(s.grdDataGrid()->currentIndex().row(), 0);
+        QCOMPARE(s.ui().grid->currentIndex().row(), 0);
         QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QStringLiteral("▶"));
         QCOMPARE(model->headerData(model->rowCount() - 1, Qt::Vertical).toString(), QStringLiteral("*"));
         QCOMPARE(f.runtime->shownMessages().size(), size_t{0});
@@ -119,16 +119,16 @@ private slots:
         ReviewScreen &s = f.open(screen);
 
         press(s, "Último");
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(n));
-        QCOMPARE(s.txtFields(q.keyField)->text(), keys.last());
-        QCOMPARE(s.grdDataGrid()->currentIndex().row(), n - 1);
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(n));
+        QCOMPARE(s.ui().text(q.keyField)->text(), keys.last());
+        QCOMPARE(s.ui().grid->currentIndex().row(), n - 1);
         press(s, "Siguiente");  // past the end it stays on the last row
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(n));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(n));
         press(s, "Anterior");
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(std::max(n - 1, 1)));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(std::max(n - 1, 1)));
         press(s, "Primero");
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
-        QCOMPARE(s.txtFields(q.keyField)->text(), keys.first());
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.ui().text(q.keyField)->text(), keys.first());
     }
 
     void editReachesTableOnMove_data()
@@ -173,12 +173,12 @@ private slots:
         QFETCH(QString, stored);
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
-        const QString key = s.txtFields(keyField)->text();
+        const QString key = s.ui().text(keyField)->text();
         const QString before = f.text(storedSql.arg(key).toStdString());
-        if (s.chkFields(field))
-            s.chkFields(field)->setValue(typed.toInt());
+        if (s.ui().check(field))
+            s.ui().check(field)->setChecked(typed.toInt() != 0);
         else
-            s.txtFields(field)->setText(typed);
+            s.ui().text(field)->setText(typed);
         QCOMPARE(f.text(storedSql.arg(key).toStdString()), before);  // not before the move
         press(s, "Último");
         QCOMPARE(f.text(storedSql.arg(key).toStdString()), stored);
@@ -190,11 +190,11 @@ private slots:
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmConsultaContratosModificados"));
         const QString iso = f.text("SELECT FechaAlta FROM contratos WHERE NumeroContrato=" +
-                                   s.txtFields(17)->text().toStdString());
+                                   s.ui().text(17)->text().toStdString());
         QVERIFY(!iso.isEmpty());
-        QCOMPARE(s.txtFields(21)->text(),
+        QCOMPARE(s.ui().text(21)->text(),
                  QLocale::system().toString(QDate::fromString(iso, Qt::ISODate), QLocale::ShortFormat));
-        QVERIFY(s.chkFields(23)->isChecked());  // the queue lists modified contracts only
+        QVERIFY(s.ui().check(23)->isChecked());  // the queue lists modified contracts only
     }
 
     void fieldText_data()
@@ -275,16 +275,16 @@ private slots:
         QFETCH(QRect, field);
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
-        QCOMPARE(s.lblLabels(index)->text(), label);
-        QWidget *control = maxLength < 0 ? static_cast<QWidget *>(s.chkFields(index)) : s.txtFields(index);
+        QCOMPARE(s.ui().caption(index)->text(), label);
+        QWidget *control = maxLength < 0 ? static_cast<QWidget *>(s.ui().check(index)) : s.ui().text(index);
         QVERIFY(control);
-        QCOMPARE(maxLength < 0 ? s.txtFields(index) : static_cast<toolkit::BoundTextBox *>(nullptr), nullptr);
+        QCOMPARE(maxLength < 0 ? s.ui().text(index) : static_cast<toolkit::BoundTextBox *>(nullptr), nullptr);
         if (maxLength >= 0)
-            QCOMPARE(s.txtFields(index)->maxLength(), maxLength);
+            QCOMPARE(s.ui().text(index)->maxLength(), maxLength);
         QCOMPARE(control->geometry(), toolkit::rectTw(field.x(), field.y(), field.width(), field.height()));
         // Labels keep their row's top even where the field stands off it.
         const int rowTop = index >= 17 ? 120 + 360 * (index - 17) : 60 + 320 * index;
-        QCOMPARE(s.lblLabels(index)->geometry(), toolkit::rectTw(index >= 17 ? 5880 : 120, rowTop, 1815, 255));
+        QCOMPARE(s.ui().caption(index)->geometry(), toolkit::rectTw(index >= 17 ? 5880 : 120, rowTop, 1815, 255));
     }
 
     void gridFollowsAndSetsCurrentRecord()
@@ -293,10 +293,10 @@ private slots:
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
         const QStringList keys = f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
         QVERIFY(keys.size() >= 3);
-        toolkit::DataGrid *grid = s.grdDataGrid();
+        toolkit::DataGrid *grid = s.ui().grid;
         grid->setCurrentIndex(grid->model()->index(2, 4));  // a click on the third row
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 3"));
-        QCOMPARE(s.txtFields(0)->text(), keys[2]);
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 3"));
+        QCOMPARE(s.ui().text(0)->text(), keys[2]);
         QCOMPARE(grid->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("▶"));
         QCOMPARE(grid->model()->headerData(0, Qt::Vertical).toString(), QString());
         press(s, "Último");
@@ -307,7 +307,7 @@ private slots:
     {
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
-        toolkit::DataGrid *grid = s.grdDataGrid();
+        toolkit::DataGrid *grid = s.ui().grid;
         QAbstractItemModel *model = grid->model();
         const int name = 4;  // Nombre
         QCOMPARE(model->headerData(name, Qt::Horizontal).toString(), QStringLiteral("Nombre"));
@@ -317,8 +317,8 @@ private slots:
         // Edit in place: the row becomes current, the edit is written on the next move.
         const QString second = model->data(model->index(1, 0)).toString();
         QVERIFY(model->setData(model->index(1, name), QStringLiteral("Editado"), Qt::EditRole));
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 2"));
-        QCOMPARE(s.txtFields(name)->text(), QStringLiteral("Editado"));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 2"));
+        QCOMPARE(s.ui().text(name)->text(), QStringLiteral("Editado"));
         QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QStringLiteral("✎"));
         press(s, "Primero");
         QCOMPARE(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente=" + second.toStdString()), QStringLiteral("Editado"));
@@ -327,7 +327,7 @@ private slots:
         const int addRow = model->rowCount() - 1;
         QVERIFY(model->setData(model->index(addRow, name), QStringLiteral("Nuevo"), Qt::EditRole));
         QVERIFY(s.records().isNewRow());
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 0"));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 0"));
         press(s, "Primero");
         QCOMPARE(f.db.count("clientes"), clients + 1);
         QCOMPARE(f.db.count("ClientesPendientes"), queued + 1);
@@ -360,7 +360,7 @@ private slots:
         const QStringList keys = f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
         const int n = static_cast<int>(keys.size());
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
-        toolkit::DataGrid *grid = s.grdDataGrid();
+        toolkit::DataGrid *grid = s.ui().grid;
         toolkit::DataGridModel *model = grid->gridModel();
         model->setWindowRows(40);
         QApplication::processEvents();
@@ -391,19 +391,19 @@ private slots:
         QCOMPARE(rows->value(), rows->maximum());
 
         press(s, "Último");
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(n));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(n));
         QCOMPARE(currentPosition(), n - 1);
         QCOMPARE(grid->model()->headerData(grid->currentIndex().row(), Qt::Vertical).toString(), QStringLiteral("▶"));
         QCOMPARE(grid->model()->headerData(model->rowCount() - 1, Qt::Vertical).toString(), QStringLiteral("*"));
 
         rows->setValue(150);  // a click on a far row
         grid->setCurrentIndex(model->index(grid->rowAt(0), 4));
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 151"));
-        QCOMPARE(s.txtFields(0)->text(), keys[150]);
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 151"));
+        QCOMPARE(s.ui().text(0)->text(), keys[150]);
 
         rows->setValue(200);  // an edit on another
         QVERIFY(model->setData(model->index(model->rowOf(200), 4), QStringLiteral("Lejano"), Qt::EditRole));
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 201"));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 201"));
         press(s, "Primero");
         QCOMPARE(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente=" + keys[200].toStdString()),
                  QStringLiteral("Lejano"));
@@ -428,7 +428,7 @@ private slots:
         const QString added = f.text("SELECT max(NumeroCliente) FROM clientes");
         rows->setValue(rows->maximum());
         grid->setCurrentIndex(model->index(model->rowOf(n), 0));
-        QCOMPARE(s.txtFields(0)->text(), added);
+        QCOMPARE(s.ui().text(0)->text(), added);
         grid->selectRow(grid->currentIndex().row());
         f.runtime->queueAnswer(toolkit::Answer::Ok);
         QTest::keyClick(grid, Qt::Key_Delete);
@@ -447,7 +447,7 @@ private slots:
         const int n = static_cast<int>(keys.size());
         ReadersHeld hold;
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
-        toolkit::DataGrid *grid = s.grdDataGrid();
+        toolkit::DataGrid *grid = s.ui().grid;
         grid->gridModel()->setWindowRows(40);
         QApplication::processEvents();
 
@@ -464,19 +464,19 @@ private slots:
             if (p == n - 50)
                 hold.release();
             const QString expected = p == gone ? QString() : keys[p];
-            QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(p + 1));
-            QCOMPARE(s.txtFields(0)->text(), expected);
+            QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(p + 1));
+            QCOMPARE(s.ui().text(0)->text(), expected);
             const QModelIndex cell = grid->currentIndex();
             QCOMPARE(grid->gridModel()->position(cell.row()), p);
             QCOMPARE(grid->model()->data(grid->model()->index(cell.row(), 0)).toString(), expected);
             press(s, "Anterior");
         }
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 1"));
         // Refreshed, the screen lists the queue as it is now.
         s.records().refresh();
         press(s, "Último");
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: %1").arg(n - 1));
-        QCOMPARE(s.txtFields(0)->text(), f.text("SELECT max(NumeroCliente) FROM ClientesPendientes"));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(n - 1));
+        QCOMPARE(s.ui().text(0)->text(), f.text("SELECT max(NumeroCliente) FROM ClientesPendientes"));
     }
 
     void resize_data()
@@ -513,7 +513,7 @@ private slots:
         ReviewScreen &s = f.open(screen);
         s.window()->resize(px(inner.width()), px(inner.height()));
         QCOMPARE(s.gridTwips(), grid);
-        QCOMPARE(s.grdDataGrid()->geometry(), toolkit::rectTw(grid.x(), grid.y(), grid.width(), grid.height()));
+        QCOMPARE(s.ui().grid->geometry(), toolkit::rectTw(grid.x(), grid.y(), grid.width(), grid.height()));
         s.window()->resize(px(shrunk.width()), px(shrunk.height()));
         QCOMPARE(s.gridTwips(), gridShrunk);
         QCOMPARE(f.runtime->shownMessages().size(), size_t{0});
@@ -546,7 +546,7 @@ private slots:
         else if (step == QLatin1String("arrow"))
             press(s, "Siguiente");
         else if (step == QLatin1String("back"))
-            testsupport::userClick(s.backButton());
+            testsupport::userClick(s.ui().backButton);
         else if (step == QLatin1String("close"))
             s.window()->close();
         QCOMPARE(f.runtime->busy(), busy);
@@ -557,8 +557,8 @@ private slots:
     {
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
-        const QString key = s.txtFields(0)->text();
-        s.txtFields(8)->setText(QStringLiteral("abc"));  // Edad is a number
+        const QString key = s.ui().text(0)->text();
+        s.ui().text(8)->setText(QStringLiteral("abc"));  // Edad is a number
         press(s, "Siguiente");
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
         const toolkit::Message m = f.runtime->shownMessages().back();
@@ -568,13 +568,13 @@ private slots:
         QVERIFY(m.buttons == toolkit::Buttons::Ok && m.icon == toolkit::Icon::None);
         QCOMPARE(m.title, f.runtime->title());
         // The bar stays on the row and the typed text stays for the user to correct.
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
-        QCOMPARE(s.txtFields(0)->text(), key);
-        QCOMPARE(s.txtFields(8)->text(), QStringLiteral("abc"));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s.ui().text(0)->text(), key);
+        QCOMPARE(s.ui().text(8)->text(), QStringLiteral("abc"));
         QVERIFY(!f.runtime->busy());
-        s.txtFields(8)->setText(QStringLiteral("41"));
+        s.ui().text(8)->setText(QStringLiteral("41"));
         press(s, "Siguiente");
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 2"));
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 2"));
         QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key.toStdString()), QStringLiteral("41"));
     }
 
@@ -591,22 +591,22 @@ private slots:
         QFETCH(bool, closeBox);
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
-        const std::string key = s.txtFields(0)->text().toStdString();
+        const std::string key = s.ui().text(0)->text().toStdString();
         const auto close = [&] {
             if (closeBox)
                 s.window()->close();
             else
-                testsupport::userClick(s.backButton());
+                testsupport::userClick(s.ui().backButton);
             QApplication::processEvents();
         };
-        s.txtFields(8)->setText(QStringLiteral("abc"));  // Edad is a number
+        s.ui().text(8)->setText(QStringLiteral("abc"));  // Edad is a number
         close();
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
         QVERIFY(f.lastMessage().startsWith(QStringLiteral("Data error event hit err:")));
         QVERIFY(s.isLoaded() && s.isVisible());
-        QCOMPARE(s.txtFields(8)->text(), QStringLiteral("abc"));
+        QCOMPARE(s.ui().text(8)->text(), QStringLiteral("abc"));
         QVERIFY(!f.runtime->ended());
-        s.txtFields(8)->setText(QStringLiteral("52"));
+        s.ui().text(8)->setText(QStringLiteral("52"));
         close();
         QVERIFY(!s.isLoaded());
         QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key), QStringLiteral("52"));
@@ -618,9 +618,9 @@ private slots:
         QCOMPARE(fresh.caption(), QStringLiteral(" "));  // until the first reposition
         ReviewFixture f(TempDatabase::Contents::Empty);
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
-        QCOMPARE(s.datPrimaryRS()->caption(), QStringLiteral("Record: 0"));
-        QCOMPARE(s.grdDataGrid()->model()->rowCount(), 1);  // only the new row
-        QCOMPARE(s.txtFields(0)->text(), QString());
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 0"));
+        QCOMPARE(s.ui().grid->model()->rowCount(), 1);  // only the new row
+        QCOMPARE(s.ui().text(0)->text(), QString());
     }
 
     void menuOpensReviewScreens_data()
@@ -643,18 +643,18 @@ private slots:
         app::AppForms forms(*f.runtime, codes);
         const auto screens = review::makeReviewScreens(*f.runtime);
         forms.principal.show();
-        forms.principal.seccion = static_cast<std::uint8_t>(code);
-        testsupport::userClick(forms.principal.Command1());
+        forms.principal.sectionCode = static_cast<std::uint8_t>(code);
+        testsupport::userClick(forms.principal.ui().acceptButton);
         auto *s = dynamic_cast<ReviewScreen *>(f.runtime->form(screen));
         QVERIFY(s && s->isVisible());
-        QCOMPARE(s->datPrimaryRS()->caption(), QStringLiteral("Record: 1"));
+        QCOMPARE(s->ui().dataBar->caption(), QStringLiteral("Record: 1"));
         // Open already: the menu only brings it to the front, keeping its place in the queue.
         press(*s, "Último");
-        const QString last = s->datPrimaryRS()->caption();
-        testsupport::userClick(forms.principal.Command1());
-        QCOMPARE(s->datPrimaryRS()->caption(), last);
+        const QString last = s->ui().dataBar->caption();
+        testsupport::userClick(forms.principal.ui().acceptButton);
+        QCOMPARE(s->ui().dataBar->caption(), last);
         // Back: the screen goes, the menu stays and the program goes on.
-        testsupport::userClick(s->backButton());
+        testsupport::userClick(s->ui().backButton);
         QVERIFY(!s->isLoaded());
         QVERIFY(forms.principal.isVisible());
         QVERIFY(!f.runtime->ended());

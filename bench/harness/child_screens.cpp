@@ -109,7 +109,7 @@ int childOpenLast(const QString &db)
     const double ms = since(t);
     run.allKeysRead();
     report(ms);
-    return run.screen->txtFields(0)->text().toLongLong() == expected ? 0 : 1;
+    return run.screen->ui().text(0)->text().toLongLong() == expected ? 0 : 1;
 }
 
 int childAccept(const QString &db)
@@ -117,10 +117,10 @@ int childAccept(const QString &db)
     ScreenRun run(db);
     run.open();
     const auto before = run.screen->records().recordCount();
-    const qint64 client = run.screen->txtFields(0)->text().toLongLong();
+    const qint64 client = run.screen->ui().text(0)->text().toLongLong();
     QElapsedTimer t;
     t.start();
-    run.screen->acceptButton()->click();
+    run.screen->ui().acceptButton->click();
     QApplication::processEvents();
     report(since(t));
     // The accepted client leaves the queue; it goes back, so that every run finds the same queue.

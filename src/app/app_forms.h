@@ -1,21 +1,29 @@
 #pragma once
-#include "app/form_principal.h"
-#include "app/form_splash.h"
-#include "app/form_user.h"
+#include <QObject>
+
+#include "app/login_form.h"
+#include "app/main_menu_form.h"
+#include "app/splash_form.h"
 
 namespace app {
 
 class AccessCodes;
 
-// The windows of login and navigation for one run. Work windows register with the same runtime under
-// their own names; the menu reaches them by name.
+// The windows of login and navigation for one run, and how they hand over to each other. Work windows
+// register with the same runtime under their own names; the menu reaches them by name.
 struct AppForms {
     AppForms(toolkit::Runtime &runtime, const AccessCodes &codes)
-        : splash(runtime), principal(runtime, user), user(runtime, codes, splash, principal) {}
+        : splash(runtime), user(runtime, codes, splash), principal(runtime) {
+        QObject::connect(&user, &LoginForm::loggedIn, &principal, [this](const QString &level, bool administrator) {
+            principal.setUser(level, administrator);
+            principal.show();
+        });
+        QObject::connect(&principal, &MainMenuForm::newLoginRequested, &user, [this] { user.show(); });
+    }
 
-    FormSplash splash;
-    FormPrincipal principal;
-    FormUser user;
+    SplashForm splash;
+    LoginForm user;
+    MainMenuForm principal;
 };
 
 }  // namespace app

@@ -8,7 +8,6 @@
 #include "review/queue_steps.h"
 #include "review/review_screen.h"
 #include "toolkit/bound_controls.h"
-#include "toolkit/data_bar.h"
 #include "toolkit/record_model.h"
 
 namespace review {
@@ -58,8 +57,9 @@ void acceptClient(ReviewScreen &screen)
 
 void confirmContract(ReviewScreen &screen)
 {
-    steps::confirmContract(*screen.records().database(),
-                           {entryKey(screen, "NumeroCliente"), screen.txtFields(2)->text().toStdString(), today()});
+    // The contract is of the client's type, as the screen shows it.
+    const std::string type = screen.ui().textFor(QStringLiteral("TipoCliente"))->text().toStdString();
+    steps::confirmContract(*screen.records().database(), {entryKey(screen, "NumeroCliente"), type, today()});
     inform(screen, "Contrato confirmado");
     screen.records().refresh();
 }

@@ -35,106 +35,65 @@ QRect centredOnScreen(int width, int height)
 
 }  // namespace
 
+namespace {
+template <typename Control>
+Control *find(const std::map<int, Control *> &controls, int index)
+{
+    const auto it = controls.find(index);
+    return it == controls.end() ? nullptr : it->second;
+}
+}  // namespace
+
+toolkit::BoundTextBox *ReviewControls::text(int index) const { return find(textBoxes, index); }
+toolkit::BoundCheckBox *ReviewControls::check(int index) const { return find(checkBoxes, index); }
+QLabel *ReviewControls::caption(int index) const { return find(captions, index); }
+
+toolkit::BoundTextBox *ReviewControls::textFor(const QString &column) const
+{
+    for (const auto &[index, box] : textBoxes)
+        if (box->dataField() == column)
+            return box;
+    return nullptr;
+}
+
 ReviewScreen::ReviewScreen(toolkit::Runtime &runtime, ScreenDesign design)
-    : Form(runtime, design.name), design_(std::move(design))
+    : FormOf(runtime, design.name), design_(std::move(design))
 {
 }
 
 ReviewScreen::~ReviewScreen() = default;
 
-toolkit::DataBar *ReviewScreen::datPrimaryRS()
-{
-    window();
-    return data_;
-}
-
-toolkit::RecordModel &ReviewScreen::records()
-{
-    window();
-    return *records_;
-}
-
-toolkit::BoundTextBox *ReviewScreen::txtFields(int index)
-{
-    window();
-    const auto it = text_.find(index);
-    return it == text_.end() ? nullptr : it->second;
-}
-
-toolkit::BoundCheckBox *ReviewScreen::chkFields(int index)
-{
-    window();
-    const auto it = check_.find(index);
-    return it == check_.end() ? nullptr : it->second;
-}
-
-QLabel *ReviewScreen::lblLabels(int index)
-{
-    window();
-    const auto it = labels_.find(index);
-    return it == labels_.end() ? nullptr : it->second;
-}
-
-toolkit::DataGrid *ReviewScreen::grdDataGrid()
-{
-    window();
-    return grid_;
-}
-
-QPushButton *ReviewScreen::acceptButton()
-{
-    window();
-    return accept_;
-}
-
-QPushButton *ReviewScreen::backButton()
-{
-    window();
-    return back_;
-}
-
-QCheckBox *ReviewScreen::Check1()
-{
-    window();
-    return print_;
-}
-
-QWidget *ReviewScreen::picButtons()
-{
-    window();
-    return buttonBar_;
-}
-
-void ReviewScreen::createControls(QWidget *window)
+std::unique_ptr<ReviewControls> ReviewScreen::createUi(QWidget *window)
 {
     toolkit::designWindow(window, design_.caption, centredOnScreen(design_.innerWidth, design_.innerHeight),
                           toolkit::Border::Sizable);
+    auto ui = std::make_unique<ReviewControls>();
 
-    records_ = new toolkit::RecordModel(window);
-    records_->setDatabaseName(QStringLiteral("bd1.mdb"));
-    records_->setRecordSource(design_.recordSource);
-    mapper_ = new toolkit::FieldMapper(records_);
+    ui->records = new toolkit::RecordModel(window);
+    ui->records->setDatabaseName(QStringLiteral("bd1.mdb"));
+    ui->records->setRecordSource(design_.recordSource);
+    ui->fields = new toolkit::FieldMapper(ui->records);
     // The hourglass shows from the moment an action starts until the row it reaches is shown.
-    QObject::connect(records_, &toolkit::RecordModel::validating, window, [this] { runtime().setBusy(true); });
-    QObject::connect(records_, &toolkit::RecordModel::repositioned, window, [this] { showPosition(); });
-    QObject::connect(records_, &toolkit::RecordModel::dataError, window,
+    QObject::connect(ui->records, &toolkit::RecordModel::validating, window, [this] { runtime().setBusy(true); });
+    QObject::connect(ui->records, &toolkit::RecordModel::repositioned, window, [this] { showPosition(); });
+    QObject::connect(ui->records, &toolkit::RecordModel::dataError, window,
                      [this](int, const QString &text, bool &handled) { reportDataError(text, handled); });
-    data_ = new toolkit::DataBar(window);
-    data_->setObjectName(QStringLiteral("datPrimaryRS"));
-    data_->setModel(records_);
-    data_->setCaption(QStringLiteral(" "));
+    ui->dataBar = new toolkit::DataBar(window);
+    ui->dataBar->setObjectName(QStringLiteral("datPrimaryRS"));
+    ui->dataBar->setModel(ui->records);
+    ui->dataBar->setCaption(QStringLiteral(" "));
 
     for (const FieldRow &row : design_.fields) {
         const QString caption = row.column.section(QLatin1Char('.'), -1) + QLatin1Char(':');
         QLabel *label = toolkit::label(window, caption, rectTw(row.label.x(), row.label.y(), 1815, 255));
         label->setObjectName(QStringLiteral("lblLabels(%1)").arg(row.index));
-        labels_[row.index] = label;
+        ui->captions[row.index] = label;
         toolkit::BoundControl *bound = nullptr;
         QWidget *control = nullptr;
         if (row.check) {
             auto *box = new toolkit::BoundCheckBox(window);
             box->setObjectName(QStringLiteral("chkFields(%1)").arg(row.index));
-            check_[row.index] = box;
+            ui->checkBoxes[row.index] = box;
             bound = box;
             control = box;
         } else {
@@ -142,78 +101,63 @@ void ReviewScreen::createControls(QWidget *window)
             box->setObjectName(QStringLiteral("txtFields(%1)").arg(row.index));
             if (row.maxLength > 0)
                 box->setMaxLength(row.maxLength);
-            text_[row.index] = box;
+            ui->textBoxes[row.index] = box;
             bound = box;
             control = box;
         }
         control->setGeometry(rectTw(row.field.x(), row.field.y(), row.field.width(), row.field.height()));
         toolkit::nameBy(label, control);
         bound->setDataField(row.column);
-        mapper_->bind(bound);
+        ui->fields->bind(bound);
     }
 
     gridTw_ = design_.grid;
     if (design_.gridLeftFromSettings)
         gridTw_.moveLeft(runtime().settings().clientsGridLeft);
-    grid_ = new toolkit::DataGrid(window);
-    grid_->setObjectName(QStringLiteral("grdDataGrid"));
-    grid_->setRecords(records_);
-    placeGrid();
+    ui->grid = new toolkit::DataGrid(window);
+    ui->grid->setObjectName(QStringLiteral("grdDataGrid"));
+    ui->grid->setRecords(ui->records);
+    placeGrid(*ui);
 
     QWidget *buttonParent = window;
     if (design_.buttonBar) {
-        buttonBar_ = new QWidget(window);
-        buttonBar_->setObjectName(QStringLiteral("picButtons"));
-        buttonParent = buttonBar_;
+        ui->buttonBar = new QWidget(window);
+        ui->buttonBar->setObjectName(QStringLiteral("picButtons"));
+        buttonParent = ui->buttonBar;
     } else {
-        data_->setGeometry(rectTw(design_.dataBar.x(), design_.dataBar.y(), design_.dataBar.width(), kDataBarHeight));
+        ui->dataBar->setGeometry(rectTw(design_.dataBar.x(), design_.dataBar.y(), design_.dataBar.width(), kDataBarHeight));
     }
     const auto place = [](const QRect &r) { return rectTw(r.x(), r.y(), r.width(), r.height()); };
-    accept_ = toolkit::commandButton(buttonParent, design_.acceptCaption, place(design_.acceptButton));
-    accept_->setObjectName(design_.acceptName);
-    back_ = toolkit::commandButton(buttonParent, design_.backCaption, place(design_.backButton));
-    back_->setObjectName(design_.backName);
-    QObject::connect(accept_, &QPushButton::clicked, accept_, [this] {
+    ui->acceptButton = toolkit::commandButton(buttonParent, design_.acceptCaption, place(design_.acceptButton));
+    ui->acceptButton->setObjectName(design_.acceptName);
+    ui->backButton = toolkit::commandButton(buttonParent, design_.backCaption, place(design_.backButton));
+    ui->backButton->setObjectName(design_.backName);
+    QObject::connect(ui->acceptButton, &QPushButton::clicked, ui->acceptButton, [this] {
         handle([this] { design_.accept(*this); });
     });
-    QObject::connect(back_, &QPushButton::clicked, back_, [this] { handle([this] { backClick(); }); });
+    QObject::connect(ui->backButton, &QPushButton::clicked, ui->backButton, [this] { handle([this] { goBack(); }); });
 
     if (!design_.printCaption.isEmpty()) {
-        QWidget *parent = design_.printInButtonBar && buttonBar_ ? buttonBar_ : window;
-        print_ = toolkit::checkBox(parent, QString(), place(design_.printBox));
-        print_->setObjectName(QStringLiteral("Check1"));
-        printLabel_ = toolkit::label(parent, design_.printCaption, place(design_.printLabel));
-        printLabel_->setObjectName(QStringLiteral("Label1"));
-        toolkit::nameBy(printLabel_, print_);
-        toolkit::sizeToText(printLabel_);  // the design's width wraps the caption in today's fonts
+        QWidget *parent = design_.printInButtonBar && ui->buttonBar ? ui->buttonBar : window;
+        ui->printBox = toolkit::checkBox(parent, QString(), place(design_.printBox));
+        ui->printBox->setObjectName(QStringLiteral("Check1"));
+        ui->printCaption = toolkit::label(parent, design_.printCaption, place(design_.printLabel));
+        ui->printCaption->setObjectName(QStringLiteral("Label1"));
+        toolkit::nameBy(ui->printCaption, ui->printBox);
+        toolkit::sizeToText(ui->printCaption);  // the design's width wraps the caption in today's fonts
     }
-    dock(design_.innerWidth, design_.innerHeight);
-}
-
-void ReviewScreen::controlsDestroyed()
-{
-    records_ = nullptr;
-    mapper_ = nullptr;
-    data_ = nullptr;
-    grid_ = nullptr;
-    text_.clear();
-    check_.clear();
-    labels_.clear();
-    buttonBar_ = nullptr;
-    accept_ = nullptr;
-    back_ = nullptr;
-    print_ = nullptr;
-    printLabel_ = nullptr;
+    dock(*ui, design_.innerWidth, design_.innerHeight);
+    return ui;
 }
 
 void ReviewScreen::onLoad()
 {
     try {
-        records_->refresh();
+        ui().records->refresh();
     } catch (const engine::EngineError &e) {
         // A queue that cannot be read leaves no half-built window behind: say which file and why.
         const QString file = QString::fromStdString(
-            engine::DBEngine::instance().resolve(records_->databaseName().toStdString()));
+            engine::DBEngine::instance().resolve(ui().records->databaseName().toStdString()));
         showMessage(QStringLiteral("No se puede abrir «%1».\n\nArchivo de datos: %2\n\nError %3: %4")
                              .arg(design_.caption, file)
                              .arg(e.number())
@@ -227,7 +171,7 @@ void ReviewScreen::onResize()
 {
     const int innerWidth = toolkit::twips(window()->width());
     const int innerHeight = toolkit::twips(window()->height());
-    dock(innerWidth, innerHeight);
+    dock(ui(), innerWidth, innerHeight);
     if (design_.gridResize == GridResize::AboveBars) {
         resizeGrid(innerWidth, innerHeight - gridTw_.top() - kDataBarHeight - kButtonBarHeight - 30);
     } else {
@@ -237,21 +181,21 @@ void ReviewScreen::onResize()
         const int bottomMargin = design_.innerHeight - design_.grid.bottom() - 1;
         resizeGrid(innerWidth - gridTw_.left() - rightMargin, innerHeight - gridTw_.top() - bottomMargin);
     }
-    placeGrid();
+    placeGrid(ui());
 }
 
 // Edits are written before the window goes; a refused one keeps the window open with the user's value
 // after the data bar's message, so that nothing typed is lost.
 bool ReviewScreen::allowsUnload()
 {
-    const bool closed = records_->release();
+    const bool closed = ui().records->release();
     runtime().setBusy(false);
     return closed;
 }
 
 void ReviewScreen::onUnload() { runtime().setBusy(false); }
 
-void ReviewScreen::backClick()
+void ReviewScreen::goBack()
 {
     runtime().setBusy(false);
     unload();
@@ -260,7 +204,7 @@ void ReviewScreen::backClick()
 void ReviewScreen::showPosition()
 {
     runtime().setBusy(false);
-    data_->setCaption(QStringLiteral("Record: ") + QString::number(records_->absolutePosition() + 1));
+    ui().dataBar->setCaption(QStringLiteral("Record: ") + QString::number(ui().records->absolutePosition() + 1));
 }
 
 void ReviewScreen::reportDataError(const QString &text, bool &handled)
@@ -273,11 +217,11 @@ void ReviewScreen::reportDataError(const QString &text, bool &handled)
 
 // The docked bars stretch along the bottom edge; on the screen without them the buttons, the print
 // box and the data bar keep their distance to the bottom edge.
-void ReviewScreen::dock(int innerWidth, int innerHeight)
+void ReviewScreen::dock(const ReviewControls &ui, int innerWidth, int innerHeight)
 {
     if (design_.buttonBar) {
-        data_->setGeometry(rectTw(0, innerHeight - kDataBarHeight, innerWidth, kDataBarHeight));
-        buttonBar_->setGeometry(
+        ui.dataBar->setGeometry(rectTw(0, innerHeight - kDataBarHeight, innerWidth, kDataBarHeight));
+        ui.buttonBar->setGeometry(
             rectTw(0, innerHeight - kDataBarHeight - kButtonBarHeight, innerWidth, kButtonBarHeight));
         return;
     }
@@ -286,12 +230,12 @@ void ReviewScreen::dock(int innerWidth, int innerHeight)
         w->setGeometry(rectTw(r.x(), r.y() + down, width, r.height()));
     };
     const QRect bar = design_.dataBar;
-    below(data_, bar, std::max(innerWidth - bar.x() - (design_.innerWidth - bar.x() - bar.width()), 0));
-    below(accept_, design_.acceptButton, design_.acceptButton.width());
-    below(back_, design_.backButton, design_.backButton.width());
-    if (print_) {
-        below(print_, design_.printBox, design_.printBox.width());
-        printLabel_->move(px(design_.printLabel.x()), px(design_.printLabel.y() + down));
+    below(ui.dataBar, bar, std::max(innerWidth - bar.x() - (design_.innerWidth - bar.x() - bar.width()), 0));
+    below(ui.acceptButton, design_.acceptButton, design_.acceptButton.width());
+    below(ui.backButton, design_.backButton, design_.backButton.width());
+    if (ui.printBox) {
+        below(ui.printBox, design_.printBox, design_.printBox.width());
+        ui.printCaption->move(px(design_.printLabel.x()), px(design_.printLabel.y() + down));
     }
 }
 
@@ -304,9 +248,9 @@ void ReviewScreen::resizeGrid(int width, int height)
         gridTw_.setHeight(height);
 }
 
-void ReviewScreen::placeGrid()
+void ReviewScreen::placeGrid(const ReviewControls &ui)
 {
-    grid_->setGeometry(rectTw(gridTw_.x(), gridTw_.y(), gridTw_.width(), gridTw_.height()));
+    ui.grid->setGeometry(rectTw(gridTw_.x(), gridTw_.y(), gridTw_.width(), gridTw_.height()));
 }
 
 }  // namespace review

@@ -68,61 +68,59 @@ struct ScreenDesign {
 constexpr int kDataBarHeight = 345;
 constexpr int kButtonBarHeight = 300;
 
+// The controls of a review screen. Field rows are found by their index (the design's, shared by a
+// row's label and box) or by their column.
+struct ReviewControls {
+    toolkit::RecordModel *records;  // the queue: its rows, current row and pending edits
+    toolkit::FieldMapper *fields;   // binds the boxes to the record model
+    toolkit::DataBar *dataBar;
+    toolkit::DataGrid *grid;
+    std::map<int, toolkit::BoundTextBox *> textBoxes;
+    std::map<int, toolkit::BoundCheckBox *> checkBoxes;
+    std::map<int, QLabel *> captions;
+    QWidget *buttonBar = nullptr;  // none on the screen whose buttons stand on the window
+    QPushButton *acceptButton;
+    QPushButton *backButton;
+    QCheckBox *printBox = nullptr;  // none on screens without one
+    QLabel *printCaption = nullptr;
+
+    toolkit::BoundTextBox *text(int index) const;  // nullptr when the row has no text box
+    toolkit::BoundCheckBox *check(int index) const;
+    QLabel *caption(int index) const;
+    toolkit::BoundTextBox *textFor(const QString &column) const;
+};
+
 // The review screen frame: a data bar running the queue's record source, bound fields with their
 // labels, a grid listing the queue, an accept and a back button. One class; the five screens are
 // instances of it built from their ScreenDesign.
-class ReviewScreen : public toolkit::Form {
+class ReviewScreen : public toolkit::FormOf<ReviewControls> {
 public:
     ReviewScreen(toolkit::Runtime &runtime, ScreenDesign design);
     ~ReviewScreen() override;
 
     const ScreenDesign &design() const { return design_; }
-
-    // Controls; referencing one loads the window (hidden) first.
-    toolkit::DataBar *datPrimaryRS();
-    toolkit::RecordModel &records();  // the queue: its rows, current row and pending edits
-    toolkit::BoundTextBox *txtFields(int index);
-    toolkit::BoundCheckBox *chkFields(int index);
-    QLabel *lblLabels(int index);
-    toolkit::DataGrid *grdDataGrid();
-    QPushButton *acceptButton();  // cmdAgregar, or Command2
-    QPushButton *backButton();    // cmdCerrar, or Command1
-    QCheckBox *Check1();          // nullptr on screens without a print box
-    QWidget *picButtons();        // nullptr on the screen without a button bar
+    toolkit::RecordModel &records() { return *ui().records; }
 
     // The grid's rectangle in twips, as the resize rule keeps it (the widget shows it rounded to pixels).
     QRect gridTwips() const { return gridTw_; }
 
 protected:
-    void createControls(QWidget *window) override;
+    std::unique_ptr<ReviewControls> createUi(QWidget *window) override;
     void onLoad() override;
     void onResize() override;
     bool allowsUnload() override;
     void onUnload() override;
-    void controlsDestroyed() override;
 
 private:
     void showPosition();
     void reportDataError(const QString &text, bool &handled);
-    void backClick();  // cmdCerrar_Click / Command1_Click
-    void dock(int innerWidth, int innerHeight);
+    void goBack();
+    void dock(const ReviewControls &ui, int innerWidth, int innerHeight);
     void resizeGrid(int width, int height);
-    void placeGrid();
+    void placeGrid(const ReviewControls &ui);
 
     ScreenDesign design_;
     QRect gridTw_;
-    toolkit::RecordModel *records_ = nullptr;
-    toolkit::FieldMapper *mapper_ = nullptr;
-    toolkit::DataBar *data_ = nullptr;
-    toolkit::DataGrid *grid_ = nullptr;
-    std::map<int, toolkit::BoundTextBox *> text_;
-    std::map<int, toolkit::BoundCheckBox *> check_;
-    std::map<int, QLabel *> labels_;
-    QWidget *buttonBar_ = nullptr;
-    QPushButton *accept_ = nullptr;
-    QPushButton *back_ = nullptr;
-    QCheckBox *print_ = nullptr;
-    QLabel *printLabel_ = nullptr;
 };
 
 }  // namespace review

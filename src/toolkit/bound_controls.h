@@ -51,8 +51,6 @@ class BoundCheckBox : public QCheckBox, public BoundControl {
     Q_OBJECT
 public:
     explicit BoundCheckBox(QWidget *parent = nullptr);
-    int Value() const { return isChecked() ? 1 : 0; }
-    void setValue(int value) { setChecked(value != 0); }
     engine::Value storedValue() const override;
     QWidget *widget() override { return this; }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 #include "toolkit/message_box.h"
 
@@ -18,10 +19,11 @@ class FormWindow;
 //
 // Subclasses build their design in createControls() (see toolkit/controls.h) and reach their controls
 // through accessors that call window() first, so that touching a control of an unloaded form loads it.
-class Form {
+class Form : public QObject {
+    Q_OBJECT
 public:
     Form(Runtime &runtime, QString name);
-    virtual ~Form();
+    ~Form() override;
     Form(const Form &) = delete;
     Form &operator=(const Form &) = delete;
 
@@ -81,6 +83,27 @@ private:
     QPointer<QWidget> window_;  // a FormWindow
     QPointer<QWidget> firstFocus_;
     bool loading_ = false;
+};
+
+// A form whose controls are one struct (Qt's Ui idiom): built on load, dropped with the window on
+// unload. Touching ui() loads the window (hidden) first, so the controls are always there.
+template <typename Controls>
+class FormOf : public Form {
+public:
+    using Form::Form;
+    Controls &ui() {
+        window();
+        return *ui_;
+    }
+
+protected:
+    // Builds every control of the design onto `window` (see createControls) and returns them.
+    virtual std::unique_ptr<Controls> createUi(QWidget *window) = 0;
+
+private:
+    void createControls(QWidget *window) final { ui_ = createUi(window); }
+    void controlsDestroyed() final { ui_.reset(); }
+    std::unique_ptr<Controls> ui_;
 };
 
 }  // namespace toolkit

@@ -31,10 +31,10 @@ int main(int argc, char *argv[]) {
     app::AccessCodes codes;
     app::AppForms forms(runtime, codes);
     runtime.runHandler([&] { forms.user.show(); });
-    QTest::keyClicks(forms.user.Clave(), QString::fromStdString(password));
-    QTest::mouseClick(forms.user.Command1(), Qt::LeftButton);
+    QTest::keyClicks(forms.user.ui().password, QString::fromStdString(password));
+    QTest::mouseClick(forms.user.ui().acceptButton, Qt::LeftButton);
 
-    const QString level = forms.principal.isLoaded() ? forms.principal.Label2()->text() : QString();
+    const QString level = forms.principal.isLoaded() ? forms.principal.ui().userLevel->text() : QString();
     std::printf("level: %s\n", qPrintable(level));
     for (const toolkit::Message &message : runtime.shownMessages())
         std::printf("message: %s\n", qPrintable(message.text));

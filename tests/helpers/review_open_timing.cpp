@@ -44,15 +44,15 @@ Times measure(toolkit::Runtime &runtime, const char *file, int runs)
         open.push_back(timer.nsecsElapsed() / 1e6);
         rows = screen->records().recordCount();
         QToolButton *lastButton = nullptr;
-        for (QToolButton *b : screen->datPrimaryRS()->findChildren<QToolButton *>())
+        for (QToolButton *b : screen->ui().dataBar->findChildren<QToolButton *>())
             if (b->accessibleName() == QStringLiteral("Último"))
                 lastButton = b;
         timer.restart();
         lastButton->click();
         screen->window()->grab();
         last.push_back(timer.nsecsElapsed() / 1e6);
-        if (screen->datPrimaryRS()->caption() != QStringLiteral("Record: %1").arg(rows))
-            std::fprintf(stderr, "unexpected caption %s\n", qPrintable(screen->datPrimaryRS()->caption()));
+        if (screen->ui().dataBar->caption() != QStringLiteral("Record: %1").arg(rows))
+            std::fprintf(stderr, "unexpected caption %s\n", qPrintable(screen->ui().dataBar->caption()));
         screen->unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -63,7 +63,7 @@ int main(int argc, char *argv[]) {
         const QString value = QStringLiteral("R%1").arg(refreshes);
         runtime.runHandler([&] {
             screen->records().moveFirst();
-            screen->txtFields(provincia)->setText(value);
+            screen->ui().text(provincia)->setText(value);
             screen->records().refresh();
             screen->records().moveLast();
         });

@@ -64,7 +64,7 @@ static int columnOf(const QAbstractItemModel *model, const QString &column)
 
 QString gridColumn(review::ReviewScreen &screen, const QString &column)
 {
-    const QAbstractItemModel *model = screen.grdDataGrid()->model();
+    const QAbstractItemModel *model = screen.ui().grid->model();
     const int c = columnOf(model, column);
     QStringList values;
     for (int r = 0; r + 1 < model->rowCount(); ++r)
@@ -74,7 +74,7 @@ QString gridColumn(review::ReviewScreen &screen, const QString &column)
 
 bool selectRowWith(review::ReviewScreen &screen, const QString &column, const QString &value)
 {
-    toolkit::DataGrid *grid = screen.grdDataGrid();
+    toolkit::DataGrid *grid = screen.ui().grid;
     const QAbstractItemModel *model = grid->model();
     const int c = columnOf(model, column);
     for (int r = 0; r + 1 < model->rowCount(); ++r) {

@@ -1,4 +1,4 @@
-#include "app/form_splash.h"
+#include "app/splash_form.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -23,9 +23,10 @@ QLabel *splashLabel(QWidget *frame, const QString &text, const QRect &rect, doub
 
 }  // namespace
 
-FormSplash::FormSplash(Runtime &runtime) : Form(runtime, QStringLiteral("FormSplash")) {}
+SplashForm::SplashForm(Runtime &runtime) : FormOf(runtime, QStringLiteral("FormSplash")) {}
 
-void FormSplash::createControls(QWidget *w) {
+std::unique_ptr<SplashControls> SplashForm::createUi(QWidget *w) {
+    auto ui = std::make_unique<SplashControls>();
     QWidget *client = designWindow(w, QString(), rectTw(630, 615, 7635, 4710), Border::NoCaption);
 
     QFrame *fraMainFrame = plainFrame(client, rectTw(45, 0, 7500, 4590));
@@ -49,34 +50,30 @@ void FormSplash::createControls(QWidget *w) {
     picLogo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picLogo->setGeometry(rectTw(240, 840, 2655, 2775));
 
-    lblProductName_ = splashLabel(fraMainFrame, QString(), rectTw(3240, 1200, 1980, 765), 32.25, true);
-    lblProductName_->setObjectName(QStringLiteral("lblProductName"));
+    ui->productName = splashLabel(fraMainFrame, QString(), rectTw(3240, 1200, 1980, 765), 32.25, true);
+    ui->productName->setObjectName(QStringLiteral("lblProductName"));
     QLabel *platform = splashLabel(fraMainFrame, QStringLiteral("Linux"), rectTw(5445, 2400, 1830, 360), 15.75, true,
                                    Qt::AlignRight);
     platform->setObjectName(QStringLiteral("lblPlatform"));
     sizeToText(platform);
-    lblVersion_ = splashLabel(fraMainFrame, QStringLiteral("Versión"), rectTw(6360, 2760, 885, 285), 12, true,
+    ui->version = splashLabel(fraMainFrame, QStringLiteral("Versión"), rectTw(6360, 2760, 885, 285), 12, true,
                               Qt::AlignRight);
-    lblVersion_->setObjectName(QStringLiteral("lblVersion"));
+    ui->version->setObjectName(QStringLiteral("lblVersion"));
     splashLabel(fraMainFrame, QStringLiteral("Copyright © 1998"), rectTw(4710, 3120, 2415, 255), 8.25, false)
         ->setObjectName(QStringLiteral("lblCopyright"));
     splashLabel(fraMainFrame, QStringLiteral("Inmobiliaria BREZO S.L."), rectTw(4710, 3360, 2415, 255), 8.25, false)
         ->setObjectName(QStringLiteral("lblCompany"));
     splashLabel(fraMainFrame, QStringLiteral("Advertencia a los usuarios"), rectTw(300, 3720, 6855, 195), 8.25, false)
         ->setObjectName(QStringLiteral("lblWarning"));
+    return ui;
 }
 
-void FormSplash::onLoad() {
+void SplashForm::onLoad() {
     const AppSettings &s = runtime().settings();
-    lblVersion_->setText(QStringLiteral("Version %1.%2.%3").arg(s.major).arg(s.minor).arg(s.revision));
-    sizeToText(lblVersion_);
-    lblProductName_->setText(runtime().title());
-    sizeToText(lblProductName_);
-}
-
-void FormSplash::controlsDestroyed() {
-    lblVersion_ = nullptr;
-    lblProductName_ = nullptr;
+    ui().version->setText(QStringLiteral("Version %1.%2.%3").arg(s.major).arg(s.minor).arg(s.revision));
+    sizeToText(ui().version);
+    ui().productName->setText(runtime().title());
+    sizeToText(ui().productName);
 }
 
 }  // namespace app
