@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/record_source.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -57,8 +58,8 @@ public:
 
     const QString &databaseName() const { return databaseName_; }
     void setDatabaseName(const QString &name) { databaseName_ = name; }
-    const QString &recordSource() const { return recordSource_; }
-    void setRecordSource(const QString &source) { recordSource_ = source; }
+    const engine::RecordSource &recordSource() const { return recordSource_; }
+    void setRecordSource(engine::RecordSource source) { recordSource_ = std::move(source); }
     QString caption() const;
     void setCaption(const QString &caption);
 
@@ -113,8 +114,8 @@ private:
     void repositioned();
 
     QString databaseName_ = QStringLiteral("bd1.mdb");
-    QString recordSource_;
-    QString openedSource_;
+    engine::RecordSource recordSource_;
+    engine::RecordSource openedSource_;
     std::shared_ptr<engine::Database> db_;
     std::unique_ptr<engine::Dynaset> dynaset_;
     struct Binding {
