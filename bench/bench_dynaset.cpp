@@ -23,7 +23,7 @@
 
 namespace {
 
-const char *const kSource = "select * from [ClientesPendientes] Order by [NumeroCliente]";
+const engine::RecordSource kSource = engine::RecordSource::queue("ClientesPendientes", {"NumeroCliente"});
 const char *const kKeys = "SELECT NumeroCliente FROM ClientesPendientes ORDER BY NumeroCliente";
 
 double seconds(const std::function<void()> &work) {
@@ -94,7 +94,7 @@ int main(int argc, char **argv) {
         }));
         everyRow.push_back(seconds([&] {
             auto db = engine::Database::open(file);
-            engine::Statement all(db->handle(), kSource, file);
+            engine::Statement all(db->handle(), kSource.sql(), file);
             while (all.step())
                 for (int c = 0; c < all.columnCount(); ++c)
                     (void)all.column(c);

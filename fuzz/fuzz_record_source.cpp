@@ -1,11 +1,15 @@
-// libFuzzer target: the rewrite that quotes dotted view columns in a record source, and the search for
-// the FROM of "SELECT * FROM ..." sources. Whatever the text: the rewrite only adds quotes around names
-// of the list, does nothing more when run again, and the offset found points at a FROM.
+// libFuzzer target: the SQL a record source writes from its names. The input's lines name a table and
+// its columns, whatever they hold (quotes, dots, keywords, comment marks); the table is made with
+// bracketed names, so that its making owes nothing to the quoting under test. Whenever SQLite takes the
+// table, the source's SQL must read exactly its columns, under their own names, sorted by the first.
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "engine/engine_error.h"
 #include "engine/record_source.h"
 #include "engine/sqlite_util.h"
 
@@ -18,31 +22,78 @@ void check(bool condition, const char *what) {
     }
 }
 
-std::string unquotedLower(const std::string &text) {
-    std::string result;
-    for (char c : text)
-        if (c != '"')
-            result += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return result;
+// Names for a table and up to four columns: non-empty lines without NUL or ']'; none if any line is not.
+std::vector<std::string> namesOf(const std::string &input) {
+    std::vector<std::string> names;
+    size_t begin = 0;
+    while (begin <= input.size() && names.size() < 5) {
+        size_t end = input.find('\n', begin);
+        if (end == std::string::npos)
+            end = input.size();
+        const std::string name = input.substr(begin, end - begin);
+        if (name.empty() || name.find('\0') != std::string::npos || name.find(']') != std::string::npos)
+            return {};
+        names.push_back(name);
+        begin = end + 1;
+    }
+    return names.size() >= 2 ? names : std::vector<std::string>{};
+}
+
+std::vector<std::string> columnNames(engine::Statement &statement) {
+    std::vector<std::string> names;
+    for (int i = 0; i < statement.columnCount(); ++i)
+        names.push_back(sqlite3_column_name(statement.get(), i));
+    return names;
+}
+
+std::vector<engine::Value> firstColumn(engine::Statement &statement) {
+    std::vector<engine::Value> values;
+    while (statement.step())
+        values.push_back(statement.column(0));
+    return values;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
-    const std::string sql(reinterpret_cast<const char *>(data), size);
-    static const std::vector<std::string> names = {"Clientes.NumeroCliente", "Contratos.NumeroCliente", "a.b"};
-
-    const std::string quoted = engine::quoteDottedNames(sql, names);
-    check(quoted.size() >= sql.size(), "the rewrite dropped text");
-    check(unquotedLower(quoted) == unquotedLower(sql), "the rewrite changed more than quotes and case");
-    check(engine::quoteDottedNames(quoted, names) == quoted, "the rewrite quoted a name twice");
-    check(engine::quoteDottedNames(sql, {}) == sql, "the rewrite changed text with no names to quote");
-
-    for (const std::string *text : {&sql, &quoted}) {
-        if (const auto from = engine::selectStarFromOffset(*text)) {
-            check(*from + 4 <= text->size(), "FROM offset past the end");
-            check(engine::sameName(text->substr(*from, 4), "from"), "the offset does not point at FROM");
-        }
+    const std::vector<std::string> names = namesOf(std::string(reinterpret_cast<const char *>(data), size));
+    if (names.empty())
+        return 0;
+    const std::vector<std::string> columns(names.begin() + 1, names.end());
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    std::string create = "CREATE TABLE [" + names[0] + "] (", insert = "INSERT INTO [" + names[0] + "] VALUES (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        create += (i ? ", [" : "[") + columns[i] + "]";
+        insert += i ? ", ?" : "?";
     }
+    try {
+        engine::execute(db, create + ")", ":memory:");
+    } catch (const engine::EngineError &) {
+        sqlite3_close(db);
+        return 0;  // a name SQLite refuses, or one column twice
+    }
+    for (std::int64_t first : {2, 1, 3}) {
+        engine::Statement row(db, insert + ")", ":memory:");
+        for (size_t i = 0; i < columns.size(); ++i)
+            row.bind(static_cast<int>(i) + 1, engine::Value(i == 0 ? first : -first));
+        row.step();
+    }
+    const engine::RecordSource source{names[0], {columns[0]}, {}};
+    const std::vector<engine::Value> ascending = {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}};
+    const std::vector<engine::Value> descending(ascending.rbegin(), ascending.rend());
+    try {
+        engine::Statement all(db, source.sql(), ":memory:");
+        check(columnNames(all) == columns, "the source's columns are not the table's");
+        check(firstColumn(all) == ascending, "rows not in the order column's order");
+        engine::Statement some(db, source.select({columns.back(), columns.front()}), ":memory:");
+        check(columnNames(some) == std::vector<std::string>{columns.back(), columns.front()}, "a named column misread");
+        engine::Statement reversed(db, source.select({columns.front()}, true), ":memory:");
+        check(firstColumn(reversed) == descending, "rows not in the reverse order");
+    } catch (const engine::EngineError &e) {
+        std::fprintf(stderr, "%s\n", e.text().c_str());
+        check(false, "the source's SQL does not run");
+    }
+    sqlite3_close(db);
     return 0;
 }

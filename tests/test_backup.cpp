@@ -15,6 +15,7 @@
 #include "intake/client_intake_store.h"
 #include "support/forms_fixture.h"
 #include "support/program_run.h"
+#include "support/queue_sources.h"
 #include "support/temp_database.h"
 #include "toolkit/idle_checkpoint.h"
 
@@ -59,8 +60,7 @@ void storeThroughIntake(const QString &name) {
 
 // A data bar's edit: the first client of its queue renamed through a dynaset on the engine's connection.
 void renameThroughQueue(const QString &name) {
-    engine::Dynaset queue(engine::DBEngine::instance().openDatabase("bd1"),
-                          "select * from [ClientesPendientes] Order by [NumeroCliente]");
+    engine::Dynaset queue(engine::DBEngine::instance().openDatabase("bd1"), testsupport::sources::kClientesPendientes);
     queue.setValue(queue.columnIndex("Nombre"), name.toStdString());
     queue.update();
 }

@@ -1,4 +1,4 @@
-// The dynaset a data bar runs: record sources as stored, keys in memory with rows fetched by key,
+// The dynaset a data bar runs: the queues' record sources, keys in memory with rows fetched by key,
 // pending edits written to the base rows (through single-table views and the join), new and deleted rows.
 #include <QtTest>
 
@@ -16,21 +16,18 @@
 #include "engine/engine_error.h"
 #include "engine/record_source.h"
 #include "engine/sqlite_util.h"
+#include "support/queue_sources.h"
+#include "support/readers_held.h"
 #include "support/temp_database.h"
 
 using engine::Dynaset;
+using engine::RecordSource;
 using engine::Value;
+using namespace testsupport::sources;
 
 Q_DECLARE_METATYPE(engine::Value)
 
 namespace {
-
-// The five record sources, exactly as the review screens store them.
-const char *const kClientesPendientes = "select * from [ClientesPendientes] Order by [NumeroCliente]";
-const char *const kContratosPendientes = "select * from [ContratosPendientes] Order by [NumeroCliente]";
-const char *const kServicio = "select * from [PropiedadesPendientesServicio] Order by [NumeroPropiedad]";
-const char *const kTasacion = "select * from [PropiedadesPendientesTasacion] Order by [NumeroPropiedad]";
-const char *const kModificados = "select * from ConsultaContratosModificados Order by Clientes.NumeroCliente";
 
 int column(Dynaset &rs, const char *name) {
     const int index = rs.columnIndex(name);
@@ -45,53 +42,10 @@ class TestEngineDynaset : public QObject {
     Q_OBJECT
 
 private slots:
-    void quoteDottedNames_data() {
-        QTest::addColumn<QString>("sql");
-        QTest::addColumn<QString>("run");
-        const QString same;
-        QTest::newRow("order by the joined view's key")
-            << kModificados << "select * from ConsultaContratosModificados Order by \"Clientes.NumeroCliente\"";
-        QTest::newRow("any case") << "select clientes.numerocliente from v" << "select \"Clientes.NumeroCliente\" from v";
-        QTest::newRow("both client numbers") << "select Clientes.NumeroCliente,Contratos.NumeroCliente from v"
-                                             << "select \"Clientes.NumeroCliente\",\"Contratos.NumeroCliente\" from v";
-        QTest::newRow("inside a string") << "select 'Clientes.NumeroCliente' from v" << same;
-        QTest::newRow("already quoted") << "select \"Clientes.NumeroCliente\" from v" << same;
-        QTest::newRow("in brackets") << "select [Clientes.NumeroCliente] from v" << same;
-        QTest::newRow("in a comment") << "select a from v -- Clientes.NumeroCliente" << same;
-        QTest::newRow("longer name") << "select Clientes.NumeroClienteX from v" << same;
-        QTest::newRow("other table.column") << "select clientes.Nombre from clientes" << same;
-        QTest::newRow("after a decimal") << "select 1.5, Clientes.NumeroCliente" << "select 1.5, \"Clientes.NumeroCliente\"";
-    }
-    void quoteDottedNames() {
-        QFETCH(QString, sql);
-        QFETCH(QString, run);
-        const std::string result =
-            engine::quoteDottedNames(sql.toStdString(), {"Clientes.NumeroCliente", "Contratos.NumeroCliente"});
-        QCOMPARE(QString::fromStdString(result), run.isEmpty() ? sql : run);
-    }
-
-    void selectStarFrom_data() {
-        QTest::addColumn<QString>("sql");
-        QTest::addColumn<int>("offset");  // -1: not that shape
-        QTest::newRow("stored source") << kClientesPendientes << 9;
-        QTest::newRow("spacing and case") << "SELECT\n*  From v" << 10;
-        QTest::newRow("comment first") << "/* x */ select * from v" << 17;
-        QTest::newRow("column list") << "select a from v" << -1;
-        QTest::newRow("distinct") << "select distinct * from v" << -1;
-        QTest::newRow("order by column number") << "select * from v order by 2" << -1;
-        QTest::newRow("limit is no column") << "select * from v order by a limit 5" << 9;
-    }
-    void selectStarFrom() {
-        QFETCH(QString, sql);
-        QFETCH(int, offset);
-        const auto found = engine::selectStarFromOffset(sql.toStdString());
-        QCOMPARE(found ? static_cast<int>(*found) : -1, offset);
-    }
-
-    // Each stored source opens on its first row and lists the view's rows in the view's key order,
-    // with every column resolved to its base table and column.
-    void sourcesOpenAsStored_data() {
-        QTest::addColumn<QString>("source");
+    // Each queue opens on its first row and lists the view's rows in the view's key order, with every
+    // column resolved to its base table and column.
+    void queuesOpenInKeyOrder_data() {
+        QTest::addColumn<RecordSource>("source");
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("key");
         QTest::newRow("ClientesPendientes") << kClientesPendientes << "ClientesPendientes" << "NumeroCliente";
@@ -100,12 +54,12 @@ private slots:
         QTest::newRow("Tasacion") << kTasacion << "PropiedadesPendientesTasacion" << "NumeroPropiedad";
         QTest::newRow("Modificados") << kModificados << "ConsultaContratosModificados" << "NumeroContrato";
     }
-    void sourcesOpenAsStored() {
-        QFETCH(QString, source);
+    void queuesOpenInKeyOrder() {
+        QFETCH(RecordSource, source);
         QFETCH(QString, view);
         QFETCH(QString, key);
         TempDatabase file(TempDatabase::Contents::Demo);
-        Dynaset rs(file.open(), source.toStdString());
+        Dynaset rs(file.open(), source);
         QVERIFY(rs.recordCount() > 0);
         QCOMPARE(rs.recordCount(), file.count(view.toStdString()));
         QCOMPARE(rs.absolutePosition(), 0);
@@ -126,7 +80,7 @@ private slots:
     }
 
     void columnsResolveToBaseTables_data() {
-        QTest::addColumn<QString>("source");
+        QTest::addColumn<RecordSource>("source");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("base");
@@ -145,14 +99,14 @@ private slots:
         QTest::newRow("joined: same name in both") << kModificados << "Telefono" << "clientes" << "Telefono" << int(K::Text) << 9;
     }
     void columnsResolveToBaseTables() {
-        QFETCH(QString, source);
+        QFETCH(RecordSource, source);
         QFETCH(QString, column);
         QFETCH(QString, table);
         QFETCH(QString, base);
         QFETCH(int, kind);
         QFETCH(int, maxLength);
         TempDatabase file;
-        Dynaset rs(file.open(), source.toStdString());
+        Dynaset rs(file.open(), source);
         const engine::ColumnInfo &info = rs.column(::column(rs, column.toUtf8().constData()));
         QCOMPARE(QString::fromStdString(info.baseTable), table);
         QCOMPARE(QString::fromStdString(info.baseColumn), base);
@@ -162,7 +116,7 @@ private slots:
 
     // An edit of the current row goes to the base row of the column's own table, by key.
     void writeBack_data() {
-        QTest::addColumn<QString>("source");
+        QTest::addColumn<RecordSource>("source");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("check");  // SQL over the base table; ?1 is the row's key
@@ -194,14 +148,14 @@ private slots:
                                                    << "NumeroContrato" << text("2024-06-01");
     }
     void writeBack() {
-        QFETCH(QString, source);
+        QFETCH(RecordSource, source);
         QFETCH(QString, column);
         QFETCH(QString, typed);
         QFETCH(QString, check);
         QFETCH(QString, keyColumn);
         QFETCH(Value, stored);
         TempDatabase file(TempDatabase::Contents::Demo);
-        Dynaset rs(file.open(), source.toStdString());
+        Dynaset rs(file.open(), source);
         rs.move(1);  // not the first row, so that the key really picks the row
         const Value key = rs.current(::column(rs, keyColumn.toUtf8().constData()));
         const int target = ::column(rs, column.toUtf8().constData());
@@ -239,7 +193,7 @@ private slots:
 
     // Refused at the assignment, before anything reaches the database.
     void refusals_data() {
-        QTest::addColumn<QString>("source");
+        QTest::addColumn<RecordSource>("source");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("error");
@@ -253,12 +207,12 @@ private slots:
         QTest::newRow("yes/no from words") << kModificados << "ContratoActivo" << "tal vez" << engine::err::kConversion;
     }
     void refusals() {
-        QFETCH(QString, source);
+        QFETCH(RecordSource, source);
         QFETCH(QString, column);
         QFETCH(QString, typed);
         QFETCH(int, error);
         TempDatabase file(TempDatabase::Contents::Demo);
-        Dynaset rs(file.open(), source.toStdString());
+        Dynaset rs(file.open(), source);
         QCOMPARE(errorOf([&] { rs.setValue(::column(rs, column.toUtf8().constData()), typed.toStdString()); }), error);
         QVERIFY(!rs.hasPendingEdits());
     }
@@ -359,7 +313,7 @@ private slots:
     }
 
     void deleteRows_data() {
-        QTest::addColumn<QString>("source");
+        QTest::addColumn<RecordSource>("source");
         QTest::addColumn<QString>("setup");
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("gone");  // table that loses one row
@@ -370,7 +324,7 @@ private slots:
         QTest::newRow("joined: the contract, not its client") << kModificados << "" << 0 << "contratos" << "clientes";
     }
     void deleteRows() {
-        QFETCH(QString, source);
+        QFETCH(RecordSource, source);
         QFETCH(QString, setup);
         QFETCH(int, error);
         QFETCH(QString, gone);
@@ -380,7 +334,7 @@ private slots:
             file.exec(setup.toStdString());
         const std::int64_t goneBefore = file.count(gone.toStdString());
         const std::int64_t keptBefore = file.count(kept.toStdString());
-        Dynaset rs(file.open(), source.toStdString());
+        Dynaset rs(file.open(), source);
         const std::int64_t rows = rs.recordCount();
         const std::int64_t last = rows - 1;
         const Value nextToLast = rs.value(last - 1, 1);
@@ -413,18 +367,50 @@ private slots:
         QCOMPARE(errorOf([&] { rs.setValue(column(rs, "Nombre"), "x"); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.current(0); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.move(0); }), engine::err::kNoCurrentRecord);
-        QCOMPARE(errorOf([&] { Dynaset(file.open(), "select * from [ClientesPerdidos]"); }), engine::err::kObjectNotFound);
-        QCOMPARE(errorOf([&] { Dynaset(file.open(), "delete from clientes"); }), engine::err::kCannotUpdate);
+        QCOMPARE(errorOf([&] { Dynaset(file.open(), RecordSource{"ClientesPerdidos", {}, {}}); }), engine::err::kObjectNotFound);
+        // SQLite would read a quoted name that is no column as a text, and sort by nothing.
+        QCOMPARE(errorOf([&] { Dynaset(file.open(), RecordSource::queue("ClientesPendientes", {"NumeroClient"})); }),
+                 engine::err::kFieldNotFound);
     }
 
-    // A source with computed columns is read, but cannot be written.
+    // A view with a computed column is read, in its order, but cannot be written.
     void computedSourceIsReadOnly() {
         TempDatabase file(TempDatabase::Contents::Demo);
-        Dynaset rs(file.open(), "select NumeroCliente, Nombre || ' ' || PrimerApellido AS NombreCompleto from clientes order by 1 desc");
+        file.exec("CREATE VIEW NombresCompletos AS "
+                  "SELECT NumeroCliente, Nombre || ' ' || PrimerApellido AS NombreCompleto FROM clientes");
+        Dynaset rs(file.open(), RecordSource{"NombresCompletos", {"NombreCompleto", "NumeroCliente"}, {}});
         QCOMPARE(rs.recordCount(), file.count("clientes"));
-        QCOMPARE(rs.current(0), file.scalar("SELECT max(NumeroCliente) FROM clientes"));
+        QCOMPARE(rs.current(0), file.scalar("SELECT NumeroCliente FROM clientes "
+                                            "ORDER BY Nombre || ' ' || PrimerApellido, NumeroCliente LIMIT 1"));
         QCOMPARE(errorOf([&] { rs.setValue(1, "x"); }), engine::err::kCannotUpdate);
         QCOMPARE(errorOf([&] { rs.addNew(); }), engine::err::kCannotUpdate);
+    }
+
+    // Names are written quoted whatever they hold (a dot, quotes, a keyword, a space), in every query the
+    // dynaset makes: its rows, its keys read at once or in the background, pages read from either end.
+    void awkwardNamesAreQuoted_data() {
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("keys at once") << false;
+        QTest::newRow("kept length, keys in flight") << true;
+    }
+    void awkwardNamesAreQuoted() {
+        QFETCH(bool, counted);
+        TempDatabase file;
+        file.exec("CREATE TABLE \"Tabla \"\"rara\"\"\" (\"Fila.n\"\"\" INTEGER PRIMARY KEY, \"Order\" INTEGER, \"it's\" TEXT);"
+                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                  "INSERT INTO \"Tabla \"\"rara\"\"\" SELECT i, 61 - i, 'fila ' || i FROM n;"
+                  "INSERT INTO recuentos (vista, filas) VALUES ('Tabla \"rara\"', 60)");
+        RecordSource source{"Tabla \"rara\"", {"Fila.n\""}, counted ? "Tabla \"rara\"" : ""};
+        const ReadersHeld hold(counted);
+        Dynaset rs(file.open(), source);
+        QCOMPARE(rs.recordCount(), std::int64_t{60});
+        const int label = column(rs, "it's");
+        for (std::int64_t row = 59; row >= 0; --row)
+            QCOMPARE(rs.value(row, label), Value("fila " + std::to_string(row + 1)));
+        rs.move(30);
+        rs.setValue(label, "cambiada");
+        rs.update();
+        QCOMPARE(file.scalar("SELECT \"Order\" FROM \"Tabla \"\"rara\"\"\" WHERE \"it's\" = 'cambiada'"), whole(30));
     }
 
     // Past one page of rows: every position reads the right row, the last among them.

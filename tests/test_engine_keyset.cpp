@@ -12,6 +12,7 @@
 #include "engine/dynaset.h"
 #include "engine/engine_error.h"
 #include "engine/sqlite_util.h"
+#include "support/queue_sources.h"
 #include "support/readers_held.h"
 #include "support/temp_database.h"
 
@@ -20,15 +21,15 @@ using engine::Value;
 
 namespace {
 
-const char *const kClientes = "select * from [ClientesPendientes] Order by [NumeroCliente]";
-const char *const kModificados = "select * from ConsultaContratosModificados Order by Clientes.NumeroCliente";
+const engine::RecordSource &kClientes = testsupport::sources::kClientesPendientes;
+const engine::RecordSource &kModificados = testsupport::sources::kModificados;
 
 enum class Write { InsertAtEnd, DeleteUnread, DeleteRead, AcceptMiddle };
 enum class Walk { LastThenBack, Forward, MiddleBothWays };
 
 // What a write does to each queue, with %1 for the key of the entry it touches.
 struct Queue {
-    const char *source;
+    engine::RecordSource source;
     const char *keyColumn;  // distinct in every row
     const char *keysSql;    // the queue's keys in its order
     const char *insertSql;

@@ -4,15 +4,18 @@
 
 #include <array>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/bulk_data.h"
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/sqlite_util.h"
+#include "support/queue_sources.h"
 #include "support/temp_database.h"
 
 using engine::Dynaset;
+using engine::RecordSource;
 using engine::Value;
 
 namespace {
@@ -127,28 +130,29 @@ private slots:
     }
 
     // Read by position in any order, from either end, a queue lists the rows of the plain query, ties of
-    // the joined queue broken by the contract; a source with no kept length (a table) lists them too.
+    // the joined queue broken by the contract also when its source sorts by the client alone; a source
+    // with no kept length (a table) lists them too.
     void positionsMatchTheQuery_data() {
-        QTest::addColumn<QString>("source");
+        using namespace testsupport::sources;
+        QTest::addColumn<RecordSource>("source");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("visit");  // forwards, backwards, scattered
-        const std::array<std::array<const char *, 2>, 6> sources = {{
-            {"select * from [ClientesPendientes] Order by [NumeroCliente]", "SELECT * FROM ClientesPendientes ORDER BY 1"},
-            {"select * from [ContratosPendientes] Order by [NumeroCliente]", "SELECT * FROM ContratosPendientes ORDER BY 1"},
-            {"select * from [PropiedadesPendientesServicio] Order by [NumeroPropiedad]",
-             "SELECT * FROM PropiedadesPendientesServicio ORDER BY NumeroPropiedad"},
-            {"SELECT * FROM PropiedadesPendientesTasacion ORDER BY NumeroPropiedad ASC;",
-             "SELECT * FROM PropiedadesPendientesTasacion ORDER BY NumeroPropiedad"},
-            {"select * from ConsultaContratosModificados Order by Clientes.NumeroCliente",
-             "SELECT * FROM ConsultaContratosModificados ORDER BY \"Clientes.NumeroCliente\", NumeroContrato"},
-            {"select * from clientes order by NumeroCliente", "SELECT * FROM clientes ORDER BY NumeroCliente"},
-        }};
-        for (const auto &[source, query] : sources)
+        const QString joined = "SELECT * FROM ConsultaContratosModificados ORDER BY \"Clientes.NumeroCliente\", NumeroContrato";
+        const std::vector<std::tuple<const char *, RecordSource, QString>> sources = {
+            {"clients", kClientesPendientes, "SELECT * FROM ClientesPendientes ORDER BY 1"},
+            {"contracts", kContratosPendientes, "SELECT * FROM ContratosPendientes ORDER BY 1"},
+            {"service", kServicio, "SELECT * FROM PropiedadesPendientesServicio ORDER BY NumeroPropiedad"},
+            {"appraisal", kTasacion, "SELECT * FROM PropiedadesPendientesTasacion ORDER BY NumeroPropiedad"},
+            {"modified", kModificados, joined},
+            {"modified, by client", RecordSource::queue("ConsultaContratosModificados", {"Clientes.NumeroCliente"}), joined},
+            {"table", RecordSource{"clientes", {"NumeroCliente"}, {}}, "SELECT * FROM clientes ORDER BY NumeroCliente"},
+        };
+        for (const auto &[name, source, query] : sources)
             for (const char *visit : {"forwards", "backwards", "scattered"})
-                QTest::newRow((std::string(source) + " / " + visit).c_str()) << source << query << visit;
+                QTest::addRow("%s / %s", name, visit) << source << query << visit;
     }
     void positionsMatchTheQuery() {
-        QFETCH(QString, source);
+        QFETCH(RecordSource, source);
         QFETCH(QString, query);
         QFETCH(QString, visit);
         TempDatabase file;
@@ -156,7 +160,7 @@ private slots:
         const auto expected = rowsOf(file, query.toStdString());
         QVERIFY(expected.size() > 250);
         const auto n = static_cast<std::int64_t>(expected.size());
-        Dynaset rs(file.open(), source.toStdString());
+        Dynaset rs(file.open(), source);
         QCOMPARE(rs.recordCount(), n);
         QCOMPARE(rs.columnCount(), static_cast<int>(expected.front().size()));
         std::vector<std::int64_t> order;
@@ -171,6 +175,26 @@ private slots:
         QCOMPARE(rs.current(0), expected.back().front());
     }
 
+    // The structure decides how the length is known: a queue whose length the database keeps reads it
+    // from recuentos, without counting (so a long queue opens at once); any other source counts its rows.
+    // A kept length one short of the truth tells which was read.
+    void keptLengthIsRead_data() {
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("kept length") << true;
+        QTest::newRow("no kept length") << false;
+    }
+    void keptLengthIsRead() {
+        QFETCH(bool, counted);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        const std::int64_t rows = file.count("ClientesPendientes");
+        file.exec("UPDATE recuentos SET filas = filas - 1 WHERE vista = 'ClientesPendientes'");
+        RecordSource source = testsupport::sources::kClientesPendientes;
+        if (!counted)
+            source.countedAs.clear();
+        Dynaset rs(file.open(), source);
+        QCOMPARE(rs.recordCount(), counted ? rows - 1 : rows);
+    }
+
     // Between refreshes the rows keep their places through this program's own writes: an accepted client
     // stays where it was, a deleted row's followers move up, a new one joins the end. A refresh then
     // lists the queue as it is.
@@ -180,7 +204,7 @@ private slots:
         const std::string query = "SELECT NumeroCliente FROM ClientesPendientes ORDER BY 1";
         auto keys = rowsOf(file, query);
         const auto n = static_cast<std::int64_t>(keys.size());
-        Dynaset rs(file.open(), "select * from [ClientesPendientes] Order by [NumeroCliente]");
+        Dynaset rs(file.open(), testsupport::sources::kClientesPendientes);
         const int accepted = rs.columnIndex("ClienteAceptado");
         rs.move(3);
         rs.setValue(accepted, "1");

@@ -46,8 +46,8 @@ QString render(const engine::Value &value) {
     return QString::fromStdString(std::get<std::string>(value));
 }
 
-QList<Row> readRows(const std::string &path, const std::string &sql) {
-    engine::Dynaset rows(engine::Database::open(path), sql);
+QList<Row> readRows(const std::string &path, const engine::RecordSource &source) {
+    engine::Dynaset rows(engine::Database::open(path), source);
     QList<Row> result;
     for (std::int64_t r = 0; r < rows.recordCount(); ++r) {
         Row row;
@@ -107,8 +107,8 @@ private:
         for (int n = 19; n >= 1; --n)
             box(n)->setText(values.at(n - 1));
     }
-    QList<Row> clients() { return readRows(dbPath(), "SELECT * FROM clientes ORDER BY NumeroCliente"); }
-    QList<Row> properties() { return readRows(dbPath(), "SELECT * FROM propiedades ORDER BY NumeroPropiedad"); }
+    QList<Row> clients() { return readRows(dbPath(), {"clientes", {"NumeroCliente"}, {}}); }
+    QList<Row> properties() { return readRows(dbPath(), {"propiedades", {"NumeroPropiedad"}, {}}); }
     void pressAceptar() { QTest::mouseClick(form_->ui().acceptButton, Qt::LeftButton); }
     // The user's way in: "Compra, venta y alquiler", "Gestión clientes", "Atención a clientes", "&Aceptar".
     void openThroughMenu() {
@@ -462,8 +462,8 @@ void TestIntake::store() {
     QCOMPARE(p[0].value("NumeroCliente"), c[0].value("NumeroCliente"));
 
     // The new client waits for acceptance; its property waits for an appraisal when it has none.
-    QCOMPARE(readRows(dbPath(), "SELECT * FROM ClientesPendientes").size(), 1);
-    QCOMPARE(readRows(dbPath(), "SELECT * FROM PropiedadesPendientesTasacion").size(), appraisalQueue ? 1 : 0);
+    QCOMPARE(readRows(dbPath(), {"ClientesPendientes", {}, {}}).size(), 1);
+    QCOMPARE(readRows(dbPath(), {"PropiedadesPendientesTasacion", {}, {}}).size(), appraisalQueue ? 1 : 0);
 }
 
 // Two presses without touching the boxes: two clients with increasing numbers, each property linked to

@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(f.runtime->shownMessages().back().title, f.runtime->title());
         QCOMPARE(p.messagesAtReread, messageBeforeReread ? 1L : 0L);
         // The screen stands on the first row of the re-read queue, which no longer lists the entry.
-        const std::int64_t left = f.db.count(s.design().recordSource.section(' ', 3, 3).remove('[').remove(']').toStdString());
+        const std::int64_t left = f.db.count(s.design().recordSource.from);
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(left > 0 ? 1 : 0));
         QCOMPARE(s.ui().grid->model()->rowCount(), static_cast<int>(left) + 1);
         QVERIFY(!f.runtime->busy());

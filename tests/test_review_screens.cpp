@@ -9,11 +9,18 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
+#include <memory>
+
 #include "app/access_codes.h"
 #include "app/app_forms.h"
 #include "data/bulk_data.h"
 #include "engine/database.h"
+#include "engine/dynaset.h"
+#include "engine/sqlite_util.h"
 #include "support/app_fixture.h"
+#include "support/engine_values.h"
 #include "review/review_screen.h"
 #include "review/screens.h"
 #include "support/forms_fixture.h"
@@ -75,11 +82,78 @@ void addScreenRows()
         QTest::newRow(qPrintable(d.name)) << d.name;
 }
 
+QString shown(const engine::Value &value)
+{
+    const std::unique_ptr<char[]> text(engine::toString(value));
+    return QString::fromUtf8(text.get());
+}
+
+// A query's result as lines: the column names, then each row's typed values.
+QStringList resultOf(engine::Statement &statement)
+{
+    QStringList names;
+    for (int c = 0; c < statement.columnCount(); ++c)
+        names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
+    QStringList lines{names.join(QLatin1Char('|'))};
+    while (statement.step()) {
+        QStringList row;
+        for (int c = 0; c < statement.columnCount(); ++c)
+            row << shown(statement.column(c));
+        lines << row.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
+QStringList resultOf(engine::Dynaset &rows)
+{
+    QStringList names;
+    for (int c = 0; c < rows.columnCount(); ++c)
+        names << QString::fromStdString(rows.column(c).name);
+    QStringList lines{names.join(QLatin1Char('|'))};
+    for (std::int64_t r = 0; r < rows.recordCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            row << shown(rows.value(r, c));
+        lines << row.join(QLatin1Char('|'));
+    }
+    return lines;
+}
+
+// The design's text as SQLite reads it. Brackets are SQLite's too, but a view column whose name holds a
+// dot, written bare, reads as table.column: each such name is quoted.
+std::string asSqlite(QString text, const TempDatabase &file)
+{
+    const engine::Value dotted = file.scalar("SELECT group_concat(DISTINCT p.name) FROM sqlite_schema AS s, "
+                                             "pragma_table_info(s.name) AS p WHERE s.type = 'view' AND instr(p.name, '.')");
+    for (const QString &name : QString::fromStdString(std::get<std::string>(dotted)).split(QLatin1Char(',')))
+        text.replace(name, QLatin1Char('"') + name + QLatin1Char('"'), Qt::CaseInsensitive);
+    return text.toStdString();
+}
+
 }  // namespace
 
 class TestReviewScreens : public QObject {
     Q_OBJECT
 private slots:
+    // Each screen's record source and the design's SQL text beside it are one query: on the demo data
+    // the text, the source's own SQL and the dynaset the data bar opens on it give the same columns and
+    // the same rows in the same order.
+    void sourceIsTheDesignText_data() { addScreenRows(); }
+    void sourceIsTheDesignText()
+    {
+        QFETCH(QString, screen);
+        const review::ScreenDesign &design = *review::findScreenDesign(screen);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        auto db = file.open();
+        engine::Statement designed(db->handle(), asSqlite(design.designSql, file), db->path());
+        const QStringList expected = resultOf(designed);
+        QVERIFY2(expected.size() > 2, "the demo data puts entries in every queue");
+        engine::Statement structured(db->handle(), design.recordSource.sql(), db->path());
+        QCOMPARE(resultOf(structured), expected);
+        engine::Dynaset rows(db, design.recordSource);
+        QCOMPARE(resultOf(rows), expected);
+    }
+
     void opensOnFirstRow_data() { addScreenRows(); }
     void opensOnFirstRow()
     {

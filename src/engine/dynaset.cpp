@@ -14,7 +14,6 @@
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/key_list.h"
-#include "engine/record_source.h"
 #include "engine/sqlite_util.h"
 #include "engine/table_info.h"
 
@@ -44,20 +43,15 @@ bool sameValue(const Value &a, const Value &b) {
     return a == b;
 }
 
-EngineError deletedElsewhere(const std::string &table) {
-    return EngineError(err::kRecordDeleted, "Otro usuario ha eliminado este registro de '" + table + "'.");
+int columnIndexOf(const std::vector<ColumnInfo> &columns, const std::string &name) {
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (sameName(columns[i].name, name))
+            return static_cast<int>(i);
+    return -1;
 }
 
-// The view names that hold a dot, which a record source may use unquoted.
-std::vector<std::string> dottedColumnNames(Database &db) {
-    std::vector<std::string> names;
-    Statement statement(db.handle(),
-                        "SELECT DISTINCT p.name FROM sqlite_schema AS s, pragma_table_info(s.name) AS p "
-                        "WHERE s.type IN ('table', 'view') AND instr(p.name, '.') > 0",
-                        db.path());
-    while (statement.step())
-        names.push_back(std::get<std::string>(statement.column(0)));
-    return names;
+EngineError deletedElsewhere(const std::string &table) {
+    return EngineError(err::kRecordDeleted, "Otro usuario ha eliminado este registro de '" + table + "'.");
 }
 
 }  // namespace
@@ -73,8 +67,7 @@ struct Dynaset::Impl {
     };
 
     std::shared_ptr<Database> db;
-    std::string source;  // as stored
-    std::string sql;     // as run
+    RecordSource source;
     std::vector<ColumnInfo> columns;
     std::vector<int> tableOf;              // per result column: index into tables, -1 for an expression
     std::vector<const ColumnSpec *> specs;  // per result column: its base column, nullptr for an expression
@@ -93,8 +86,9 @@ struct Dynaset::Impl {
     std::list<std::int64_t> pageOrder;  // most recently used first
 
     void describe(Statement &statement);
+    void checkOrder() const;
     void loadKeys(Statement &statement);
-    const std::string *uniqueKeyName(const BaseTable &table) const;
+    std::optional<std::vector<std::string>> keyNames() const;
     bool loadKeysQuickly();
     bool readsKeys(Statement &keys) const;
     bool listKeys();
@@ -115,9 +109,9 @@ struct Dynaset::Impl {
     void appendRow(int table, std::int64_t key);
 };
 
-Dynaset::Dynaset(std::shared_ptr<Database> db, std::string recordSource) : d(std::make_unique<Impl>()) {
+Dynaset::Dynaset(std::shared_ptr<Database> db, RecordSource source) : d(std::make_unique<Impl>()) {
     d->db = std::move(db);
-    d->source = std::move(recordSource);
+    d->source = std::move(source);
     requery();
 }
 
@@ -185,53 +179,49 @@ bool Dynaset::Impl::readsKeys(Statement &keys) const {
     return true;
 }
 
-// The name of the result column holding a table's key, when no other result column has that name (so
-// that a statement can name it); otherwise null.
-const std::string *Dynaset::Impl::uniqueKeyName(const BaseTable &table) const {
-    const std::string &name = columns[static_cast<size_t>(table.keyResultColumn)].name;
-    const auto sameNamed = std::count_if(columns.begin(), columns.end(),
-                                         [&](const ColumnInfo &column) { return sameName(column.name, name); });
-    return sameNamed == 1 ? &name : nullptr;
+// The names of the result columns holding the tables' keys, in table order, when no other result
+// column has such a name (so that a statement can name them); otherwise nullopt.
+std::optional<std::vector<std::string>> Dynaset::Impl::keyNames() const {
+    std::vector<std::string> names;
+    for (const BaseTable &table : tables) {
+        const std::string &name = columns[static_cast<size_t>(table.keyResultColumn)].name;
+        const auto sameNamed = std::count_if(columns.begin(), columns.end(),
+                                             [&](const ColumnInfo &column) { return sameName(column.name, name); });
+        if (sameNamed != 1)
+            return std::nullopt;
+        names.push_back(name);
+    }
+    return names;
 }
 
-// A queue listed in the order of one of its keys ("select * from Queue order by Key"), whose length the
-// database keeps in recuentos, takes its keys from one snapshot read in the background (KeyList): rows
-// sorted by that key and then by the other tables' keys, so that the order is the same read forwards and
-// backwards. False for any other source, which loads all its keys at once.
+// A queue whose length the database keeps in recuentos, sorted by keys of its tables, takes its keys
+// from one snapshot read in the background (KeyList): rows sorted by those keys and then by the other
+// tables' keys, so that the order is the same read forwards and backwards. False for any other source,
+// which loads all its keys at once.
 bool Dynaset::Impl::listKeys() {
-    const auto shape = viewInOrder(sql);
-    if (!shape)
+    const auto keys = keyNames();
+    if (source.countedAs.empty() || source.orderBy.empty() || !keys)
         return false;
-    std::vector<size_t> order;  // tables in the order the rows are sorted by their keys
-    std::string select;
-    for (size_t t = 0; t < tables.size(); ++t) {
-        const std::string *key = uniqueKeyName(tables[t]);
-        if (!key)
+    const auto among = [](const std::vector<std::string> &names, const std::string &name) {
+        return std::any_of(names.begin(), names.end(), [&](const std::string &other) { return sameName(other, name); });
+    };
+    RecordSource sorted = source;  // the source's order, then the keys it leaves out
+    for (const std::string &column : source.orderBy)
+        if (!among(*keys, column))
             return false;
-        select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(*key);
-        if (sameName(*key, shape->column))
-            order.insert(order.begin(), t);
-        else
-            order.push_back(t);
-    }
-    if (!sameName(columns[static_cast<size_t>(tables[order.front()].keyResultColumn)].name, shape->column))
-        return false;
-    std::string ascending, descending;
-    for (size_t i = 0; i < order.size(); ++i) {
-        const std::string term = quoteIdentifier(columns[static_cast<size_t>(tables[order[i]].keyResultColumn)].name);
-        ascending += (i == 0 ? " ORDER BY " : ", ") + term;
-        descending += (i == 0 ? " ORDER BY " : ", ") + term + " DESC";
-    }
-    select += " FROM " + quoteIdentifier(shape->view);
-    KeyList::Queries queries{"SELECT filas FROM recuentos WHERE vista = ?1 COLLATE NOCASE", shape->view, select + ascending,
-                             select + ascending + " LIMIT ?1 OFFSET ?2", select + descending + " LIMIT ?1 OFFSET ?2"};
+    for (const std::string &key : *keys)
+        if (!among(source.orderBy, key))
+            sorted.orderBy.push_back(key);
+    const std::string ascending = sorted.select(*keys);
+    KeyList::Queries queries{"SELECT filas FROM recuentos WHERE vista = ?1", source.countedAs, ascending,
+                             ascending + " LIMIT ?1 OFFSET ?2", sorted.select(*keys, true) + " LIMIT ?1 OFFSET ?2"};
     try {
-        Statement keys(db->handle(), queries.ascending, db->path());
-        if (!readsKeys(keys))
+        Statement check(db->handle(), queries.ascending, db->path());
+        if (!readsKeys(check))
             return false;
         keyList = std::make_unique<KeyList>(db->path(), tables.size(), std::move(queries));
     } catch (const EngineError &) {
-        return false;  // a queue whose length the file does not keep, or a name the queue does not have
+        return false;  // a queue whose length the file does not keep: read as any other source
     }
     rows = keyList->size();
     return true;
@@ -244,23 +234,15 @@ std::int64_t Dynaset::Impl::key(size_t table, std::int64_t index) {
     return tables[table].keys[static_cast<size_t>(index - listed)];
 }
 
-// The keys alone, through the record source's own FROM, WHERE and ORDER BY, so that SQLite can answer
-// from an index without reading the rows. Only for "SELECT * FROM ..." sources, and only when the
-// statement it makes reads the very same key columns; otherwise false.
+// The keys alone, in the record source's order, so that SQLite can answer from an index without
+// reading the rows. Only when the statement reads the very same key columns; otherwise false.
 bool Dynaset::Impl::loadKeysQuickly() {
-    const auto from = selectStarFromOffset(sql);
-    if (!from)
+    const auto names = keyNames();
+    if (!names)
         return false;
-    std::string select;
-    for (const BaseTable &table : tables) {
-        const std::string *key = uniqueKeyName(table);
-        if (!key)
-            return false;
-        select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(*key);
-    }
     std::unique_ptr<Statement> keys;
     try {
-        keys = std::make_unique<Statement>(db->handle(), select + " " + sql.substr(*from), db->path());
+        keys = std::make_unique<Statement>(db->handle(), source.select(*names), db->path());
     } catch (const EngineError &) {
         return false;
     }
@@ -316,25 +298,7 @@ void Dynaset::Impl::prepareFetches() {
 
 void Dynaset::requery() {
     // A source that cannot run leaves the rows as they were: the user keeps the current row.
-    std::unique_ptr<Statement> statement;
-    std::string sql = d->source;
-    try {
-        statement = std::make_unique<Statement>(d->db->handle(), sql, d->db->path());
-    } catch (const EngineError &first) {
-        // Perhaps a dotted view column written bare; if quoting it does not help, the first error stands.
-        const std::string quoted = quoteDottedNames(d->source, dottedColumnNames(*d->db));
-        if (quoted == d->source)
-            throw;
-        try {
-            statement = std::make_unique<Statement>(d->db->handle(), quoted, d->db->path());
-        } catch (const EngineError &) {
-            throw first;
-        }
-        sql = quoted;
-    }
-    if (!sqlite3_stmt_readonly(statement->get()))
-        throw EngineError(err::kCannotUpdate, "El origen de registros no es una consulta: " + d->source);
-    d->sql = sql;
+    Statement statement(d->db->handle(), d->source.sql(), d->db->path());
     d->edits.clear();
     d->adding = false;
     d->forgetPages();
@@ -342,8 +306,9 @@ void Dynaset::requery() {
     d->keyList.reset();
     d->rows = 0;
     d->current = -1;
-    d->describe(*statement);
-    d->loadKeys(*statement);
+    d->describe(statement);
+    d->checkOrder();
+    d->loadKeys(statement);
     d->current = d->rows > 0 ? 0 : -1;
 }
 
@@ -354,12 +319,7 @@ const ColumnInfo &Dynaset::column(int index) const {
     return d->columns[static_cast<size_t>(index)];
 }
 
-int Dynaset::columnIndex(const std::string &name) const {
-    for (size_t i = 0; i < d->columns.size(); ++i)
-        if (sameName(d->columns[i].name, name))
-            return static_cast<int>(i);
-    return -1;
-}
+int Dynaset::columnIndex(const std::string &name) const { return columnIndexOf(d->columns, name); }
 
 std::int64_t Dynaset::recordCount() const { return d->rows; }
 
@@ -392,6 +352,15 @@ void Dynaset::moveFirst() {
 void Dynaset::moveLast() {
     if (d->rows > 0)
         move(d->rows - 1);
+}
+
+// SQLite reads a double-quoted name that is no column as a text, which would sort nothing: an order
+// column must be one of the source's.
+void Dynaset::Impl::checkOrder() const {
+    for (const std::string &name : source.orderBy)
+        if (columnIndexOf(columns, name) < 0)
+            throw EngineError(err::kFieldNotFound,
+                              "El origen de registros '" + source.from + "' no tiene el campo '" + name + "'.");
 }
 
 void Dynaset::Impl::checkColumn(int column) const {
@@ -493,7 +462,7 @@ Value Dynaset::current(int column) {
 
 void Dynaset::Impl::checkUpdatable() const {
     if (!updatable)
-        throw EngineError(err::kCannotUpdate, "Los registros de este origen no se pueden modificar: " + source);
+        throw EngineError(err::kCannotUpdate, "Los registros de este origen no se pueden modificar: " + source.from);
 }
 
 // A value equal to what the row already holds is no change: a bound box handing back what it shows

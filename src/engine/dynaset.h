@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/record_source.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -20,16 +21,19 @@ struct ColumnInfo {
     int maxLength = 0;       // text columns: most characters allowed; 0 for other kinds
 };
 
-// The updatable record set a data bar runs: an SQL record source as stored, a current row, pending
-// edits of that row written to the base rows by their keys; row values are fetched fresh by key in
-// pages. The keys are those of one moment, the opening or the last Requery: each row keeps its position
-// however other programs write meanwhile; a row they deleted shows no values and refuses edits. A
-// queue listed in its key order takes its length and keys from one snapshot read in the background, so
-// a million-row queue opens, and goes to its last row, as fast as a short one; any other source reads
-// all its keys at once.
+// The updatable record set a data bar runs: the rows of a record source, a current row, pending edits
+// of that row written to the base rows by their keys; row values are fetched fresh by key in pages. The
+// keys are those of one moment, the opening or the last Requery: each row keeps its position however
+// other programs write meanwhile; a row they deleted shows no values and refuses edits. A queue whose
+// length the database keeps, sorted by its keys, takes its length and keys from one snapshot read in the
+// background, so a million-row queue opens, and goes to its last row, as fast as a short one; any other
+// source reads all its keys at once. A source with a computed column, or without the key of a table it
+// shows, is read whole, read only.
 class Dynaset {
 public:
-    Dynaset(std::shared_ptr<Database> db, std::string recordSource);
+    // Throws EngineError: kObjectNotFound for a view or table the file lacks, kFieldNotFound for an
+    // order column the source lacks.
+    Dynaset(std::shared_ptr<Database> db, RecordSource source);
     ~Dynaset();
     Dynaset(const Dynaset &) = delete;
     Dynaset &operator=(const Dynaset &) = delete;

@@ -1,28 +1,28 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace engine {
 
-// Record sources are run as stored. Two small rewrites make them SQLite's own:
-//
-// A view column whose name holds a dot (the joined queue's "Clientes.NumeroCliente") reads to SQLite as
-// table.column. Each bare `A.B` outside strings, quoted names and comments that is one of `dottedNames`
-// (without regard to case) becomes the quoted name "A.B". Nothing else of the text changes.
-std::string quoteDottedNames(const std::string &sql, const std::vector<std::string> &dottedNames);
+// What a data bar lists: every row and column of one view or table, sorted by some of its columns.
+// It writes its own SQL, every name double-quoted (a view column such as "Clientes.NumeroCliente" holds a
+// dot), in a form that SQLite and PostgreSQL both read.
+struct RecordSource {
+    std::string from;                  // the view or table, as the schema names it
+    std::vector<std::string> orderBy;  // ascending, the first deciding first; empty: the database's order
+    // The row of recuentos (its `vista`) that keeps the number of rows, for a queue whose length the
+    // database keeps; empty for any other source.
+    std::string countedAs;
 
-// For "SELECT * FROM ..." (any case and spacing) the offset of FROM, so that the same FROM, WHERE and
-// ORDER BY can be run for other columns; nullopt for any other shape, or when an ORDER BY or GROUP BY
-// term is a column number (which would then point at another column).
-std::optional<size_t> selectStarFromOffset(const std::string &sql);
+    // A queue: a view sorted by its key columns, its length kept in recuentos under the view's name.
+    static RecordSource queue(std::string view, std::vector<std::string> orderBy);
 
-// For "SELECT * FROM view ORDER BY column" (any case, spacing and quoting, an optional ASC or ';')
-// the view and column names unquoted; nullopt for any other shape.
-struct ViewInOrder {
-    std::string view;
-    std::string column;
+    // Every column, in this order.
+    std::string sql() const;
+    // Only `columns`, in this order or, `reversed`, in the opposite one.
+    std::string select(const std::vector<std::string> &columns, bool reversed = false) const;
+
+    bool operator==(const RecordSource &) const = default;
 };
-std::optional<ViewInOrder> viewInOrder(const std::string &sql);
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/record_source.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -46,7 +47,8 @@ struct ScreenDesign {
     QString caption;
     int innerWidth;
     int innerHeight;
-    QString recordSource;  // run exactly as stored
+    engine::RecordSource recordSource;  // what the data bar lists
+    QString designSql;                  // the same query in the SQL text of the screen's design
     std::vector<FieldRow> fields;
     QRect grid;            // designed rectangle; width and height follow the window once shown
     bool gridLeftFromSettings = false;  // the clients-pending grid's left is a build setting

@@ -8,6 +8,8 @@ namespace review {
 
 namespace {
 
+using engine::RecordSource;
+
 struct Column {
     const char *name;
     bool check;
@@ -86,15 +88,17 @@ std::vector<FieldRow> contractQueryRows()
 }
 
 // The four screens with the docked button bar: accept at 240,0 and back near the bar's right end.
-ScreenDesign barScreen(const char *name, const char *caption, int width, int height, const char *source,
-                       std::vector<FieldRow> fields, QRect grid, int backLeft, void (*accept)(ReviewScreen &))
+ScreenDesign barScreen(const char *name, const char *caption, int width, int height, RecordSource source,
+                       const char *designSql, std::vector<FieldRow> fields, QRect grid, int backLeft,
+                       void (*accept)(ReviewScreen &))
 {
     ScreenDesign d;
     d.name = QString::fromUtf8(name);
     d.caption = QString::fromUtf8(caption);
     d.innerWidth = width;
     d.innerHeight = height;
-    d.recordSource = QString::fromUtf8(source);
+    d.recordSource = std::move(source);
+    d.designSql = QString::fromUtf8(designSql);
     d.fields = std::move(fields);
     d.grid = grid;
     d.acceptName = QStringLiteral("cmdAgregar");
@@ -112,18 +116,21 @@ std::vector<ScreenDesign> buildDesigns()
     std::vector<ScreenDesign> designs;
 
     ScreenDesign clients = barScreen("frmClientesPendientes", "Clientes pendientes de aceptación", 7185, 7650,
+                                     RecordSource::queue("ClientesPendientes", {"NumeroCliente"}),
                                      "select * from [ClientesPendientes] Order by [NumeroCliente]", clientRows("NumeroCliente"),
                                      QRect(120, 5280, 7215, 1545), 6000, acceptClient);
     clients.gridLeftFromSettings = true;
     designs.push_back(std::move(clients));
 
     designs.push_back(barScreen("frmContratosPendientes", "Contratos pendientes de confirmación", 7380, 7500,
+                                RecordSource::queue("ContratosPendientes", {"NumeroCliente"}),
                                 "select * from [ContratosPendientes] Order by [NumeroCliente]",
                                 clientRows("NumeroCliente", {{8, 2640}}), QRect(0, 5280, 7335, 1425), 6240,
                                 confirmContract));
 
     ScreenDesign service = barScreen("frmPropiedadesPendientesServicio", "Propiedades pendientes de servicio", 7260,
-                                     6720, "select * from [PropiedadesPendientesServicio] Order by [NumeroPropiedad]",
+                                     6720, RecordSource::queue("PropiedadesPendientesServicio", {"NumeroPropiedad"}),
+                                     "select * from [PropiedadesPendientesServicio] Order by [NumeroPropiedad]",
                                      propertyRows({{5, 1680}}), QRect(0, 4080, 7335, 1785), 6000, acceptService);
     service.printCaption = QStringLiteral("Imprimir solicitud");
     service.printBox = QRect(1560, 0, 255, 255);
@@ -132,6 +139,7 @@ std::vector<ScreenDesign> buildDesigns()
     designs.push_back(std::move(service));
 
     designs.push_back(barScreen("frmPropiedadesPendientesTasacion", "Propiedades pendientes de tasacion", 7425, 6750,
+                                RecordSource::queue("PropiedadesPendientesTasacion", {"NumeroPropiedad"}),
                                 "select * from [PropiedadesPendientesTasacion] Order by [NumeroPropiedad]",
                                 propertyRows(), QRect(0, 4080, 7455, 1785), 6120, storeAppraisal));
 
@@ -140,7 +148,9 @@ std::vector<ScreenDesign> buildDesigns()
     query.caption = QStringLiteral("Contratos modificados");
     query.innerWidth = 11130;
     query.innerHeight = 5280;
-    query.recordSource = QStringLiteral("select * from ConsultaContratosModificados Order by Clientes.NumeroCliente");
+    // A client's contracts follow one another in the order they were made.
+    query.recordSource = RecordSource::queue("ConsultaContratosModificados", {"Clientes.NumeroCliente", "NumeroContrato"});
+    query.designSql = QStringLiteral("select * from ConsultaContratosModificados Order by Clientes.NumeroCliente");
     query.fields = contractQueryRows();
     query.grid = QRect(5880, 2760, 5055, 1425);
     query.gridResize = GridResize::BesideFields;

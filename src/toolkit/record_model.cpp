@@ -164,7 +164,7 @@ void RecordModel::refresh()
         if (!dynaset_ || openedSource_ != recordSource_) {
             if (!db_)
                 db_ = engine::DBEngine::instance().openDatabase(databaseName_.toStdString());
-            dynaset_ = std::make_unique<engine::Dynaset>(db_, recordSource_.toStdString());  // runs the source
+            dynaset_ = std::make_unique<engine::Dynaset>(db_, recordSource_);  // runs the source
             openedSource_ = recordSource_;
         } else {
             dynaset_->requery();

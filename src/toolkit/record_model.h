@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/record_source.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -38,8 +39,8 @@ public:
 
     const QString &databaseName() const { return databaseName_; }
     void setDatabaseName(const QString &name) { databaseName_ = name; }
-    const QString &recordSource() const { return recordSource_; }
-    void setRecordSource(const QString &source) { recordSource_ = source; }
+    const engine::RecordSource &recordSource() const { return recordSource_; }
+    void setRecordSource(engine::RecordSource source) { recordSource_ = std::move(source); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -110,8 +111,8 @@ private:
 
     QWidget *window_;
     QString databaseName_ = QStringLiteral("bd1.mdb");
-    QString recordSource_;
-    QString openedSource_;
+    engine::RecordSource recordSource_;
+    engine::RecordSource openedSource_;
     std::shared_ptr<engine::Database> db_;
     std::unique_ptr<engine::Dynaset> dynaset_;
     FieldMapper *mapper_ = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/recordset.h"
+#include "support/queue_sources.h"
 
 int main(int argc, char **argv) {
     if (argc != 4 && argc != 5) {
@@ -27,7 +28,7 @@ int main(int argc, char **argv) {
     std::getline(std::cin, go);
     try {
         for (int i = 0; edit && i < count; ++i) {
-            engine::Dynaset queue(engine::Database::open(file), "select * from [ClientesPendientes] Order by [NumeroCliente]");
+            engine::Dynaset queue(engine::Database::open(file), testsupport::sources::kClientesPendientes);
             queue.setValue(queue.columnIndex("Nombre"), tag + std::to_string(i));
             queue.update();
         }
