@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-12}
 dir=${2:-build-fuzz}
 mkdir -p "$dir"
-engine=(src/engine/convert.cpp src/engine/record_source.cpp src/engine/sqlite_util.cpp)
+engine=(src/engine/convert.cpp src/engine/value_text.cpp src/engine/record_source.cpp src/engine/sqlite_util.cpp)
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc
        -Wall -Wextra -Wshadow -Werror)
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
