@@ -71,9 +71,10 @@ QStringList typedDates(const QLocale &locale, QRandomGenerator &random) {
     const QString wide = locale.dateFormat(QLocale::ShortFormat).replace(QLatin1String("yy"), QLatin1String("yyyy"));
     QStringList texts;
     for (int i = 0; i < 60; ++i) {
-        QDate date(1900 + random.bounded(200), 1 + random.bounded(12), 1 + random.bounded(31));
-        if (!date.isValid())
-            date = QDate(random.bounded(2) ? 2000 : 1900 + random.bounded(200), 2, 29 - random.bounded(2));
+        const QDate first(1900 + random.bounded(200), 1 + random.bounded(12), 1);
+        QDate date = first.addDays(random.bounded(31));
+        if (date.month() != first.month())
+            date = first.addMonths(1).addDays(-1);  // the last day of the month
         const QStringList shown = {locale.toString(date, QLocale::ShortFormat), locale.toString(date, wide),
                                    date.toString(Qt::ISODate)};
         texts << shown;

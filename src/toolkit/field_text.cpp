@@ -68,12 +68,13 @@ engine::Day dayOf(const QDate &date)
                        std::chrono::day{unsigned(date.day())}};
 }
 
-}  // namespace
-
+// The locale's short date pattern, for the engine to read and write dates in.
 engine::DatePattern shortDatePattern(const QLocale &locale)
 {
     return localePattern(locale, locale.dateFormat(QLocale::ShortFormat));
 }
+
+}  // namespace
 
 QString shortDateText(const QDate &date, const QLocale &locale)
 {

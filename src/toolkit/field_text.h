@@ -23,10 +23,6 @@ engine::Value storedValue(const QString &text, engine::ColumnKind kind, const QL
 // Yes/no as a bound check box shows it: any non-zero number is yes.
 using engine::isYes;
 
-// The locale's short date pattern, with the month names and digits it needs, for the engine to read
-// and write dates in.
-engine::DatePattern shortDatePattern(const QLocale &locale);
-
 // A day in the locale's short date format, and a time in its long time format without the time zone
 // (the desktop's long time has none).
 QString shortDateText(const QDate &date, const QLocale &locale);
