@@ -1,12 +1,15 @@
-// libFuzzer target: the engine's conversion of typed text to a column's kind. Whatever the text, the
-// conversion either refuses it with a short engine error or gives a value of the column's kind that
-// reads back to itself; numbers also in their Spanish forms.
+// libFuzzer target: the engine's conversion of typed text to a column's kind, and the reading of a
+// date typed in a box. Whatever the text, the conversion either refuses it with a short engine error or
+// gives a value of the column's kind that reads back to itself; numbers also in their Spanish forms and
+// as a box shows them. A date a box reads is a calendar day that reads back from the text it shows.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "engine/convert.h"
 #include "engine/engine_error.h"
+#include "engine/value_text.h"
 
 namespace {
 
@@ -55,26 +58,53 @@ void numberReadsBack(const engine::ColumnSpec &column, const engine::Value &valu
             check(convertOrNothing(column, (*whole < 0 ? "-" : "") + grouped, engine::EmptyText::Keep) == value,
                   "a whole number with thousands dots does not read back");
     } else if (const auto *real = std::get_if<double>(&value)) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.15g", *real);
-        std::string typed = buffer;
-        for (char &c : typed)
-            if (c == '.')
-                c = ',';
-        check(convertOrNothing(column, typed, engine::EmptyText::Keep) == value, "a decimal number does not read back");
+        check(convertOrNothing(column, engine::numberText(*real, engine::kBoxNumbers),
+                               engine::EmptyText::Keep) == value,
+              "a decimal number does not read back as a box shows it");
     }
 }
 
 bool isIsoDay(const std::string &text) {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return false;
-    const int year = std::atoi(text.substr(0, 4).c_str());
-    const int month = std::atoi(text.substr(5, 2).c_str());
-    const int day = std::atoi(text.substr(8, 2).c_str());
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return year >= 1 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= kDays[month - 1] - (month == 2 && !leap ? 1 : 0);
+    const std::chrono::year year{std::atoi(text.substr(0, 4).c_str())};
+    const std::chrono::month month{static_cast<unsigned>(std::atoi(text.substr(5, 2).c_str()))};
+    const std::chrono::day day{static_cast<unsigned>(std::atoi(text.substr(8, 2).c_str()))};
+    return year >= std::chrono::year{1} && std::chrono::year_month_day{year, month, day}.ok();
+}
+
+// Short date patterns as locales write them, one with month names.
+engine::DatePattern boxPattern(unsigned char shape) {
+    static const char *const kPatterns[] = {"d/M/yy", "dd/MM/yyyy", "M/d/yy", "yyyy-MM-dd", "d MMM yyyy"};
+    engine::DatePattern pattern;
+    pattern.pattern = kPatterns[shape % 5];
+    static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (size_t i = 0; i < 12; ++i)
+        pattern.shortMonths[i] = kMonths[i];
+    return pattern;
+}
+
+// A date a box reads is a day; within the years it can show, the text shown for it reads back to it,
+// but for 29/2/00: read as 1900 first, it is refused as that year refuses it.
+void typedDateReadsBack(const std::string &text, unsigned char shape) {
+    const engine::DatePattern pattern = boxPattern(shape);
+    const auto day = engine::readTypedDate(text, pattern);
+    if (!day)
+        return;
+    check(day->ok(), "a typed date that is no calendar day");
+    const int year = static_cast<int>(day->year());
+    const bool twoDigitYears = pattern.pattern.find("yyyy") == std::string::npos;
+    const bool leapDayOf2000 =
+        *day == engine::Day{std::chrono::year{2000}, std::chrono::February, std::chrono::day{29}};
+    if (year >= (twoDigitYears ? 1950 : 1) && year <= (twoDigitYears ? 2049 : 9999) &&
+        !(twoDigitYears && leapDayOf2000))
+        check(engine::readTypedDate(engine::dateText(*day, pattern), pattern) == day,
+              "a shown date does not read back");
+    const std::string iso = engine::isoText(*day);
+    check(iso.empty() == (year < 1 || year > 9999), "an ISO text for a year it cannot write");
+    if (!iso.empty())
+        check(engine::readEngineDate(iso) == day && engine::readIsoDate(iso) == day, "an ISO date does not read back");
 }
 
 }  // namespace
@@ -92,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
     const auto empty = (shape & 0x80) ? engine::EmptyText::NoValue : engine::EmptyText::Keep;
     const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
 
+    typedDateReadsBack(text, shape);
     const engine::Value value = convertOrNothing(column, text, empty);
     if (refused(value))
         return 0;
@@ -115,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
         numberReadsBack(column, value);
         break;
     case engine::ColumnKind::YesNo:
-        check(value == engine::Value(std::int64_t{0}) || value == engine::Value(std::int64_t{1}), "yes/no other than 0 or 1");
+        check(value == engine::Value(std::int64_t{0}) || value == engine::Value(std::int64_t{1}),
+              "yes/no other than 0 or 1");
         break;
     case engine::ColumnKind::Date:
         if (!engine::isNull(value)) {

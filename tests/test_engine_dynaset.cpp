@@ -16,6 +16,7 @@
 #include "engine/engine_error.h"
 #include "engine/record_source.h"
 #include "engine/sqlite_util.h"
+#include "engine/value_text.h"
 #include "support/queue_sources.h"
 #include "support/readers_held.h"
 #include "support/temp_database.h"
@@ -222,7 +223,7 @@ private slots:
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), kModificados);
         const int key = column(rs, "Clientes.NumeroCliente");
-        rs.setValue(key, engine::displayText(rs.current(key)));
+        rs.setValue(key, engine::valueText(rs.current(key)));
         rs.setValue(key, rs.current(key));
         QVERIFY(!rs.hasPendingEdits());
     }

@@ -11,6 +11,7 @@
 
 #include "engine/database.h"
 #include "engine/sqlite_util.h"
+#include "engine/value_text.h"
 
 namespace data {
 
@@ -102,7 +103,7 @@ void fillBulk(engine::Database &db, std::int64_t clients) {
         if (i % 2 == 0) {
             contract.bind(1, numeroCliente);
             contract.bind(2, std::string(vendedor ? "vendedor" : "comprador"));
-            contract.bind(3, "2024-" + digits(1 + i % 12, 2) + "-" + digits(1 + i % 28, 2));
+            contract.bind(3, engine::isoText(2024, int(1 + i % 12), int(1 + i % 28)));
             contract.bind(4, std::int64_t{i % 4 == 0 ? 1 : 0});
             contract.step();
             contract.reset();

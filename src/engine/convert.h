@@ -19,12 +19,10 @@ enum class EmptyText { Keep, NoValue };
 //    where the column may stay empty and is refused where it may not (the links);
 //  - yes/no: any non-zero number is yes (1), zero is no (0);
 //  - date: 'YYYY-MM-DD' or d/m/yyyy, a real calendar day; the empty text stores no value;
+// The texts themselves are read by value_text.h.
 //  - counter: never assignable.
 Value convertText(const ColumnSpec &column, const std::string &text, EmptyText empty = EmptyText::Keep);
 Value convertValue(const ColumnSpec &column, const Value &value, EmptyText empty = EmptyText::Keep);
 Value convertDate(const ColumnSpec &column, int year, int month, int day);
-
-// The text a value shows in a box: numbers with a decimal point, no value as the empty text.
-std::string displayText(const Value &value);
 
 }  // namespace engine

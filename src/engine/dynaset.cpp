@@ -16,6 +16,7 @@
 #include "engine/key_list.h"
 #include "engine/sqlite_util.h"
 #include "engine/table_info.h"
+#include "engine/value_text.h"
 
 namespace engine {
 
@@ -480,7 +481,7 @@ void Dynaset::setValue(int column, const std::string &text) {
     if (!hasCurrent())
         throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" + d->columns[static_cast<size_t>(column)].name + "'.");
     const ColumnSpec &columnSpec = *d->specs[static_cast<size_t>(column)];
-    if (columnSpec.kind == ColumnKind::Counter && text == displayText(d->currentValue(column)))
+    if (columnSpec.kind == ColumnKind::Counter && text == valueText(d->currentValue(column)))
         return;
     d->stage(column, convertText(columnSpec, text, EmptyText::NoValue));
 }

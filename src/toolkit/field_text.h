@@ -1,8 +1,11 @@
 #pragma once
+#include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QTime>
 
 #include "engine/value.h"
+#include "engine/value_text.h"
 
 namespace toolkit {
 
@@ -18,6 +21,11 @@ QString fieldText(const engine::Value &value, engine::ColumnKind kind, const QLo
 engine::Value storedValue(const QString &text, engine::ColumnKind kind, const QLocale &locale = QLocale::system());
 
 // Yes/no as a bound check box shows it: any non-zero number is yes.
-bool isYes(const engine::Value &value);
+using engine::isYes;
+
+// A day in the locale's short date format, and a time in its long time format without the time zone
+// (the desktop's long time has none).
+QString shortDateText(const QDate &date, const QLocale &locale);
+QString longTimeText(const QTime &time, const QLocale &locale);
 
 }  // namespace toolkit
