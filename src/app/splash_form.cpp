@@ -31,7 +31,7 @@ std::unique_ptr<SplashControls> SplashForm::createUi(QWidget *w) {
 
     QFrame *fraMainFrame = plainFrame(client, rectTw(45, 0, 7500, 4590));
     fraMainFrame->setObjectName(QStringLiteral("fraMainFrame"));
-    // System colour 19, inactive caption text: light grey in the classic scheme.
+    // Light grey: the system colour of inactive caption text (19) in the design.
     fraMainFrame->setAutoFillBackground(true);
     QPalette p = fraMainFrame->palette();
     p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));

@@ -16,7 +16,7 @@ private:
     std::string text_;
 };
 
-// Error numbers, in the spirit of the classic desktop engine's, so staff and support can quote them.
+// Error numbers that staff and support can quote; a failure keeps its number from version to version.
 namespace err {
 constexpr int kNoEditInProgress = 3020;  // assignment or Update without AddNew
 constexpr int kNoCurrentRecord = 3021;

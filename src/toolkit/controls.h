@@ -31,7 +31,7 @@ enum class Border {
 // for NoCaption a widget inside the border that this window draws (a window manager draws none for a
 // window without a title bar).
 QWidget *designWindow(QWidget *window, const QString &caption, const QRect &clientArea, Border border);
-// The width of a fixed dialog border, in pixels, as the classic desktop draws it.
+// The width of a fixed dialog border, in pixels.
 constexpr int kDialogBorderPx = 3;
 
 // The controls of a design, each at its rectangle inside its container (use rectTw). A "&" in a
@@ -58,7 +58,7 @@ void setPasswordChar(QLineEdit *box);
 // A font of the design, e.g. designFont("Arial", 8.25, false). Arial resolves to a metric-compatible
 // sans (Liberation Sans) where Arial itself is not installed.
 QFont designFont(const QString &family, double points, bool bold = false);
-// The font of every window that names none: a small sans like the classic desktop default.
+// The font of every window that names none: a small sans.
 QFont defaultFormFont();
 
 }  // namespace toolkit

@@ -95,7 +95,7 @@ void OptionButton::paintEvent(QPaintEvent *) {
     QStyleOptionButton ind = opt;
     ind.rect = indicator;
     p.drawPrimitive(QStyle::PE_IndicatorRadioButton, ind);
-    // A narrow gap after the indicator: the designed widths were made for narrower classic fonts, and
+    // A narrow gap after the indicator: the designed widths were made for narrower fonts, and
     // two more pixels keep captions such as "Compra, venta y alquiler" on the two lines they fit.
     constexpr int gap = 2;
     const QRect textRect(indicator.right() + gap, 0, width() - indicator.right() - gap, height());
