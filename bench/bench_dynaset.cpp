@@ -44,7 +44,7 @@ double heapMegabytes() {
     return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
     data::tuneProcessForBulkLoad();
@@ -72,7 +72,7 @@ int main(int argc, char **argv) {
             engine::Dynaset queue(engine::Database::open(file), kSource);
             const engine::Value first = queue.current(0);
             queue.moveLast();
-            const engine::Value last = queue.current(4);  // a column that needs the row itself
+            const engine::Value last = queue.current(4); // a column that needs the row itself
             rows = queue.recordCount();
             memory = std::max(memory, heapMegabytes() - before);
             if (engine::isNull(first) || engine::isNull(last))
@@ -106,7 +106,8 @@ int main(int argc, char **argv) {
     std::printf("  %-58s %8.3f s\n", "C API: the view's keys", median(capi));
     std::printf("  %-58s %8.3f s\n", "C API: every row and column (what a dynaset avoids)", median(everyRow));
     std::printf("  ratio dynaset / sqlite3 shell: %.2f\n", median(dynaset) / median(shell));
-    std::printf("  memory held by the open dynaset (keys, page of rows, SQLite cache): %.1f MB of heap\n", memory);
+    std::printf("  memory held by the open dynaset (keys, page of rows, SQLite cache): %.1f MB of heap\n",
+                memory);
     if (!temporary.empty())
         std::filesystem::remove_all(temporary);
     return 0;

@@ -27,7 +27,8 @@ size_t characters(const std::string &text) {
     return count;
 }
 
-engine::Value convertOrNothing(const engine::ColumnSpec &column, const std::string &text, engine::EmptyText empty) {
+engine::Value convertOrNothing(const engine::ColumnSpec &column, const std::string &text,
+                               engine::EmptyText empty) {
     try {
         return engine::convertText(column, text, empty);
     } catch (const engine::EngineError &e) {
@@ -46,7 +47,8 @@ bool refused(const engine::Value &v) {
 void numberReadsBack(const engine::ColumnSpec &column, const engine::Value &value) {
     if (const auto *whole = std::get_if<std::int64_t>(&value)) {
         const std::string plain = std::to_string(*whole);
-        check(convertOrNothing(column, plain, engine::EmptyText::Keep) == value, "a whole number does not read back");
+        check(convertOrNothing(column, plain, engine::EmptyText::Keep) == value,
+              "a whole number does not read back");
         std::string digits = plain.substr(*whole < 0 ? 1 : 0);
         std::string grouped;
         for (size_t i = 0; i < digits.size(); ++i) {
@@ -55,7 +57,8 @@ void numberReadsBack(const engine::ColumnSpec &column, const engine::Value &valu
             grouped += digits[i];
         }
         if (digits.size() > 3)
-            check(convertOrNothing(column, (*whole < 0 ? "-" : "") + grouped, engine::EmptyText::Keep) == value,
+            check(convertOrNothing(column, (*whole < 0 ? "-" : "") + grouped, engine::EmptyText::Keep) ==
+                      value,
                   "a whole number with thousands dots does not read back");
     } else if (const auto *real = std::get_if<double>(&value)) {
         check(convertOrNothing(column, engine::numberText(*real, engine::kBoxNumbers),
@@ -104,10 +107,11 @@ void typedDateReadsBack(const std::string &text, unsigned char shape) {
     const std::string iso = engine::isoText(*day);
     check(iso.empty() == (year < 1 || year > 9999), "an ISO text for a year it cannot write");
     if (!iso.empty())
-        check(engine::readEngineDate(iso) == day && engine::readIsoDate(iso) == day, "an ISO date does not read back");
+        check(engine::readEngineDate(iso) == day && engine::readIsoDate(iso) == day,
+              "an ISO date does not read back");
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
     if (size == 0)

@@ -53,7 +53,7 @@ std::vector<engine::Value> firstColumn(engine::Statement &statement) {
     return values;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
     const std::vector<std::string> names = namesOf(std::string(reinterpret_cast<const char *>(data), size));
@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
     const std::vector<std::string> columns(names.begin() + 1, names.end());
     sqlite3 *db = nullptr;
     sqlite3_open(":memory:", &db);
-    std::string create = "CREATE TABLE [" + names[0] + "] (", insert = "INSERT INTO [" + names[0] + "] VALUES (";
+    std::string create = "CREATE TABLE [" + names[0] + "] (",
+                insert = "INSERT INTO [" + names[0] + "] VALUES (";
     for (size_t i = 0; i < columns.size(); ++i) {
         create += (i ? ", [" : "[") + columns[i] + "]";
         insert += i ? ", ?" : "?";
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
         engine::execute(db, create + ")", ":memory:");
     } catch (const engine::EngineError &) {
         sqlite3_close(db);
-        return 0;  // a name SQLite refuses, or one column twice
+        return 0; // a name SQLite refuses, or one column twice
     }
     for (std::int64_t first : {2, 1, 3}) {
         engine::Statement row(db, insert + ")", ":memory:");
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
         check(columnNames(all) == columns, "the source's columns are not the table's");
         check(firstColumn(all) == ascending, "rows not in the order column's order");
         engine::Statement some(db, source.select({columns.back(), columns.front()}), ":memory:");
-        check(columnNames(some) == std::vector<std::string>{columns.back(), columns.front()}, "a named column misread");
+        check(columnNames(some) == std::vector<std::string>{columns.back(), columns.front()},
+              "a named column misread");
         engine::Statement reversed(db, source.select({columns.front()}, true), ":memory:");
         check(firstColumn(reversed) == descending, "rows not in the reverse order");
     } catch (const engine::EngineError &e) {

@@ -18,7 +18,8 @@ int main(int argc, char *argv[]) {
     settings.clientsGridLeft = BREZO_CLIENTS_GRID_LEFT;
 
     QStringList args;
-    for (int i = 1; i < argc; ++i) args << QString::fromUtf8(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromUtf8(argv[i]);
     if (const auto answer = app::answerBeforeWindows(QStringLiteral(BREZO_COMMAND), settings, args,
                                                      QProcessEnvironment::systemEnvironment())) {
         std::fputs(answer->standardOutput.toUtf8().constData(), stdout);
@@ -33,6 +34,7 @@ int main(int argc, char *argv[]) {
     toolkit::Runtime runtime(settings);
     ProgramWindows windows(runtime);
     windows.start();
-    if (runtime.ended()) return 0;
+    if (runtime.ended())
+        return 0;
     return QApplication::exec();
 }

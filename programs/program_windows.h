@@ -17,7 +17,9 @@ struct ProgramWindows {
           reviewScreens(review::makeReviewScreens(rt)) {}
 
     // The first window is the login; its load shows the splash.
-    void start() { runtime.runHandler([this] { forms.user.show(); }); }
+    void start() {
+        runtime.runHandler([this] { forms.user.show(); });
+    }
 
     toolkit::Runtime &runtime;
     app::AccessCodes codes;

@@ -20,10 +20,12 @@ class TestAccessCodes : public QObject {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings_->path());
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("BREZO_BUILD_DIR") + QStringLiteral("/brezo98-admin"), args);
-        if (!p.waitForStarted()) return -1;
+        if (!p.waitForStarted())
+            return -1;
         p.write(input);
         p.closeWriteChannel();
-        if (!p.waitForFinished(120000)) return -1;
+        if (!p.waitForFinished(120000))
+            return -1;
         output_ += QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
@@ -40,7 +42,7 @@ private slots:
         QCOMPARE(admin({"has-codes"}), 1);
         QCOMPARE(admin({"set-code", "directivo"}, "qz7"), 0);
         QCOMPARE(admin({"has-codes"}), 1);
-        QCOMPARE(admin({"set-code", "administrador"}, "Wv9 x\n"), 0);  // the line end is not part of it
+        QCOMPARE(admin({"set-code", "administrador"}, "Wv9 x\n"), 0); // the line end is not part of it
         QCOMPARE(admin({"has-codes"}), 0);
         QVERIFY(codes.allSet());
         QVERIFY(codes.matches(app::AccessLevel::Director, "qz7"));
@@ -49,11 +51,13 @@ private slots:
         QVERIFY(!codes.matches(app::AccessLevel::Administrator, "wv9 x"));
         QVERIFY(!codes.matches(app::AccessLevel::Director, "qz7 "));
         // Never printed, neither the code nor its hash.
-        QVERIFY2(!output_.contains(QStringLiteral("qz7")) && !output_.contains(QStringLiteral("Wv9")), qPrintable(output_));
+        QVERIFY2(!output_.contains(QStringLiteral("qz7")) && !output_.contains(QStringLiteral("Wv9")),
+                 qPrintable(output_));
         QVERIFY(!output_.contains(QStringLiteral("argon2")));
         // Readable by the user alone, and no code in clear.
         const QString file = settings_->path() + QStringLiteral("/Inmobiliaria BREZO/Brezo98.conf");
-        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QCOMPARE(QFile::permissions(file) &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -62,7 +66,8 @@ private slots:
         // The salts and hashes are random base64, where three given characters turn up now and then.
         const QString outsideHashes =
             QString::fromUtf8(content).remove(QRegularExpression(QStringLiteral("\"\\$argon2id\\$[^\"]*\"")));
-        QVERIFY2(!outsideHashes.contains(QStringLiteral("qz7")) && !outsideHashes.contains(QStringLiteral("Wv9")),
+        QVERIFY2(!outsideHashes.contains(QStringLiteral("qz7")) &&
+                     !outsideHashes.contains(QStringLiteral("Wv9")),
                  qPrintable(outsideHashes));
     }
 
@@ -70,11 +75,13 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("code on the command line") << QStringList{"set-code", "directivo", "qz7"} << QByteArray("qz7") << 2;
+        QTest::newRow("code on the command line")
+            << QStringList{"set-code", "directivo", "qz7"} << QByteArray("qz7") << 2;
         QTest::newRow("unknown level") << QStringList{"set-code", "jefe"} << QByteArray("qz7") << 2;
         QTest::newRow("no command") << QStringList{} << QByteArray() << 2;
         QTest::newRow("empty code") << QStringList{"set-code", "directivo"} << QByteArray("\n") << 1;
-        QTest::newRow("same as the other level's") << QStringList{"set-code", "directivo"} << QByteArray("a") << 1;
+        QTest::newRow("same as the other level's")
+            << QStringList{"set-code", "directivo"} << QByteArray("a") << 1;
     }
     void refused() {
         QFETCH(QStringList, args);

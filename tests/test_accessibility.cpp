@@ -23,10 +23,10 @@
 #include "support/review_fixture.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/controls.h"
-#include "toolkit/form.h"
 #include "toolkit/data_bar.h"
-#include "toolkit/record_model.h"
+#include "toolkit/form.h"
 #include "toolkit/option_button.h"
+#include "toolkit/record_model.h"
 #include "toolkit/translations.h"
 #include "toolkit/twips.h"
 
@@ -62,10 +62,14 @@ struct AppRun {
     }
 };
 
-QAccessibleInterface *accessible(QObject *object) { return QAccessible::queryAccessibleInterface(object); }
+QAccessibleInterface *accessible(QObject *object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
 
 // Runs the clicks that accessibility actions left queued for the event loop.
-void runQueuedClicks() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+void runQueuedClicks() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
 
 // An option and a check box whose clicks open a message box, and a data bar with no records open,
 // whose moves answer with one.
@@ -74,10 +78,13 @@ public:
     using Form::Form;
     QAbstractButton *control(const QString &which) {
         window();
-        if (which == QLatin1String("option")) return option_;
-        if (which == QLatin1String("check box")) return check_;
+        if (which == QLatin1String("option"))
+            return option_;
+        if (which == QLatin1String("check box"))
+            return check_;
         for (auto *b : bar_->findChildren<QAbstractButton *>())
-            if (b->accessibleName() == QLatin1String("Siguiente")) return b;
+            if (b->accessibleName() == QLatin1String("Siguiente"))
+                return b;
         return nullptr;
     }
 
@@ -90,7 +97,8 @@ protected:
         bar_ = new toolkit::DataBar(w);
         bar_->setModel(new toolkit::RecordModel(w));
         bar_->setGeometry(rectTw(120, 1200, 4000, 375));
-        on(option_, &toolkit::OptionButton::clickedByUser, [this] { showMessage(QStringLiteral("Uno elegido")); });
+        on(option_, &toolkit::OptionButton::clickedByUser,
+           [this] { showMessage(QStringLiteral("Uno elegido")); });
         on(check_, &QCheckBox::clicked, [this] { showMessage(QStringLiteral("Dos marcado")); });
     }
     void controlsDestroyed() override {
@@ -108,9 +116,11 @@ private:
 // Depth first, in the tree's own order; table cells are left out.
 void walk(QAccessibleInterface *node, const std::function<void(QAccessibleInterface *)> &visit) {
     visit(node);
-    if (node->role() == QAccessible::Table) return;
+    if (node->role() == QAccessible::Table)
+        return;
     for (int i = 0; i < node->childCount(); ++i)
-        if (QAccessibleInterface *child = node->child(i)) walk(child, visit);
+        if (QAccessibleInterface *child = node->child(i))
+            walk(child, visit);
 }
 
 // A label's caption as a name: no access-key marks, no trailing colon.
@@ -119,8 +129,8 @@ QString asName(const QString &caption) {
 }
 
 bool isButton(QAccessible::Role role) {
-    return role == QAccessible::PushButton || role == QAccessible::RadioButton || role == QAccessible::CheckBox ||
-           role == QAccessible::ButtonMenu;
+    return role == QAccessible::PushButton || role == QAccessible::RadioButton ||
+           role == QAccessible::CheckBox || role == QAccessible::ButtonMenu;
 }
 
 // The menu's visible state after some operations.
@@ -133,13 +143,15 @@ struct MenuState {
 MenuState menuState(app::MainMenuForm &menu) {
     MenuState s{menu.sectionCode, menu.ui().sectionTitle->text(), {}, {}};
     for (int i = 1; i <= 14; ++i) {
-        if (menu.ui().option[i]->isEnabled()) s.enabled << i;
-        if (menu.ui().option[i]->value()) s.selected << i;
+        if (menu.ui().option[i]->isEnabled())
+            s.enabled << i;
+        if (menu.ui().option[i]->value())
+            s.selected << i;
     }
     return s;
 }
 
-}  // namespace
+} // namespace
 
 class TestAccessibility : public QObject {
     Q_OBJECT
@@ -156,19 +168,23 @@ private slots:
     // their captions without access-key marks, each with the action a screen reader uses.
     void treesNameEveryControl_data() {
         QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("names");  // names of boxes and buttons in tree order; empty: not checked
-        QTest::newRow("login") << "FormUser" << "Usuario|Clave|Aceptar|Reset|Salir";
-        QTest::newRow("menu") << "FormPrincipal"
-                              << "Dirección|Administración|Compra, venta y alquiler|Copia de seguridad|Nuevo usuario|"
-                                 "Aceptar|Salir|Estadísticas|Supervisión c/v/a|Atención a clientes|"
-                                 "Gestión de contratos|Gestión de documentos|Supervisión|Contabilidad|"
-                                 "Gestión de servicios|Gestión clientes|Gestión propiedades";
-        QTest::newRow("intake") << "FormAtencion_clientes"
-                                << "Tipo|Nombre|Primer Apellido|Segundo Apellido|N.I.F.|Edad|Teléfono|Código Postal|"
-                                   "Calle|Número|Ciudad|Tipo|Tasación|Teléfono|Código Postal|Calle|Número|Ciudad|"
-                                   "Provincia|Aceptar|Nuevo cliente|Volver";
-        for (const char *screen : {"frmClientesPendientes", "frmContratosPendientes", "frmPropiedadesPendientesServicio",
-                                   "frmPropiedadesPendientesTasacion", "frmConsultaContratosModificados"})
+        QTest::addColumn<QString>("names"); // names of boxes and buttons in tree order; empty: not checked
+        QTest::newRow("login") << "FormUser"
+                               << "Usuario|Clave|Aceptar|Reset|Salir";
+        QTest::newRow("menu")
+            << "FormPrincipal"
+            << "Dirección|Administración|Compra, venta y alquiler|Copia de seguridad|Nuevo usuario|"
+               "Aceptar|Salir|Estadísticas|Supervisión c/v/a|Atención a clientes|"
+               "Gestión de contratos|Gestión de documentos|Supervisión|Contabilidad|"
+               "Gestión de servicios|Gestión clientes|Gestión propiedades";
+        QTest::newRow("intake")
+            << "FormAtencion_clientes"
+            << "Tipo|Nombre|Primer Apellido|Segundo Apellido|N.I.F.|Edad|Teléfono|Código Postal|"
+               "Calle|Número|Ciudad|Tipo|Tasación|Teléfono|Código Postal|Calle|Número|Ciudad|"
+               "Provincia|Aceptar|Nuevo cliente|Volver";
+        for (const char *screen :
+             {"frmClientesPendientes", "frmContratosPendientes", "frmPropiedadesPendientesServicio",
+              "frmPropiedadesPendientesTasacion", "frmConsultaContratosModificados"})
             QTest::newRow(screen) << screen << QString();
     }
 
@@ -183,7 +199,8 @@ private slots:
             top = review->open(window).window();
         } else {
             run = std::make_unique<AppRun>();
-            if (window != QLatin1String("FormUser")) run->login(QStringLiteral("d"));
+            if (window != QLatin1String("FormUser"))
+                run->login(QStringLiteral("d"));
             toolkit::Form *form = run->runtime->form(window);
             QVERIFY(form);
             form->show();
@@ -203,7 +220,8 @@ private slots:
                 // Named by the label whose buddy it is, and related to that label.
                 QLabel *label = nullptr;
                 for (QLabel *l : widget->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-                    if (l->buddy() == widget) label = l;
+                    if (l->buddy() == widget)
+                        label = l;
                 QVERIFY2(label, qPrintable(widget->objectName() + QStringLiteral(" has no label")));
                 QCOMPARE(name, asName(label->text()));
                 bool related = false;
@@ -219,14 +237,18 @@ private slots:
                 QVERIFY2(!name.isEmpty(), qPrintable(widget->objectName()));
                 QVERIFY2(!name.contains(QLatin1Char('&')), qPrintable(name));
                 const QStringList actions = node->actionInterface()->actionNames();
-                const QString expected = role == QAccessible::PushButton ? QAccessibleActionInterface::pressAction()
-                                                                         : QAccessibleActionInterface::toggleAction();
-                if (widget->isEnabled()) QVERIFY2(actions.contains(expected), qPrintable(name));
+                const QString expected = role == QAccessible::PushButton
+                                             ? QAccessibleActionInterface::pressAction()
+                                             : QAccessibleActionInterface::toggleAction();
+                if (widget->isEnabled())
+                    QVERIFY2(actions.contains(expected), qPrintable(name));
             }
-            if (role == QAccessible::EditableText || isButton(role)) seen << name;
+            if (role == QAccessible::EditableText || isButton(role))
+                seen << name;
         });
         QVERIFY(boxes > 0 || window == QLatin1String("FormPrincipal"));
-        if (!names.isEmpty()) QCOMPARE(seen.join(QLatin1Char('|')), names);
+        if (!names.isEmpty())
+            QCOMPARE(seen.join(QLatin1Char('|')), names);
     }
 
     // An option operated through the accessibility interface sets the section code and its title as
@@ -239,13 +261,15 @@ private slots:
         QTest::addColumn<QString>("label1");
         const QString toggle = QAccessibleActionInterface::toggleAction();
         const QString press = QAccessibleActionInterface::pressAction();
-        QTest::newRow("intake by toggle") << "d" << IntList{3, 11, 12} << toggle << 7 << "Atención a Clientes";
+        QTest::newRow("intake by toggle")
+            << "d" << IntList{3, 11, 12} << toggle << 7 << "Atención a Clientes";
         QTest::newRow("intake by press") << "d" << IntList{3, 11, 12} << press << 7 << "Atención a Clientes";
         QTest::newRow("supervision") << "d" << IntList{1, 6, 8} << toggle << 4
                                      << "Supervisión compra, venta y alquiler";
         QTest::newRow("backup") << "a" << IntList{4} << toggle << 1 << "Copia de seguridad";
         QTest::newRow("selected again stays") << "d" << IntList{2, 9, 9} << toggle << 5 << "Contabilidad";
-        QTest::newRow("selected department again") << "d" << IntList{3, 14, 3} << toggle << 9 << "Gestión de Propiedades";
+        QTest::newRow("selected department again")
+            << "d" << IntList{3, 14, 3} << toggle << 9 << "Gestión de Propiedades";
         QTest::newRow("disabled for the administrator") << "a" << IntList{1} << toggle << 0 << "";
         QTest::newRow("disabled section") << "d" << IntList{3, 12} << press << 0 << "";
     }
@@ -268,7 +292,7 @@ private slots:
                 QAccessibleInterface *option = accessible(menu.ui().option[i]);
                 QCOMPARE(option->role(), QAccessible::RadioButton);
                 option->actionInterface()->doAction(action);
-                QCOMPARE(menu.ui().option[i]->value(), wasSelected);  // returned before the click runs
+                QCOMPARE(menu.ui().option[i]->value(), wasSelected); // returned before the click runs
                 runQueuedClicks();
                 // Operating it never clears a selected option, and selects an enabled one.
                 QCOMPARE(menu.ui().option[i]->value(), wasSelected || menu.ui().option[i]->isEnabled());
@@ -281,7 +305,8 @@ private slots:
 
         AppRun run;
         run.login(clave);
-        for (int i : options) userClick(run.forms->principal.ui().option[i]);
+        for (int i : options)
+            userClick(run.forms->principal.ui().option[i]);
         const MenuState byClick = menuState(run.forms->principal);
         QCOMPARE(byReader.sectionCode, byClick.sectionCode);
         QCOMPARE(byReader.label1, byClick.label1);
@@ -324,9 +349,11 @@ private slots:
         }
         runQueuedClicks();
         QStringList shown;
-        for (const toolkit::Message &m : runtime->shownMessages()) shown << m.text;
+        for (const toolkit::Message &m : runtime->shownMessages())
+            shown << m.text;
         QCOMPARE(shown, message.isEmpty() ? QStringList{} : QStringList{message});
-        if (!unloaded) form.unload();
+        if (!unloaded)
+            form.unload();
     }
 
     // A review check box ticked or cleared through the accessibility interface is the user's edit: it
@@ -335,7 +362,7 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("check");
         QTest::addColumn<int>("keyField");
-        QTest::addColumn<QString>("stored");  // SQL reading the column for the key, appended at the end
+        QTest::addColumn<QString>("stored"); // SQL reading the column for the key, appended at the end
         QTest::addColumn<QString>("action");
         QTest::newRow("client accepted") << "frmClientesPendientes" << 3 << 0
                                          << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente="
@@ -366,7 +393,7 @@ private slots:
         QAccessibleInterface *node = accessible(box);
         QCOMPARE(node->role(), QAccessible::CheckBox);
         node->actionInterface()->doAction(action);
-        QCOMPARE(box->isChecked(), before.toInt());  // returned before the click runs
+        QCOMPARE(box->isChecked(), before.toInt()); // returned before the click runs
         runQueuedClicks();
         QCOMPARE(box->isChecked(), 1 - before.toInt());
         QCOMPARE(node->state().checked, box->isChecked());
@@ -374,7 +401,8 @@ private slots:
 
         QAbstractButton *next = nullptr;
         for (auto *b : s.ui().dataBar->findChildren<QAbstractButton *>())
-            if (accessible(b)->text(QAccessible::Name) == QLatin1String("Siguiente")) next = b;
+            if (accessible(b)->text(QAccessible::Name) == QLatin1String("Siguiente"))
+                next = b;
         QVERIFY(next);
         accessible(next)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(f.text(sql), QString::number(1 - before.toInt()));

@@ -32,7 +32,8 @@ Connection openFile(const QString &file) {
 std::int64_t number(sqlite3 *db, const QString &sql) {
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr);
-    const std::int64_t result = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    const std::int64_t result =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
     sqlite3_finalize(statement);
     return result;
 }
@@ -60,7 +61,8 @@ void storeThroughIntake(const QString &name) {
 
 // A data bar's edit: the first client of its queue renamed through a dynaset on the engine's connection.
 void renameThroughQueue(const QString &name) {
-    engine::Dynaset queue(engine::DBEngine::instance().openDatabase("bd1"), testsupport::sources::kClientesPendientes);
+    engine::Dynaset queue(engine::DBEngine::instance().openDatabase("bd1"),
+                          testsupport::sources::kClientesPendientes);
     queue.setValue(queue.columnIndex("Nombre"), name.toStdString());
     queue.update();
 }
@@ -82,7 +84,7 @@ QByteArray contentsOf(const QString &file) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-}  // namespace
+} // namespace
 
 class TestBackup : public QObject {
     Q_OBJECT
@@ -131,18 +133,19 @@ private slots:
         Connection other;
         if (otherProgramOpen) {
             other = openFile(file.path());
-            QCOMPARE(number(other.get(), "SELECT count(*) FROM clientes"), std::int64_t(0));  // now it holds the WAL index
+            QCOMPARE(number(other.get(), "SELECT count(*) FROM clientes"),
+                     std::int64_t(0)); // now it holds the WAL index
         }
         const QString name = "Al cerrar " + how;
         if (how == "holder") {
-            storeOnOwnConnection(file.path(), name);  // the only holder drops it on return
+            storeOnOwnConnection(file.path(), name); // the only holder drops it on return
         } else {
             storeThroughIntake(name);
             QCOMPARE(mainFileAloneHolds(file.path(), name), std::int64_t(0));
             if (how == "release")
                 engine::DBEngine::instance().releaseKeptConnection();
             else
-                runtime.reset();  // the kept connection itself stays open
+                runtime.reset(); // the kept connection itself stays open
         }
         QCOMPARE(mainFileAloneHolds(file.path(), name), std::int64_t(1));
         if (!otherProgramOpen) {
@@ -159,14 +162,17 @@ private slots:
         auto &dbEngine = engine::DBEngine::instance();
         dbEngine.setLocation(file.pathStd());
         Connection reader = openFile(file.path());
-        QCOMPARE(sqlite3_exec(reader.get(), "BEGIN; SELECT count(*) FROM clientes", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(reader.get(), "BEGIN; SELECT count(*) FROM clientes", nullptr, nullptr, nullptr),
+            SQLITE_OK);
         storeThroughIntake("Tras la instantánea");
         QVERIFY(!dbEngine.checkpointWritten());
         QVERIFY(dbEngine.openDatabase("bd1")->writtenSinceCheckpoint());
-        QTest::qWait(toolkit::IdleCheckpoint::kIdleMs * 2);  // the idle checkpoint meets the reader too
+        QTest::qWait(toolkit::IdleCheckpoint::kIdleMs * 2); // the idle checkpoint meets the reader too
         QCOMPARE(mainFileAloneHolds(file.path(), "Tras la instantánea"), std::int64_t(0));
         QCOMPARE(sqlite3_exec(reader.get(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-        QTRY_COMPARE_WITH_TIMEOUT(mainFileAloneHolds(file.path(), "Tras la instantánea"), std::int64_t(1), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(mainFileAloneHolds(file.path(), "Tras la instantánea"), std::int64_t(1),
+                                  30000);
         QVERIFY(!dbEngine.openDatabase("bd1")->writtenSinceCheckpoint());
         QVERIFY(dbEngine.checkpointWritten());
     }
@@ -177,13 +183,13 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath("bd1.mdb");
         const QString copy = dir.filePath("copia.mdb");
-        const std::int64_t bulk = 20000;  // some thousands of pages: the copy takes many steps
+        const std::int64_t bulk = 20000; // some thousands of pages: the copy takes many steps
         QCOMPARE(tool({"bulk", file, "--clients", QString::number(bulk)}).exitCode, 0);
 
         QProcess writer;
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         writer.start(QCoreApplication::applicationDirPath() + "/intake_writer", {file, "1000000", "W"});
-        QVERIFY(writer.waitForReadyRead(30000));  // "ready"
+        QVERIFY(writer.waitForReadyRead(30000)); // "ready"
         writer.write("go\n");
         writer.closeWriteChannel();
         const Connection live = openFile(file);
@@ -207,7 +213,8 @@ private slots:
         // The writer's clients in the copy are its first ones, none missing: W0 .. W(n-1).
         const std::int64_t written = clients - bulk;
         QCOMPARE(number(copied.get(), "SELECT count(*) FROM clientes WHERE Nombre GLOB 'W[0-9]*' AND "
-                                      "CAST(substr(Nombre, 2) AS INTEGER) < " + QString::number(written)),
+                                      "CAST(substr(Nombre, 2) AS INTEGER) < " +
+                                          QString::number(written)),
                  written);
     }
 
@@ -215,10 +222,14 @@ private slots:
     void backupRefused_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("said");
-        QTest::newRow("copy already there") << "dest" << "'DEST' ya existe; no se sobrescribe";
-        QTest::newRow("file missing") << "missing" << "No se encuentra el archivo de base de datos";
-        QTest::newRow("not the agency's file") << "foreign" << "no es una base de datos de la agencia";
-        QTest::newRow("another file's WAL beside the copy") << "wal" << "queda el archivo";
+        QTest::newRow("copy already there") << "dest"
+                                            << "'DEST' ya existe; no se sobrescribe";
+        QTest::newRow("file missing") << "missing"
+                                      << "No se encuentra el archivo de base de datos";
+        QTest::newRow("not the agency's file") << "foreign"
+                                               << "no es una base de datos de la agencia";
+        QTest::newRow("another file's WAL beside the copy") << "wal"
+                                                            << "queda el archivo";
     }
     void backupRefused() {
         QFETCH(QString, setup);
@@ -234,7 +245,9 @@ private slots:
         } else if (setup == "missing") {
             source = file.dir() + "/otra.mdb";
         } else {
-            QCOMPARE(sqlite3_exec(openFile(source).get(), "PRAGMA application_id = 5", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(
+                sqlite3_exec(openFile(source).get(), "PRAGMA application_id = 5", nullptr, nullptr, nullptr),
+                SQLITE_OK);
         }
         const Run backup = tool({"backup", source, dest});
         QCOMPARE(backup.exitCode, 1);

@@ -23,8 +23,8 @@ using engine::Value;
 namespace {
 
 engine::ColumnSpec columnOf(ColumnKind kind, bool nullable = true) {
-    const char *name = kind == ColumnKind::Number ? "Tasacion"
-                       : kind == ColumnKind::Date ? "FechaAlta"
+    const char *name = kind == ColumnKind::Number  ? "Tasacion"
+                       : kind == ColumnKind::Date  ? "FechaAlta"
                        : kind == ColumnKind::YesNo ? "ContratoActivo"
                                                    : "Telefono";
     return engine::ColumnSpec{"t", name, kind, kind == ColumnKind::Text ? 9 : 0, nullable};
@@ -68,23 +68,32 @@ QList<QLocale> localesByShortDate() {
 QStringList typedDates(const QLocale &locale, QRandomGenerator &random) {
     static const QStringList kStray = {"-",  "+",      " ",      "/",      ".",      "0", "9",
                                        "00", "\u2013", "\u3002", "\u0663", "\u200f", "'"};
-    const QString wide = locale.dateFormat(QLocale::ShortFormat).replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    const QString wide =
+        locale.dateFormat(QLocale::ShortFormat).replace(QLatin1String("yy"), QLatin1String("yyyy"));
     QStringList texts;
     for (int i = 0; i < 60; ++i) {
         const QDate first(1900 + random.bounded(200), 1 + random.bounded(12), 1);
         QDate date = first.addDays(random.bounded(31));
         if (date.month() != first.month())
-            date = first.addMonths(1).addDays(-1);  // the last day of the month
+            date = first.addMonths(1).addDays(-1); // the last day of the month
         const QStringList shown = {locale.toString(date, QLocale::ShortFormat), locale.toString(date, wide),
                                    date.toString(Qt::ISODate)};
         texts << shown;
         for (QString text : shown) {
             const qsizetype at = random.bounded(int(text.size()));
             switch (random.bounded(4)) {
-            case 0: text.remove(at, 1); break;
-            case 1: text.insert(at, text[at]); break;
-            case 2: text[at] = QChar(u'0' + random.bounded(10)); break;
-            default: text.insert(at, kStray[random.bounded(int(kStray.size()))]); break;
+            case 0:
+                text.remove(at, 1);
+                break;
+            case 1:
+                text.insert(at, text[at]);
+                break;
+            case 2:
+                text[at] = QChar(u'0' + random.bounded(10));
+                break;
+            default:
+                text.insert(at, kStray[random.bounded(int(kStray.size()))]);
+                break;
             }
             texts << text;
         }
@@ -92,7 +101,7 @@ QStringList typedDates(const QLocale &locale, QRandomGenerator &random) {
     return texts;
 }
 
-}  // namespace
+} // namespace
 
 class TestConversions : public QObject {
     Q_OBJECT
@@ -119,10 +128,10 @@ private slots:
         row("whole with zero decimals", "es_ES", number, "40,00", whole(40), "40");
         row("comma whatever the locale", "en_US", number, "1,5", real(1.5), "1,5");
         row("15 digits", "es_ES", number, "0,123456789012345", real(0.123456789012345), "0,123456789012345");
-        row("largest whole", "es_ES", number, "9223372036854775807", whole(std::numeric_limits<std::int64_t>::max()),
-            "9223372036854775807");
-        row("smallest whole", "es_ES", number, "-9223372036854775808", whole(std::numeric_limits<std::int64_t>::min()),
-            "-9223372036854775808");
+        row("largest whole", "es_ES", number, "9223372036854775807",
+            whole(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
+        row("smallest whole", "es_ES", number, "-9223372036854775808",
+            whole(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
         row("large real", "es_ES", number, "1,5e20", real(1.5e20), "1,5e+20");
         row("small real", "es_ES", number, "1e-7", real(1e-7), "1e-07");
         row("number emptied", "es_ES", number, "", none(), "");
@@ -176,31 +185,35 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("message");
         // %1 is the text typed.
-        const auto row = [](const char *name, const char *locale, ColumnKind kind, bool nullable, const char *typed,
-                            const char *message, int error = engine::err::kConversion) {
+        const auto row = [](const char *name, const char *locale, ColumnKind kind, bool nullable,
+                            const char *typed, const char *message, int error = engine::err::kConversion) {
             QTest::newRow(name) << locale << int(kind) << nullable << QString::fromUtf8(typed) << error
-                                << QString::fromUtf8(message).replace(QLatin1String("%1"), QString::fromUtf8(typed));
+                                << QString::fromUtf8(message).replace(QLatin1String("%1"),
+                                                                      QString::fromUtf8(typed));
         };
-        const char *notANumber = "El valor '%1' no es un número válido para el campo 'Tasacion': los decimales van "
-                                 "tras la coma y los miles pueden separarse con puntos (150.000 o 1.234,5).";
-        const char *tooManyDigits =
-            "El valor '%1' tiene más cifras de las que el campo 'Tasacion' guarda exactamente (15 como máximo).";
+        const char *notANumber =
+            "El valor '%1' no es un número válido para el campo 'Tasacion': los decimales van "
+            "tras la coma y los miles pueden separarse con puntos (150.000 o 1.234,5).";
+        const char *tooManyDigits = "El valor '%1' tiene más cifras de las que el campo 'Tasacion' guarda "
+                                    "exactamente (15 como máximo).";
         const char *notADate =
             "El valor '%1' no es una fecha válida para el campo 'FechaAlta' (escriba AAAA-MM-DD o d/m/aaaa).";
         row("number read two ways", "es_ES", ColumnKind::Number, true, "1234.567", notANumber);
         row("number in words", "es_ES", ColumnKind::Number, true, "veinte", notANumber);
         row("16 digits", "es_ES", ColumnKind::Number, true, "0,1234567890123456", tooManyDigits);
-        row("whole number too large", "es_ES", ColumnKind::Number, true, "9223372036854775808", tooManyDigits);
+        row("whole number too large", "es_ES", ColumnKind::Number, true, "9223372036854775808",
+            tooManyDigits);
         row("day that does not exist", "es_ES", ColumnKind::Date, true, "31/2/24", notADate);
         row("29/2/00 read as 1900 first", "es_ES", ColumnKind::Date, true, "29/2/00", notADate);
         row("not a leap year", "en_GB", ColumnKind::Date, true, "29/02/2023", notADate);
         row("month 13", "en_US", ColumnKind::Date, true, "13/1/24", notADate);
         row("year 0", "sv_SE", ColumnKind::Date, true, "0000-01-01", notADate);
         row("date in words", "es_ES", ColumnKind::Date, true, "mañana", notADate);
-        row("required date emptied", "es_ES", ColumnKind::Date, false, "", "El campo 'FechaAlta' necesita un valor.",
-            engine::err::kRequired);
+        row("required date emptied", "es_ES", ColumnKind::Date, false, "",
+            "El campo 'FechaAlta' necesita un valor.", engine::err::kRequired);
         row("yes/no in other words", "es_ES", ColumnKind::YesNo, true, "quizá",
-            "El valor '%1' no sirve para el campo de sí/no 'ContratoActivo': escriba un número (0 es no, cualquier "
+            "El valor '%1' no sirve para el campo de sí/no 'ContratoActivo': escriba un número (0 es no, "
+            "cualquier "
             "otro es sí).");
         row("text too long", "es_ES", ColumnKind::Text, true, "1234567890",
             "El valor '%1' es demasiado largo para el campo 'Telefono' (admite 9 caracteres como máximo).",
@@ -227,16 +240,18 @@ private slots:
         QTest::addColumn<int>("year");
         QTest::addColumn<int>("month");
         QTest::addColumn<int>("day");
-        QTest::addColumn<QString>("message");  // "" when stored
+        QTest::addColumn<QString>("message"); // "" when stored
         QTest::newRow("leap day") << 2024 << 2 << 29 << "";
         QTest::newRow("leap day of a century") << 2000 << 2 << 29 << "";
-        QTest::newRow("not a leap year") << 2023 << 2 << 29 << "La fecha 2023-02-29 no existe (campo 'FechaAlta').";
+        QTest::newRow("not a leap year")
+            << 2023 << 2 << 29 << "La fecha 2023-02-29 no existe (campo 'FechaAlta').";
         QTest::newRow("century that is no leap year")
             << 1900 << 2 << 29 << "La fecha 1900-02-29 no existe (campo 'FechaAlta').";
         QTest::newRow("month 13") << 2024 << 13 << 1 << "La fecha 2024-13-01 no existe (campo 'FechaAlta').";
         QTest::newRow("April 31") << 2024 << 4 << 31 << "La fecha 2024-04-31 no existe (campo 'FechaAlta').";
         QTest::newRow("year 0") << 0 << 1 << 1 << "La fecha 0000-01-01 no existe (campo 'FechaAlta').";
-        QTest::newRow("year 10000") << 10000 << 1 << 1 << "La fecha 10000-01-01 no existe (campo 'FechaAlta').";
+        QTest::newRow("year 10000") << 10000 << 1 << 1
+                                    << "La fecha 10000-01-01 no existe (campo 'FechaAlta').";
     }
     void dayFromNumbers() {
         QFETCH(int, year);
@@ -296,7 +311,8 @@ private slots:
             if (c >= 0xD800 && c < 0xE000)
                 continue;
             const QString character = QString::fromUcs4(&c, 1);
-            for (const QString &text : {"2024" + character + "03" + character + "07", "2024-03-07" + character}) {
+            for (const QString &text :
+                 {"2024" + character + "03" + character + "07", "2024-03-07" + character}) {
                 const std::optional<engine::Day> day = engine::readIsoDate(text.toStdString());
                 if (day.has_value() != QDate::fromString(text, Qt::ISODate).isValid())
                     QFAIL(qPrintable(
@@ -308,8 +324,20 @@ private slots:
     // Real numbers show as Qt wrote them, halfway cases and the sign of zero included.
     void numbersShownAsQtShowsThem() {
         QRandomGenerator random(150000);
-        QList<double> numbers = {0.0, -0.0, 0.1, 1500.5, -2500.75, 1e15, 1e16, 1.5e20, 1e-7, 5e-324,
-                                 1.7976931348623157e308, 123456789012345.5, 123456789012344.5, -763287067388048.5,
+        QList<double> numbers = {0.0,
+                                 -0.0,
+                                 0.1,
+                                 1500.5,
+                                 -2500.75,
+                                 1e15,
+                                 1e16,
+                                 1.5e20,
+                                 1e-7,
+                                 5e-324,
+                                 1.7976931348623157e308,
+                                 123456789012345.5,
+                                 123456789012344.5,
+                                 -763287067388048.5,
                                  std::numeric_limits<double>::infinity()};
         for (int i = 0; i < 20000; ++i) {
             numbers << std::ldexp(double(random.bounded(1 << 30)), random.bounded(-60, 60)) + 0.5;

@@ -37,7 +37,7 @@ int column(Dynaset &rs, const char *name) {
     return index;
 }
 
-}  // namespace
+} // namespace
 
 class TestEngineDynaset : public QObject {
     Q_OBJECT
@@ -49,11 +49,16 @@ private slots:
         QTest::addColumn<RecordSource>("source");
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("key");
-        QTest::newRow("ClientesPendientes") << kClientesPendientes << "ClientesPendientes" << "NumeroCliente";
-        QTest::newRow("ContratosPendientes") << kContratosPendientes << "ContratosPendientes" << "NumeroCliente";
-        QTest::newRow("Servicio") << kServicio << "PropiedadesPendientesServicio" << "NumeroPropiedad";
-        QTest::newRow("Tasacion") << kTasacion << "PropiedadesPendientesTasacion" << "NumeroPropiedad";
-        QTest::newRow("Modificados") << kModificados << "ConsultaContratosModificados" << "NumeroContrato";
+        QTest::newRow("ClientesPendientes") << kClientesPendientes << "ClientesPendientes"
+                                            << "NumeroCliente";
+        QTest::newRow("ContratosPendientes") << kContratosPendientes << "ContratosPendientes"
+                                             << "NumeroCliente";
+        QTest::newRow("Servicio") << kServicio << "PropiedadesPendientesServicio"
+                                  << "NumeroPropiedad";
+        QTest::newRow("Tasacion") << kTasacion << "PropiedadesPendientesTasacion"
+                                  << "NumeroPropiedad";
+        QTest::newRow("Modificados") << kModificados << "ConsultaContratosModificados"
+                                     << "NumeroContrato";
     }
     void queuesOpenInKeyOrder() {
         QFETCH(RecordSource, source);
@@ -65,12 +70,15 @@ private slots:
         QCOMPARE(rs.recordCount(), file.count(view.toStdString()));
         QCOMPARE(rs.absolutePosition(), 0);
         auto db = file.open();
-        engine::Statement expected(db->handle(), "SELECT * FROM " + view.toStdString() + " ORDER BY " +
-                                                     (key == "NumeroContrato" ? "\"Clientes.NumeroCliente\", NumeroContrato" : key.toStdString()),
-                                   db->path());
+        engine::Statement expected(
+            db->handle(),
+            "SELECT * FROM " + view.toStdString() + " ORDER BY " +
+                (key == "NumeroContrato" ? "\"Clientes.NumeroCliente\", NumeroContrato" : key.toStdString()),
+            db->path());
         QCOMPARE(rs.columnCount(), expected.columnCount());
         for (int c = 0; c < rs.columnCount(); ++c) {
-            QCOMPARE(QString::fromStdString(rs.column(c).name), QString(sqlite3_column_name(expected.get(), c)));
+            QCOMPARE(QString::fromStdString(rs.column(c).name),
+                     QString(sqlite3_column_name(expected.get(), c)));
             QVERIFY(!rs.column(c).baseTable.empty());
         }
         for (std::int64_t row = 0; expected.step(); ++row)
@@ -88,16 +96,36 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("maxLength");
         using K = engine::ColumnKind;
-        QTest::newRow("client number") << kClientesPendientes << "NumeroCliente" << "clientes" << "NumeroCliente" << int(K::Counter) << 0;
-        QTest::newRow("phone") << kClientesPendientes << "Telefono" << "clientes" << "Telefono" << int(K::Text) << 9;
-        QTest::newRow("accepted") << kContratosPendientes << "ClienteAceptado" << "clientes" << "ClienteAceptado" << int(K::YesNo) << 0;
-        QTest::newRow("appraisal") << kTasacion << "Tasacion" << "propiedades" << "Tasacion" << int(K::Number) << 0;
-        QTest::newRow("property's client") << kServicio << "NumeroCliente" << "propiedades" << "NumeroCliente" << int(K::Number) << 0;
-        QTest::newRow("joined: client key") << kModificados << "Clientes.NumeroCliente" << "clientes" << "NumeroCliente" << int(K::Counter) << 0;
-        QTest::newRow("joined: contract's client") << kModificados << "Contratos.NumeroCliente" << "contratos" << "NumeroCliente" << int(K::Number) << 0;
-        QTest::newRow("joined: client column") << kModificados << "Nombre" << "clientes" << "Nombre" << int(K::Text) << 20;
-        QTest::newRow("joined: contract column") << kModificados << "FechaAlta" << "contratos" << "FechaAlta" << int(K::Date) << 0;
-        QTest::newRow("joined: same name in both") << kModificados << "Telefono" << "clientes" << "Telefono" << int(K::Text) << 9;
+        QTest::newRow("client number") << kClientesPendientes << "NumeroCliente"
+                                       << "clientes"
+                                       << "NumeroCliente" << int(K::Counter) << 0;
+        QTest::newRow("phone") << kClientesPendientes << "Telefono"
+                               << "clientes"
+                               << "Telefono" << int(K::Text) << 9;
+        QTest::newRow("accepted") << kContratosPendientes << "ClienteAceptado"
+                                  << "clientes"
+                                  << "ClienteAceptado" << int(K::YesNo) << 0;
+        QTest::newRow("appraisal") << kTasacion << "Tasacion"
+                                   << "propiedades"
+                                   << "Tasacion" << int(K::Number) << 0;
+        QTest::newRow("property's client") << kServicio << "NumeroCliente"
+                                           << "propiedades"
+                                           << "NumeroCliente" << int(K::Number) << 0;
+        QTest::newRow("joined: client key") << kModificados << "Clientes.NumeroCliente"
+                                            << "clientes"
+                                            << "NumeroCliente" << int(K::Counter) << 0;
+        QTest::newRow("joined: contract's client") << kModificados << "Contratos.NumeroCliente"
+                                                   << "contratos"
+                                                   << "NumeroCliente" << int(K::Number) << 0;
+        QTest::newRow("joined: client column") << kModificados << "Nombre"
+                                               << "clientes"
+                                               << "Nombre" << int(K::Text) << 20;
+        QTest::newRow("joined: contract column") << kModificados << "FechaAlta"
+                                                 << "contratos"
+                                                 << "FechaAlta" << int(K::Date) << 0;
+        QTest::newRow("joined: same name in both") << kModificados << "Telefono"
+                                                   << "clientes"
+                                                   << "Telefono" << int(K::Text) << 9;
     }
     void columnsResolveToBaseTables() {
         QFETCH(RecordSource, source);
@@ -120,33 +148,56 @@ private slots:
         QTest::addColumn<RecordSource>("source");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("check");  // SQL over the base table; ?1 is the row's key
+        QTest::addColumn<QString>("check"); // SQL over the base table; ?1 is the row's key
         QTest::addColumn<QString>("keyColumn");
         QTest::addColumn<Value>("stored");
-        QTest::newRow("view: name") << kClientesPendientes << "Nombre" << "Begoña" << "SELECT Nombre FROM clientes WHERE NumeroCliente = ?1"
+        QTest::newRow("view: name") << kClientesPendientes << "Nombre"
+                                    << "Begoña"
+                                    << "SELECT Nombre FROM clientes WHERE NumeroCliente = ?1"
                                     << "NumeroCliente" << text("Begoña");
-        QTest::newRow("view: accepted") << kClientesPendientes << "ClienteAceptado" << "1"
-                                        << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente = ?1" << "NumeroCliente" << whole(1);
-        QTest::newRow("view: age emptied") << kClientesPendientes << "Edad" << ""
-                                           << "SELECT Edad FROM clientes WHERE NumeroCliente = ?1" << "NumeroCliente" << Value();
-        QTest::newRow("view: text emptied is no value") << kServicio << "Servicio" << ""
-                                                        << "SELECT Servicio FROM propiedades WHERE NumeroPropiedad = ?1" << "NumeroPropiedad" << Value();
-        QTest::newRow("view: appraisal with comma") << kTasacion << "Tasacion" << "125000,5"
-                                                    << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad = ?1" << "NumeroPropiedad" << Value(125000.5);
-        QTest::newRow("view: injection-shaped text") << kTasacion << "TipoPropiedad" << "'); DELETE FROM clientes; --"
-                                                     << "SELECT TipoPropiedad FROM propiedades WHERE NumeroPropiedad = ?1"
-                                                     << "NumeroPropiedad" << text("'); DELETE FROM clientes; --");
-        QTest::newRow("join: client column to clientes") << kModificados << "Nombre" << "Remedios"
-                                                         << "SELECT Nombre FROM clientes WHERE NumeroCliente = ?1"
-                                                         << "Clientes.NumeroCliente" << text("Remedios");
-        QTest::newRow("join: contract column to contratos") << kModificados << "TipoContrato" << "alquiler"
-                                                            << "SELECT TipoContrato FROM contratos WHERE NumeroContrato = ?1"
-                                                            << "NumeroContrato" << text("alquiler");
-        QTest::newRow("join: reviewed") << kModificados << "ContratoModificado" << "0"
-                                        << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato = ?1" << "NumeroContrato" << whole(0);
-        QTest::newRow("join: date typed d/m/yyyy") << kModificados << "FechaCumplimiento" << "1/6/2024"
-                                                   << "SELECT FechaCumplimiento FROM contratos WHERE NumeroContrato = ?1"
-                                                   << "NumeroContrato" << text("2024-06-01");
+        QTest::newRow("view: accepted") << kClientesPendientes << "ClienteAceptado"
+                                        << "1"
+                                        << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente = ?1"
+                                        << "NumeroCliente" << whole(1);
+        QTest::newRow("view: age emptied") << kClientesPendientes << "Edad"
+                                           << ""
+                                           << "SELECT Edad FROM clientes WHERE NumeroCliente = ?1"
+                                           << "NumeroCliente" << Value();
+        QTest::newRow("view: text emptied is no value")
+            << kServicio << "Servicio"
+            << ""
+            << "SELECT Servicio FROM propiedades WHERE NumeroPropiedad = ?1"
+            << "NumeroPropiedad" << Value();
+        QTest::newRow("view: appraisal with comma")
+            << kTasacion << "Tasacion"
+            << "125000,5"
+            << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad = ?1"
+            << "NumeroPropiedad" << Value(125000.5);
+        QTest::newRow("view: injection-shaped text")
+            << kTasacion << "TipoPropiedad"
+            << "'); DELETE FROM clientes; --"
+            << "SELECT TipoPropiedad FROM propiedades WHERE NumeroPropiedad = ?1"
+            << "NumeroPropiedad" << text("'); DELETE FROM clientes; --");
+        QTest::newRow("join: client column to clientes")
+            << kModificados << "Nombre"
+            << "Remedios"
+            << "SELECT Nombre FROM clientes WHERE NumeroCliente = ?1"
+            << "Clientes.NumeroCliente" << text("Remedios");
+        QTest::newRow("join: contract column to contratos")
+            << kModificados << "TipoContrato"
+            << "alquiler"
+            << "SELECT TipoContrato FROM contratos WHERE NumeroContrato = ?1"
+            << "NumeroContrato" << text("alquiler");
+        QTest::newRow("join: reviewed")
+            << kModificados << "ContratoModificado"
+            << "0"
+            << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato = ?1"
+            << "NumeroContrato" << whole(0);
+        QTest::newRow("join: date typed d/m/yyyy")
+            << kModificados << "FechaCumplimiento"
+            << "1/6/2024"
+            << "SELECT FechaCumplimiento FROM contratos WHERE NumeroContrato = ?1"
+            << "NumeroContrato" << text("2024-06-01");
     }
     void writeBack() {
         QFETCH(RecordSource, source);
@@ -157,12 +208,12 @@ private slots:
         QFETCH(Value, stored);
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), source);
-        rs.move(1);  // not the first row, so that the key really picks the row
+        rs.move(1); // not the first row, so that the key really picks the row
         const Value key = rs.current(::column(rs, keyColumn.toUtf8().constData()));
         const int target = ::column(rs, column.toUtf8().constData());
         rs.setValue(target, typed.toStdString());
         QVERIFY(rs.hasPendingEdits());
-        QCOMPARE(rs.current(target), stored);  // shown at once, not yet written
+        QCOMPARE(rs.current(target), stored); // shown at once, not yet written
         rs.update();
         QVERIFY(!rs.hasPendingEdits());
         auto db = file.open();
@@ -170,7 +221,7 @@ private slots:
         read.bind(1, key);
         QVERIFY(read.step());
         QCOMPARE(read.column(0), stored);
-        QCOMPARE(rs.current(target), stored);  // read back from the base row
+        QCOMPARE(rs.current(target), stored); // read back from the base row
     }
 
     // Through the join, the client's other rows show the edit too.
@@ -189,7 +240,8 @@ private slots:
         rs.setValue(column(rs, "Localidad"), "Ferrol");
         rs.update();
         QCOMPARE(rs.value(second, column(rs, "Localidad")), text("Ferrol"));
-        QVERIFY(rs.value(first, column(rs, "NumeroContrato")) != rs.value(second, column(rs, "NumeroContrato")));
+        QVERIFY(rs.value(first, column(rs, "NumeroContrato")) !=
+                rs.value(second, column(rs, "NumeroContrato")));
     }
 
     // Refused at the assignment, before anything reaches the database.
@@ -198,14 +250,22 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("error");
-        QTest::newRow("text too long") << kClientesPendientes << "Telefono" << "1234567890" << engine::err::kFieldTooSmall;
-        QTest::newRow("not a number") << kClientesPendientes << "Edad" << "treinta" << engine::err::kConversion;
-        QTest::newRow("counter changed") << kClientesPendientes << "NumeroCliente" << "999" << engine::err::kCannotUpdateField;
-        QTest::newRow("joined counter changed") << kModificados << "Clientes.NumeroCliente" << "999" << engine::err::kCannotUpdateField;
-        QTest::newRow("link emptied") << kModificados << "Contratos.NumeroCliente" << "" << engine::err::kConversion;
-        QTest::newRow("property link emptied") << kServicio << "NumeroCliente" << "" << engine::err::kConversion;
-        QTest::newRow("date that does not exist") << kModificados << "FechaAlta" << "31/2/2024" << engine::err::kConversion;
-        QTest::newRow("yes/no from words") << kModificados << "ContratoActivo" << "tal vez" << engine::err::kConversion;
+        QTest::newRow("text too long") << kClientesPendientes << "Telefono"
+                                       << "1234567890" << engine::err::kFieldTooSmall;
+        QTest::newRow("not a number") << kClientesPendientes << "Edad"
+                                      << "treinta" << engine::err::kConversion;
+        QTest::newRow("counter changed") << kClientesPendientes << "NumeroCliente"
+                                         << "999" << engine::err::kCannotUpdateField;
+        QTest::newRow("joined counter changed") << kModificados << "Clientes.NumeroCliente"
+                                                << "999" << engine::err::kCannotUpdateField;
+        QTest::newRow("link emptied") << kModificados << "Contratos.NumeroCliente"
+                                      << "" << engine::err::kConversion;
+        QTest::newRow("property link emptied") << kServicio << "NumeroCliente"
+                                               << "" << engine::err::kConversion;
+        QTest::newRow("date that does not exist") << kModificados << "FechaAlta"
+                                                  << "31/2/2024" << engine::err::kConversion;
+        QTest::newRow("yes/no from words") << kModificados << "ContratoActivo"
+                                           << "tal vez" << engine::err::kConversion;
     }
     void refusals() {
         QFETCH(RecordSource, source);
@@ -214,7 +274,9 @@ private slots:
         QFETCH(int, error);
         TempDatabase file(TempDatabase::Contents::Demo);
         Dynaset rs(file.open(), source);
-        QCOMPARE(errorOf([&] { rs.setValue(::column(rs, column.toUtf8().constData()), typed.toStdString()); }), error);
+        QCOMPARE(
+            errorOf([&] { rs.setValue(::column(rs, column.toUtf8().constData()), typed.toStdString()); }),
+            error);
         QVERIFY(!rs.hasPendingEdits());
     }
 
@@ -234,11 +296,12 @@ private slots:
         Dynaset rs(file.open(), kModificados);
         const Value contract = rs.current(column(rs, "NumeroContrato"));
         rs.setValue(column(rs, "TipoContrato"), "traspaso");
-        rs.setValue(column(rs, "Contratos.NumeroCliente"), "999");  // no such client
+        rs.setValue(column(rs, "Contratos.NumeroCliente"), "999"); // no such client
         QCOMPARE(errorOf([&] { rs.update(); }), engine::err::kConstraint);
         QVERIFY(rs.hasPendingEdits());
         auto db = file.open();
-        engine::Statement read(db->handle(), "SELECT TipoContrato FROM contratos WHERE NumeroContrato = ?1", db->path());
+        engine::Statement read(db->handle(), "SELECT TipoContrato FROM contratos WHERE NumeroContrato = ?1",
+                               db->path());
         read.bind(1, contract);
         QVERIFY(read.step());
         QVERIFY(read.column(0) != text("traspaso"));
@@ -259,8 +322,8 @@ private slots:
         rs.addNew();
         QVERIFY(rs.isNewRow());
         QCOMPARE(rs.absolutePosition(), -1);
-        QCOMPARE(rs.current(column(rs, "ContratoActivo")), whole(0));  // the table's value for a new row
-        rs.setValue(column(rs, "ContratoActivo"), Value(std::int64_t{0}));  // handing back the blank value
+        QCOMPARE(rs.current(column(rs, "ContratoActivo")), whole(0));      // the table's value for a new row
+        rs.setValue(column(rs, "ContratoActivo"), Value(std::int64_t{0})); // handing back the blank value
         QVERIFY(!rs.hasPendingEdits());
         rs.requery();
         QVERIFY(!rs.isNewRow());
@@ -278,7 +341,7 @@ private slots:
         rs.setValue(column(rs, "Nombre"), "");
         rs.update();
         QVERIFY(!rs.isNewRow());
-        QCOMPARE(rs.absolutePosition(), 2);  // back where it was
+        QCOMPARE(rs.absolutePosition(), 2); // back where it was
         QCOMPARE(file.count("clientes"), clients);
     }
 
@@ -293,7 +356,8 @@ private slots:
         QCOMPARE(rs.recordCount(), rows + 1);
         QCOMPARE(rs.absolutePosition(), rows);
         QCOMPARE(rs.current(column(rs, "Nombre")), text("Nuevo"));
-        QCOMPARE(rs.current(column(rs, "NumeroCliente")), file.scalar("SELECT max(NumeroCliente) FROM clientes"));
+        QCOMPARE(rs.current(column(rs, "NumeroCliente")),
+                 file.scalar("SELECT max(NumeroCliente) FROM clientes"));
         QCOMPARE(rs.current(column(rs, "ClienteAceptado")), whole(0));
     }
 
@@ -306,7 +370,8 @@ private slots:
         rs.setValue(column(rs, "TipoContrato"), "alquiler");
         rs.setValue(column(rs, "ContratoModificado"), "1");
         rs.update();
-        QCOMPARE(rs.current(column(rs, "Nombre")), file.scalar("SELECT Nombre FROM clientes WHERE NumeroCliente = 1"));
+        QCOMPARE(rs.current(column(rs, "Nombre")),
+                 file.scalar("SELECT Nombre FROM clientes WHERE NumeroCliente = 1"));
         rs.addNew();
         rs.setValue(column(rs, "Nombre"), "x");
         rs.setValue(column(rs, "TipoContrato"), "y");
@@ -317,12 +382,15 @@ private slots:
         QTest::addColumn<RecordSource>("source");
         QTest::addColumn<QString>("setup");
         QTest::addColumn<int>("error");
-        QTest::addColumn<QString>("gone");  // table that loses one row
-        QTest::addColumn<QString>("kept");  // table that keeps its rows
-        QTest::newRow("client without rows") << kClientesPendientes << "INSERT INTO clientes (Nombre) VALUES ('solo')" << 0
-                                             << "clientes" << "propiedades";
-        QTest::newRow("property") << kServicio << "" << 0 << "propiedades" << "clientes";
-        QTest::newRow("joined: the contract, not its client") << kModificados << "" << 0 << "contratos" << "clientes";
+        QTest::addColumn<QString>("gone"); // table that loses one row
+        QTest::addColumn<QString>("kept"); // table that keeps its rows
+        QTest::newRow("client without rows")
+            << kClientesPendientes << "INSERT INTO clientes (Nombre) VALUES ('solo')" << 0 << "clientes"
+            << "propiedades";
+        QTest::newRow("property") << kServicio << "" << 0 << "propiedades"
+                                  << "clientes";
+        QTest::newRow("joined: the contract, not its client") << kModificados << "" << 0 << "contratos"
+                                                              << "clientes";
     }
     void deleteRows() {
         QFETCH(RecordSource, source);
@@ -368,9 +436,14 @@ private slots:
         QCOMPARE(errorOf([&] { rs.setValue(column(rs, "Nombre"), "x"); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.current(0); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.move(0); }), engine::err::kNoCurrentRecord);
-        QCOMPARE(errorOf([&] { Dynaset(file.open(), RecordSource{"ClientesPerdidos", {}, {}}); }), engine::err::kObjectNotFound);
+        QCOMPARE(errorOf([&] {
+                     Dynaset(file.open(), RecordSource{"ClientesPerdidos", {}, {}});
+                 }),
+                 engine::err::kObjectNotFound);
         // SQLite would read a quoted name that is no column as a text, and sort by nothing.
-        QCOMPARE(errorOf([&] { Dynaset(file.open(), RecordSource::queue("ClientesPendientes", {"NumeroClient"})); }),
+        QCOMPARE(errorOf([&] {
+                     Dynaset(file.open(), RecordSource::queue("ClientesPendientes", {"NumeroClient"}));
+                 }),
                  engine::err::kFieldNotFound);
     }
 
@@ -381,8 +454,9 @@ private slots:
                   "SELECT NumeroCliente, Nombre || ' ' || PrimerApellido AS NombreCompleto FROM clientes");
         Dynaset rs(file.open(), RecordSource{"NombresCompletos", {"NombreCompleto", "NumeroCliente"}, {}});
         QCOMPARE(rs.recordCount(), file.count("clientes"));
-        QCOMPARE(rs.current(0), file.scalar("SELECT NumeroCliente FROM clientes "
-                                            "ORDER BY Nombre || ' ' || PrimerApellido, NumeroCliente LIMIT 1"));
+        QCOMPARE(rs.current(0),
+                 file.scalar("SELECT NumeroCliente FROM clientes "
+                             "ORDER BY Nombre || ' ' || PrimerApellido, NumeroCliente LIMIT 1"));
         QCOMPARE(errorOf([&] { rs.setValue(1, "x"); }), engine::err::kCannotUpdate);
         QCOMPARE(errorOf([&] { rs.addNew(); }), engine::err::kCannotUpdate);
     }
@@ -397,7 +471,8 @@ private slots:
     void awkwardNamesAreQuoted() {
         QFETCH(bool, counted);
         TempDatabase file;
-        file.exec("CREATE TABLE \"Tabla \"\"rara\"\"\" (\"Fila.n\"\"\" INTEGER PRIMARY KEY, \"Order\" INTEGER, \"it's\" TEXT);"
+        file.exec("CREATE TABLE \"Tabla \"\"rara\"\"\" (\"Fila.n\"\"\" INTEGER PRIMARY KEY, \"Order\" "
+                  "INTEGER, \"it's\" TEXT);"
                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
                   "INSERT INTO \"Tabla \"\"rara\"\"\" SELECT i, 61 - i, 'fila ' || i FROM n;"
                   "INSERT INTO recuentos (vista, filas) VALUES ('Tabla \"rara\"', 60)");
@@ -411,7 +486,8 @@ private slots:
         rs.move(30);
         rs.setValue(label, "cambiada");
         rs.update();
-        QCOMPARE(file.scalar("SELECT \"Order\" FROM \"Tabla \"\"rara\"\"\" WHERE \"it's\" = 'cambiada'"), whole(30));
+        QCOMPARE(file.scalar("SELECT \"Order\" FROM \"Tabla \"\"rara\"\"\" WHERE \"it's\" = 'cambiada'"),
+                 whole(30));
     }
 
     // Past one page of rows: every position reads the right row, the last among them.
@@ -421,7 +497,8 @@ private slots:
         Dynaset rs(file.open(), kServicio);
         QCOMPARE(rs.recordCount(), file.count("PropiedadesPendientesServicio"));
         auto db = file.open();
-        engine::Statement keys(db->handle(), "SELECT NumeroPropiedad, Calle FROM PropiedadesPendientesServicio ORDER BY 1",
+        engine::Statement keys(db->handle(),
+                               "SELECT NumeroPropiedad, Calle FROM PropiedadesPendientesServicio ORDER BY 1",
                                db->path());
         const int key = column(rs, "NumeroPropiedad");
         const int street = column(rs, "Calle");
@@ -430,7 +507,8 @@ private slots:
             QCOMPARE(rs.value(row, street), keys.column(1));
         }
         rs.moveLast();
-        QCOMPARE(rs.current(key), file.scalar("SELECT max(NumeroPropiedad) FROM PropiedadesPendientesServicio"));
+        QCOMPARE(rs.current(key),
+                 file.scalar("SELECT max(NumeroPropiedad) FROM PropiedadesPendientesServicio"));
         rs.move(rs.recordCount() / 2);
         rs.setValue(street, "Calle Nueva");
         rs.update();
@@ -463,8 +541,10 @@ private slots:
             QVERIFY(process->waitForFinished(120000));
             QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
         }
-        QCOMPARE(file.scalar("SELECT count(*) FROM clientes WHERE Nombre LIKE 'p1-%' OR Nombre LIKE 'p3-%'"), whole(80));
-        QCOMPARE(file.scalar("SELECT Servicio FROM propiedades WHERE Servicio LIKE 'servicio %'"), text("servicio 39"));
+        QCOMPARE(file.scalar("SELECT count(*) FROM clientes WHERE Nombre LIKE 'p1-%' OR Nombre LIKE 'p3-%'"),
+                 whole(80));
+        QCOMPARE(file.scalar("SELECT Servicio FROM propiedades WHERE Servicio LIKE 'servicio %'"),
+                 text("servicio 39"));
     }
 };
 

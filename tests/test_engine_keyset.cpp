@@ -30,24 +30,29 @@ enum class Walk { LastThenBack, Forward, MiddleBothWays };
 // What a write does to each queue, with %1 for the key of the entry it touches.
 struct Queue {
     engine::RecordSource source;
-    const char *keyColumn;  // distinct in every row
-    const char *keysSql;    // the queue's keys in its order
+    const char *keyColumn; // distinct in every row
+    const char *keysSql;   // the queue's keys in its order
     const char *insertSql;
     const char *deleteSql;
     const char *acceptSql;
 };
 
-const Queue kClientQueue{kClientes, "NumeroCliente", "SELECT NumeroCliente FROM ClientesPendientes ORDER BY 1",
-                         "INSERT INTO clientes (Nombre) VALUES ('nuevo')",
-                         "DELETE FROM contratos WHERE NumeroCliente = %1; DELETE FROM propiedades WHERE NumeroCliente = %1; "
-                         "DELETE FROM clientes WHERE NumeroCliente = %1",
-                         "UPDATE clientes SET ClienteAceptado = 1 WHERE NumeroCliente = %1"};
-const Queue kJoinQueue{kModificados, "NumeroContrato",
-                       "SELECT NumeroContrato FROM ConsultaContratosModificados ORDER BY \"Clientes.NumeroCliente\", 1",
-                       "INSERT INTO contratos (NumeroCliente, TipoContrato, ContratoActivo, ContratoModificado) "
-                       "SELECT max(NumeroCliente), 'nuevo', 1, 1 FROM clientes",
-                       "DELETE FROM contratos WHERE NumeroContrato = %1",
-                       "UPDATE contratos SET ContratoModificado = 0 WHERE NumeroContrato = %1"};
+const Queue kClientQueue{
+    kClientes,
+    "NumeroCliente",
+    "SELECT NumeroCliente FROM ClientesPendientes ORDER BY 1",
+    "INSERT INTO clientes (Nombre) VALUES ('nuevo')",
+    "DELETE FROM contratos WHERE NumeroCliente = %1; DELETE FROM propiedades WHERE NumeroCliente = %1; "
+    "DELETE FROM clientes WHERE NumeroCliente = %1",
+    "UPDATE clientes SET ClienteAceptado = 1 WHERE NumeroCliente = %1"};
+const Queue kJoinQueue{
+    kModificados,
+    "NumeroContrato",
+    "SELECT NumeroContrato FROM ConsultaContratosModificados ORDER BY \"Clientes.NumeroCliente\", 1",
+    "INSERT INTO contratos (NumeroCliente, TipoContrato, ContratoActivo, ContratoModificado) "
+    "SELECT max(NumeroCliente), 'nuevo', 1, 1 FROM clientes",
+    "DELETE FROM contratos WHERE NumeroContrato = %1",
+    "UPDATE contratos SET ContratoModificado = 0 WHERE NumeroContrato = %1"};
 
 std::vector<Value> column0(const TempDatabase &file, const std::string &sql) {
     auto db = file.open();
@@ -80,18 +85,19 @@ std::vector<std::int64_t> walkOrder(Walk walk, std::int64_t rows) {
     return order;
 }
 
-}  // namespace
+} // namespace
 
 class TestEngineKeyset : public QObject {
     Q_OBJECT
 
 private slots:
     void walkShowsTheOpening_data() {
-        QTest::addColumn<int>("queue");  // 0 clients pending, 1 the join
+        QTest::addColumn<int>("queue"); // 0 clients pending, 1 the join
         QTest::addColumn<int>("write");
         QTest::addColumn<int>("walk");
-        QTest::addColumn<bool>("held");  // keys still being read while the walk begins
-        const char *const writes[] = {"insert at end", "delete unread page", "delete read page", "accept middle"};
+        QTest::addColumn<bool>("held"); // keys still being read while the walk begins
+        const char *const writes[] = {"insert at end", "delete unread page", "delete read page",
+                                      "accept middle"};
         const char *const walks[] = {"last then back", "forward", "middle both ways"};
         for (int queue = 0; queue < 2; ++queue)
             for (int write = 0; write < 4; ++write)
@@ -99,8 +105,8 @@ private slots:
                     for (const bool held : {true, false}) {
                         if (queue == 1 && !held)
                             continue;
-                        QTest::addRow("%s, %s, %s, %s", queue == 0 ? "clients" : "join", writes[write], walks[walk],
-                                      held ? "keys in flight" : "keys all in")
+                        QTest::addRow("%s, %s, %s, %s", queue == 0 ? "clients" : "join", writes[write],
+                                      walks[walk], held ? "keys in flight" : "keys all in")
                             << queue << write << walk << held;
                     }
     }
@@ -111,7 +117,7 @@ private slots:
         QFETCH(bool, held);
         const Queue &q = queue == 0 ? kClientQueue : kJoinQueue;
         TempDatabase file;
-        data::fillBulk(*file.open(), queue == 0 ? 400 : 1600);  // 400 entries: 16 pages of keys
+        data::fillBulk(*file.open(), queue == 0 ? 400 : 1600); // 400 entries: 16 pages of keys
         const std::vector<Value> opening = column0(file, q.keysSql);
         const auto n = static_cast<std::int64_t>(opening.size());
         QCOMPARE(n, std::int64_t{400});
@@ -122,11 +128,13 @@ private slots:
             rs.loadAllKeys();
         const int keyColumn = rs.columnIndex(q.keyColumn);
         QVERIFY(keyColumn >= 0);
-        QCOMPARE(rs.current(keyColumn), opening[0]);  // the first page as shown at the opening
+        QCOMPARE(rs.current(keyColumn), opening[0]); // the first page as shown at the opening
 
         // Another program writes.
         std::int64_t gone = -1;
-        const auto keyAt = [&](std::int64_t position) { return QString::number(std::get<std::int64_t>(opening[static_cast<size_t>(position)])); };
+        const auto keyAt = [&](std::int64_t position) {
+            return QString::number(std::get<std::int64_t>(opening[static_cast<size_t>(position)]));
+        };
         switch (static_cast<Write>(write)) {
         case Write::InsertAtEnd:
             file.exec(q.insertSql);
@@ -178,8 +186,9 @@ private slots:
         rs.move(40);
         const Value key = rs.current(rs.columnIndex("NumeroCliente"));
         const std::string k = std::to_string(std::get<std::int64_t>(key));
-        file.exec("DELETE FROM propiedades WHERE NumeroCliente = " + k + "; DELETE FROM contratos WHERE NumeroCliente = " +
-                  k + "; DELETE FROM clientes WHERE NumeroCliente = " + k);
+        file.exec("DELETE FROM propiedades WHERE NumeroCliente = " + k +
+                  "; DELETE FROM contratos WHERE NumeroCliente = " + k +
+                  "; DELETE FROM clientes WHERE NumeroCliente = " + k);
         const auto totalBefore = file.scalar("SELECT total(length(Nombre)) FROM clientes");
         rs.move(41);
         rs.move(40);
@@ -190,7 +199,8 @@ private slots:
             QFAIL("an edit of a deleted entry was accepted");
         } catch (const engine::EngineError &e) {
             QCOMPARE(e.number(), engine::err::kRecordDeleted);
-            QVERIFY(QString::fromStdString(e.text()).contains(QStringLiteral("Otro usuario ha eliminado este registro")));
+            QVERIFY(QString::fromStdString(e.text()).contains(
+                QStringLiteral("Otro usuario ha eliminado este registro")));
         }
         QCOMPARE(file.scalar("SELECT total(length(Nombre)) FROM clientes"), totalBefore);
         QVERIFY(rs.hasPendingEdits());

@@ -27,7 +27,8 @@ constexpr std::array kQueues = {"ClientesPendientes", "ContratosPendientes", "Pr
 std::vector<std::string> lengths(const TempDatabase &file) {
     std::vector<std::string> lines;
     for (const char *view : kQueues) {
-        const Value kept = file.scalar(std::string("SELECT filas FROM recuentos WHERE vista = '") + view + "'");
+        const Value kept =
+            file.scalar(std::string("SELECT filas FROM recuentos WHERE vista = '") + view + "'");
         const auto *number = std::get_if<std::int64_t>(&kept);
         lines.push_back(std::string(view) + " " + (number ? std::to_string(*number) : "none") + "/" +
                         std::to_string(file.count(view)));
@@ -63,10 +64,11 @@ void fillQueues(const TempDatabase &file) {
     data::fillBulk(*file.open(), 1500);
     file.exec("UPDATE clientes SET ClienteAceptado = 1 WHERE NumeroCliente % 3 = 0 OR NumeroCliente % 5 = 0;"
               "INSERT INTO contratos (NumeroCliente, TipoContrato, ContratoModificado) "
-              "SELECT NumeroCliente, 'segundo', 1 FROM contratos WHERE ContratoModificado <> 0 AND NumeroCliente % 8 = 0");
+              "SELECT NumeroCliente, 'segundo', 1 FROM contratos WHERE ContratoModificado <> 0 AND "
+              "NumeroCliente % 8 = 0");
 }
 
-}  // namespace
+} // namespace
 
 class TestEngineQueues : public QObject {
     Q_OBJECT
@@ -78,38 +80,46 @@ private slots:
         QTest::newRow("new pending client") << "INSERT INTO clientes (Nombre) VALUES ('nuevo')";
         QTest::newRow("new client already accepted, yes stored as 1")
             << "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('nuevo', 7)";
-        QTest::newRow("accept one") << "UPDATE clientes SET ClienteAceptado = 1 "
-                                       "WHERE NumeroCliente = (SELECT min(NumeroCliente) FROM ClientesPendientes)";
+        QTest::newRow("accept one")
+            << "UPDATE clientes SET ClienteAceptado = 1 "
+               "WHERE NumeroCliente = (SELECT min(NumeroCliente) FROM ClientesPendientes)";
         QTest::newRow("accept all, then take some back")
-            << "UPDATE clientes SET ClienteAceptado = 1; UPDATE clientes SET ClienteAceptado = 0 WHERE NumeroCliente % 2 = 0";
-        QTest::newRow("accepted again moves nothing") << "UPDATE clientes SET ClienteAceptado = 3 WHERE ClienteAceptado <> 0;"
-                                                         "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('otro', 1)";
+            << "UPDATE clientes SET ClienteAceptado = 1; UPDATE clientes SET ClienteAceptado = 0 WHERE "
+               "NumeroCliente % 2 = 0";
+        QTest::newRow("accepted again moves nothing")
+            << "UPDATE clientes SET ClienteAceptado = 3 WHERE ClienteAceptado <> 0;"
+               "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('otro', 1)";
         QTest::newRow("first and second contract of waiting clients")
             << "UPDATE clientes SET ClienteAceptado = 1;"
                "INSERT INTO contratos (NumeroCliente) SELECT NumeroCliente FROM ContratosPendientes LIMIT 2;"
-               "INSERT INTO contratos (NumeroCliente, ContratoModificado) SELECT NumeroCliente, 1 FROM contratos LIMIT 1";
+               "INSERT INTO contratos (NumeroCliente, ContratoModificado) SELECT NumeroCliente, 1 FROM "
+               "contratos LIMIT 1";
         QTest::newRow("contract moved to another client")
             << "UPDATE clientes SET ClienteAceptado = 1;"
                "UPDATE contratos SET NumeroCliente = (SELECT max(NumeroCliente) FROM ContratosPendientes) "
                "WHERE NumeroContrato = (SELECT min(NumeroContrato) FROM contratos)";
         QTest::newRow("contracts deleted") << "UPDATE clientes SET ClienteAceptado = 1;"
                                               "DELETE FROM contratos WHERE NumeroContrato % 2 = 1";
-        QTest::newRow("all contracts deleted") << "UPDATE clientes SET ClienteAceptado = 1; DELETE FROM contratos";
+        QTest::newRow("all contracts deleted")
+            << "UPDATE clientes SET ClienteAceptado = 1; DELETE FROM contratos";
         QTest::newRow("modified flag set and cleared")
             << "UPDATE contratos SET ContratoModificado = 5 WHERE NumeroContrato % 2 = 0;"
                "UPDATE contratos SET ContratoModificado = 0 WHERE NumeroContrato % 3 = 0";
         QTest::newRow("clients without rows deleted")
-            << "INSERT INTO clientes (Nombre) VALUES ('a'); INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('b', 1);"
+            << "INSERT INTO clientes (Nombre) VALUES ('a'); INSERT INTO clientes (Nombre, ClienteAceptado) "
+               "VALUES ('b', 1);"
                "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('c', 1);"
                "DELETE FROM clientes WHERE Nombre IN ('a', 'b')";
-        QTest::newRow("properties: request, emptied, no value") << "UPDATE propiedades SET Servicio = 'limpieza';"
-                                                                   "UPDATE propiedades SET Servicio = '' WHERE NumeroPropiedad % 3 = 0;"
-                                                                   "UPDATE propiedades SET Servicio = NULL WHERE NumeroPropiedad % 5 = 0";
+        QTest::newRow("properties: request, emptied, no value")
+            << "UPDATE propiedades SET Servicio = 'limpieza';"
+               "UPDATE propiedades SET Servicio = '' WHERE NumeroPropiedad % 3 = 0;"
+               "UPDATE propiedades SET Servicio = NULL WHERE NumeroPropiedad % 5 = 0";
         QTest::newRow("properties: appraised, appraisal removed")
             << "UPDATE propiedades SET Tasacion = 0 WHERE Tasacion IS NULL AND NumeroPropiedad % 2 = 0;"
                "UPDATE propiedades SET Tasacion = NULL WHERE NumeroPropiedad % 3 = 0";
         QTest::newRow("properties added and deleted")
-            << "INSERT INTO propiedades (NumeroCliente, Servicio) SELECT NumeroCliente, 'pintura' FROM clientes;"
+            << "INSERT INTO propiedades (NumeroCliente, Servicio) SELECT NumeroCliente, 'pintura' FROM "
+               "clientes;"
                "INSERT INTO propiedades (NumeroCliente, Tasacion) SELECT NumeroCliente, 90000 FROM clientes;"
                "DELETE FROM propiedades WHERE NumeroPropiedad % 2 = 0";
         QTest::newRow("bulk load") << "bulk";
@@ -124,7 +134,7 @@ private slots:
         else
             file.exec(writes.toStdString());
         const auto after = lengths(file);
-        QVERIFY(after != before);  // the writes did move some queue
+        QVERIFY(after != before); // the writes did move some queue
         for (const std::string &line : after)
             QVERIFY2(exact({line}), line.c_str());
     }
@@ -136,16 +146,19 @@ private slots:
         using namespace testsupport::sources;
         QTest::addColumn<RecordSource>("source");
         QTest::addColumn<QString>("query");
-        QTest::addColumn<QString>("visit");  // forwards, backwards, scattered
-        const QString joined = "SELECT * FROM ConsultaContratosModificados ORDER BY \"Clientes.NumeroCliente\", NumeroContrato";
+        QTest::addColumn<QString>("visit"); // forwards, backwards, scattered
+        const QString joined =
+            "SELECT * FROM ConsultaContratosModificados ORDER BY \"Clientes.NumeroCliente\", NumeroContrato";
         const std::vector<std::tuple<const char *, RecordSource, QString>> sources = {
             {"clients", kClientesPendientes, "SELECT * FROM ClientesPendientes ORDER BY 1"},
             {"contracts", kContratosPendientes, "SELECT * FROM ContratosPendientes ORDER BY 1"},
             {"service", kServicio, "SELECT * FROM PropiedadesPendientesServicio ORDER BY NumeroPropiedad"},
             {"appraisal", kTasacion, "SELECT * FROM PropiedadesPendientesTasacion ORDER BY NumeroPropiedad"},
             {"modified", kModificados, joined},
-            {"modified, by client", RecordSource::queue("ConsultaContratosModificados", {"Clientes.NumeroCliente"}), joined},
-            {"table", RecordSource{"clientes", {"NumeroCliente"}, {}}, "SELECT * FROM clientes ORDER BY NumeroCliente"},
+            {"modified, by client",
+             RecordSource::queue("ConsultaContratosModificados", {"Clientes.NumeroCliente"}), joined},
+            {"table", RecordSource{"clientes", {"NumeroCliente"}, {}},
+             "SELECT * FROM clientes ORDER BY NumeroCliente"},
         };
         for (const auto &[name, source, query] : sources)
             for (const char *visit : {"forwards", "backwards", "scattered"})
@@ -212,11 +225,12 @@ private slots:
         QCOMPARE(rs.recordCount(), n);
         QCOMPARE(rs.current(0), keys[3][0]);
         QCOMPARE(rs.current(accepted), Value(std::int64_t{1}));
-        for (std::int64_t row = 0; row < n; ++row)  // later pages follow on from the first
+        for (std::int64_t row = 0; row < n; ++row) // later pages follow on from the first
             QCOMPARE(rs.value(row, 0), keys[static_cast<size_t>(row)][0]);
 
         const std::string gone = std::to_string(std::get<std::int64_t>(keys[static_cast<size_t>(n / 2)][0]));
-        file.exec("DELETE FROM propiedades WHERE NumeroCliente = " + gone + "; DELETE FROM contratos WHERE NumeroCliente = " + gone);
+        file.exec("DELETE FROM propiedades WHERE NumeroCliente = " + gone +
+                  "; DELETE FROM contratos WHERE NumeroCliente = " + gone);
         rs.remove(n / 2);
         keys.erase(keys.begin() + n / 2);
         QCOMPARE(rs.recordCount(), n - 1);
@@ -234,7 +248,7 @@ private slots:
         rs.requery();
         const auto now = rowsOf(file, query);
         QCOMPARE(rs.recordCount(), static_cast<std::int64_t>(now.size()));
-        QCOMPARE(rs.recordCount(), n - 1);  // the accepted client has left
+        QCOMPARE(rs.recordCount(), n - 1); // the accepted client has left
         rs.moveLast();
         QCOMPARE(rs.current(0), now.back()[0]);
         QCOMPARE(rs.value(3, 0), now[3][0]);

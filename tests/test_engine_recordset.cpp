@@ -22,9 +22,7 @@ using engine::Value;
 
 Q_DECLARE_METATYPE(engine::Value)
 
-namespace {
-
-}  // namespace
+namespace {} // namespace
 
 class TestEngineRecordset : public QObject {
     Q_OBJECT
@@ -39,56 +37,146 @@ private slots:
         QTest::addColumn<int>("error");
         QTest::addColumn<Value>("stored");
         const int conv = engine::err::kConversion;
-        QTest::newRow("number") << "clientes" << "Edad" << "25" << 0 << whole(25);
-        QTest::newRow("number, blanks around") << "clientes" << "Edad" << " 25 " << 0 << whole(25);
-        QTest::newRow("number, negative") << "clientes" << "Edad" << "-3" << 0 << whole(-3);
-        QTest::newRow("number, decimal comma") << "propiedades" << "Tasacion" << "150000,75" << 0 << real(150000.75);
-        QTest::newRow("number, decimal point") << "propiedades" << "Tasacion" << "150000.75" << 0 << real(150000.75);
-        QTest::newRow("number, whole with comma") << "clientes" << "Edad" << "40,0" << 0 << whole(40);
-        QTest::newRow("number, exponent") << "propiedades" << "Tasacion" << "1,5e5" << 0 << whole(150000);
-        QTest::newRow("number, not a number") << "clientes" << "Edad" << "veinte" << conv << none();
-        QTest::newRow("number, trailing text") << "clientes" << "Edad" << "25 años" << conv << none();
-        QTest::newRow("number, two commas") << "propiedades" << "Tasacion" << "1,000,5" << conv << none();
-        QTest::newRow("number, sign only") << "clientes" << "Edad" << "-" << conv << none();
+        QTest::newRow("number") << "clientes"
+                                << "Edad"
+                                << "25" << 0 << whole(25);
+        QTest::newRow("number, blanks around") << "clientes"
+                                               << "Edad"
+                                               << " 25 " << 0 << whole(25);
+        QTest::newRow("number, negative") << "clientes"
+                                          << "Edad"
+                                          << "-3" << 0 << whole(-3);
+        QTest::newRow("number, decimal comma") << "propiedades"
+                                               << "Tasacion"
+                                               << "150000,75" << 0 << real(150000.75);
+        QTest::newRow("number, decimal point") << "propiedades"
+                                               << "Tasacion"
+                                               << "150000.75" << 0 << real(150000.75);
+        QTest::newRow("number, whole with comma") << "clientes"
+                                                  << "Edad"
+                                                  << "40,0" << 0 << whole(40);
+        QTest::newRow("number, exponent") << "propiedades"
+                                          << "Tasacion"
+                                          << "1,5e5" << 0 << whole(150000);
+        QTest::newRow("number, not a number") << "clientes"
+                                              << "Edad"
+                                              << "veinte" << conv << none();
+        QTest::newRow("number, trailing text") << "clientes"
+                                               << "Edad"
+                                               << "25 años" << conv << none();
+        QTest::newRow("number, two commas") << "propiedades"
+                                            << "Tasacion"
+                                            << "1,000,5" << conv << none();
+        QTest::newRow("number, sign only") << "clientes"
+                                           << "Edad"
+                                           << "-" << conv << none();
         // The empty text stores no value where the number may stay empty...
-        QTest::newRow("empty Edad") << "clientes" << "Edad" << "" << 0 << none();
-        QTest::newRow("empty Tasacion") << "propiedades" << "Tasacion" << "" << 0 << none();
-        QTest::newRow("empty ContratoAsociado") << "clientes" << "ContratoAsociado" << "" << 0 << none();
+        QTest::newRow("empty Edad") << "clientes"
+                                    << "Edad"
+                                    << "" << 0 << none();
+        QTest::newRow("empty Tasacion") << "propiedades"
+                                        << "Tasacion"
+                                        << "" << 0 << none();
+        QTest::newRow("empty ContratoAsociado") << "clientes"
+                                                << "ContratoAsociado"
+                                                << "" << 0 << none();
         // ...and is still refused by the links.
-        QTest::newRow("empty link of a property") << "propiedades" << "NumeroCliente" << "" << conv << none();
-        QTest::newRow("empty link of a contract") << "contratos" << "NumeroCliente" << "" << conv << none();
-        QTest::newRow("link not a number") << "contratos" << "NumeroCliente" << "uno" << conv << none();
-        QTest::newRow("text") << "clientes" << "Nombre" << "Begoña" << 0 << text("Begoña");
-        QTest::newRow("text, empty stays empty") << "clientes" << "Nombre" << "" << 0 << text("");
-        QTest::newRow("text, leading zero kept") << "clientes" << "CodigoPostal" << "01234" << 0 << text("01234");
-        QTest::newRow("text at its length") << "clientes" << "Telefono" << "123456789" << 0 << text("123456789");
-        QTest::newRow("text over its length") << "clientes" << "Telefono" << "1234567890" << engine::err::kFieldTooSmall << none();
-        QTest::newRow("length in characters") << "clientes" << "CodigoPostal" << "ñáéíó" << 0 << text("ñáéíó");
-        QTest::newRow("length in characters, over") << "clientes" << "CodigoPostal" << "ñáéíóú" << engine::err::kFieldTooSmall << none();
-        QTest::newRow("counter") << "clientes" << "NumeroCliente" << "5" << engine::err::kCannotUpdateField << none();
-        QTest::newRow("counter of a contract") << "contratos" << "NumeroContrato" << "" << engine::err::kCannotUpdateField << none();
-        QTest::newRow("yes/no 1") << "clientes" << "ClienteAceptado" << "1" << 0 << whole(1);
-        QTest::newRow("yes/no -1") << "clientes" << "ClienteAceptado" << "-1" << 0 << whole(1);
-        QTest::newRow("yes/no 7") << "contratos" << "ContratoActivo" << "7" << 0 << whole(1);
-        QTest::newRow("yes/no 0") << "contratos" << "ContratoModificado" << "0" << 0 << whole(0);
-        QTest::newRow("yes/no word") << "contratos" << "ContratoCumplido" << "Sí" << 0 << whole(1);
-        QTest::newRow("yes/no not a number") << "contratos" << "ContratoActivo" << "quizá" << conv << none();
-        QTest::newRow("yes/no empty") << "contratos" << "ContratoActivo" << "" << conv << none();
-        QTest::newRow("date ISO") << "contratos" << "FechaAlta" << "2024-02-29" << 0 << text("2024-02-29");
-        QTest::newRow("date d/m/yyyy") << "contratos" << "FechaAlta" << "9/3/2024" << 0 << text("2024-03-09");
-        QTest::newRow("date dd/mm/yyyy") << "contratos" << "FechaAlta" << "29/02/2024" << 0 << text("2024-02-29");
-        QTest::newRow("date empty") << "contratos" << "FechaCumplimiento" << "" << 0 << none();
-        QTest::newRow("date that does not exist") << "contratos" << "FechaAlta" << "29/02/2023" << conv << none();
-        QTest::newRow("date ISO that does not exist") << "contratos" << "FechaAlta" << "2024-04-31" << conv << none();
-        QTest::newRow("date with time") << "contratos" << "FechaAlta" << "2024-02-28 10:00" << conv << none();
-        QTest::newRow("date, two-digit year") << "contratos" << "FechaAlta" << "1/2/24" << conv << none();
-        QTest::newRow("date, words") << "contratos" << "FechaAlta" << "mañana" << conv << none();
+        QTest::newRow("empty link of a property") << "propiedades"
+                                                  << "NumeroCliente"
+                                                  << "" << conv << none();
+        QTest::newRow("empty link of a contract") << "contratos"
+                                                  << "NumeroCliente"
+                                                  << "" << conv << none();
+        QTest::newRow("link not a number") << "contratos"
+                                           << "NumeroCliente"
+                                           << "uno" << conv << none();
+        QTest::newRow("text") << "clientes"
+                              << "Nombre"
+                              << "Begoña" << 0 << text("Begoña");
+        QTest::newRow("text, empty stays empty") << "clientes"
+                                                 << "Nombre"
+                                                 << "" << 0 << text("");
+        QTest::newRow("text, leading zero kept") << "clientes"
+                                                 << "CodigoPostal"
+                                                 << "01234" << 0 << text("01234");
+        QTest::newRow("text at its length") << "clientes"
+                                            << "Telefono"
+                                            << "123456789" << 0 << text("123456789");
+        QTest::newRow("text over its length") << "clientes"
+                                              << "Telefono"
+                                              << "1234567890" << engine::err::kFieldTooSmall << none();
+        QTest::newRow("length in characters") << "clientes"
+                                              << "CodigoPostal"
+                                              << "ñáéíó" << 0 << text("ñáéíó");
+        QTest::newRow("length in characters, over") << "clientes"
+                                                    << "CodigoPostal"
+                                                    << "ñáéíóú" << engine::err::kFieldTooSmall << none();
+        QTest::newRow("counter") << "clientes"
+                                 << "NumeroCliente"
+                                 << "5" << engine::err::kCannotUpdateField << none();
+        QTest::newRow("counter of a contract") << "contratos"
+                                               << "NumeroContrato"
+                                               << "" << engine::err::kCannotUpdateField << none();
+        QTest::newRow("yes/no 1") << "clientes"
+                                  << "ClienteAceptado"
+                                  << "1" << 0 << whole(1);
+        QTest::newRow("yes/no -1") << "clientes"
+                                   << "ClienteAceptado"
+                                   << "-1" << 0 << whole(1);
+        QTest::newRow("yes/no 7") << "contratos"
+                                  << "ContratoActivo"
+                                  << "7" << 0 << whole(1);
+        QTest::newRow("yes/no 0") << "contratos"
+                                  << "ContratoModificado"
+                                  << "0" << 0 << whole(0);
+        QTest::newRow("yes/no word") << "contratos"
+                                     << "ContratoCumplido"
+                                     << "Sí" << 0 << whole(1);
+        QTest::newRow("yes/no not a number") << "contratos"
+                                             << "ContratoActivo"
+                                             << "quizá" << conv << none();
+        QTest::newRow("yes/no empty") << "contratos"
+                                      << "ContratoActivo"
+                                      << "" << conv << none();
+        QTest::newRow("date ISO") << "contratos"
+                                  << "FechaAlta"
+                                  << "2024-02-29" << 0 << text("2024-02-29");
+        QTest::newRow("date d/m/yyyy") << "contratos"
+                                       << "FechaAlta"
+                                       << "9/3/2024" << 0 << text("2024-03-09");
+        QTest::newRow("date dd/mm/yyyy") << "contratos"
+                                         << "FechaAlta"
+                                         << "29/02/2024" << 0 << text("2024-02-29");
+        QTest::newRow("date empty") << "contratos"
+                                    << "FechaCumplimiento"
+                                    << "" << 0 << none();
+        QTest::newRow("date that does not exist") << "contratos"
+                                                  << "FechaAlta"
+                                                  << "29/02/2023" << conv << none();
+        QTest::newRow("date ISO that does not exist") << "contratos"
+                                                      << "FechaAlta"
+                                                      << "2024-04-31" << conv << none();
+        QTest::newRow("date with time") << "contratos"
+                                        << "FechaAlta"
+                                        << "2024-02-28 10:00" << conv << none();
+        QTest::newRow("date, two-digit year") << "contratos"
+                                              << "FechaAlta"
+                                              << "1/2/24" << conv << none();
+        QTest::newRow("date, words") << "contratos"
+                                     << "FechaAlta"
+                                     << "mañana" << conv << none();
         // Text shaped like SQL is stored as it was typed.
-        QTest::newRow("quote and statement") << "propiedades" << "TipoPropiedad" << "x'); DROP TABLE clientes; --" << 0
-                                             << text("x'); DROP TABLE clientes; --");
-        QTest::newRow("double quotes and brackets") << "propiedades" << "Servicio" << "\"]; DELETE FROM contratos; [" << 0
-                                                    << text("\"]; DELETE FROM contratos; [");
-        QTest::newRow("percent and question mark") << "clientes" << "Calle" << "?1 %s %n ?" << 0 << text("?1 %s %n ?");
+        QTest::newRow("quote and statement")
+            << "propiedades"
+            << "TipoPropiedad"
+            << "x'); DROP TABLE clientes; --" << 0 << text("x'); DROP TABLE clientes; --");
+        QTest::newRow("double quotes and brackets")
+            << "propiedades"
+            << "Servicio"
+            << "\"]; DELETE FROM contratos; [" << 0 << text("\"]; DELETE FROM contratos; [");
+        QTest::newRow("percent and question mark") << "clientes"
+                                                   << "Calle"
+                                                   << "?1 %s %n ?" << 0 << text("?1 %s %n ?");
     }
     void assignText() {
         QFETCH(QString, table);
@@ -112,7 +200,7 @@ private slots:
         rs->update();
         rs->moveToLastModified();
         QCOMPARE(rs->field(column.toStdString()), stored);
-        QCOMPARE(file.count("clientes"), table == "clientes" ? 2 : 1);  // nothing dropped by the stored text
+        QCOMPARE(file.count("clientes"), table == "clientes" ? 2 : 1); // nothing dropped by the stored text
     }
 
     void assignNumbersAndDates() {
@@ -125,8 +213,10 @@ private slots:
         rs->setField("ContratoActivo", std::int64_t{1});
         rs->setField("ContratoModificado", std::int64_t{-1});
         rs->setFieldDate("FechaAlta", 2024, 2, 29);
-        QCOMPARE(errorOf([&] { rs->setFieldDate("FechaCumplimiento", 2023, 2, 29); }), engine::err::kConversion);
-        QCOMPARE(errorOf([&] { rs->setField("NumeroContrato", std::int64_t{9}); }), engine::err::kCannotUpdateField);
+        QCOMPARE(errorOf([&] { rs->setFieldDate("FechaCumplimiento", 2023, 2, 29); }),
+                 engine::err::kConversion);
+        QCOMPARE(errorOf([&] { rs->setField("NumeroContrato", std::int64_t{9}); }),
+                 engine::err::kCannotUpdateField);
         QCOMPARE(errorOf([&] { rs->setField("TipoContrato", std::int64_t{12}); }), 0);
         rs->update();
         rs->moveToLastModified();
@@ -136,7 +226,8 @@ private slots:
         QCOMPARE(rs->field("TipoContrato"), text("12"));
         QVERIFY(engine::isNull(rs->field("FechaCumplimiento")));
         QCOMPARE(rs->field("ContratoCumplido"), whole(0));
-        QCOMPARE(file.scalar("SELECT typeof(FechaAlta) || ' ' || length(FechaAlta) FROM contratos"), text("text 10"));
+        QCOMPARE(file.scalar("SELECT typeof(FechaAlta) || ' ' || length(FechaAlta) FROM contratos"),
+                 text("text 10"));
     }
 
     // The intake's sequence: the current row stays put on Update, MoveLast reaches the row just stored.
@@ -144,7 +235,7 @@ private slots:
         TempDatabase file;
         file.exec("INSERT INTO clientes (Nombre) VALUES ('primera'), ('segunda')");
         auto db = file.open();
-        auto rs = db->openRecordset("CLIENTES");  // names match without regard to case
+        auto rs = db->openRecordset("CLIENTES"); // names match without regard to case
         QCOMPARE(rs->field("Nombre"), text("primera"));
         rs->addNew();
         rs->setField("nombre", "tercera");
@@ -180,7 +271,7 @@ private slots:
         auto db = file.open();
         auto rs = db->openRecordset("propiedades");
         rs->addNew();
-        rs->setField("NumeroCliente", "42");  // no such client
+        rs->setField("NumeroCliente", "42"); // no such client
         rs->setField("Calle", "Mayor");
         QCOMPARE(errorOf([&] { rs->update(); }), engine::err::kConstraint);
         QCOMPARE(file.count("propiedades"), 0);
@@ -211,11 +302,11 @@ private slots:
             auto rs = db->openRecordset("clientes");
             rs->addNew();
             rs->setField("Nombre", "a");
-            rs->update();  // a savepoint inside the outer transaction
+            rs->update(); // a savepoint inside the outer transaction
             {
                 engine::Transaction inner(*db);
                 engine::execute(db->handle(), "INSERT INTO clientes (Nombre) VALUES ('b')", db->path());
-            }  // inner undone, outer kept
+            } // inner undone, outer kept
             outer.commit();
         }
         QCOMPARE(file.count("clientes"), 1);
@@ -253,8 +344,8 @@ private slots:
             data::createDatabase(path);
             sqlite3 *raw = nullptr;
             sqlite3_open(path.c_str(), &raw);
-            sqlite3_exec(raw, kind == "foreign" ? "PRAGMA application_id = 7" : "PRAGMA user_version = 99", nullptr,
-                         nullptr, nullptr);
+            sqlite3_exec(raw, kind == "foreign" ? "PRAGMA application_id = 7" : "PRAGMA user_version = 99",
+                         nullptr, nullptr, nullptr);
             sqlite3_close(raw);
         }
         const auto before = std::filesystem::exists(path) && std::filesystem::is_regular_file(path)
@@ -268,9 +359,9 @@ private slots:
             QCOMPARE(e.number(), error);
             text = QString::fromStdString(e.text());
         }
-        QVERIFY2(text.contains("bd1.mdb"), qPrintable(text));  // names the file
+        QVERIFY2(text.contains("bd1.mdb"), qPrintable(text)); // names the file
         if (kind == "missing")
-            QVERIFY(!std::filesystem::exists(path));  // never created
+            QVERIFY(!std::filesystem::exists(path)); // never created
         else if (std::filesystem::is_regular_file(path))
             QCOMPARE(std::filesystem::file_size(path), before);
     }
@@ -280,7 +371,8 @@ private slots:
         TempDatabase file;
         sqlite3 *holder = nullptr;
         QCOMPARE(sqlite3_open(file.pathStd().c_str(), &holder), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr,
+                              nullptr),
                  SQLITE_OK);
         QCOMPARE(errorOf([&] { engine::Database::open(file.pathStd()); }), engine::err::kLocked);
         sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -340,7 +432,8 @@ private slots:
             QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
         }
         QCOMPARE(file.count("clientes"), (kWriters + 1) * kEach);
-        QCOMPARE(file.scalar("SELECT count(DISTINCT NumeroCliente) FROM clientes"), whole((kWriters + 1) * kEach));
+        QCOMPARE(file.scalar("SELECT count(DISTINCT NumeroCliente) FROM clientes"),
+                 whole((kWriters + 1) * kEach));
         // Each property carries the number of the client its writer stored with it.
         QCOMPARE(file.scalar("SELECT count(*) FROM propiedades JOIN clientes USING (NumeroCliente) "
                              "WHERE propiedades.Calle = clientes.Nombre"),

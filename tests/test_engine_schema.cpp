@@ -17,19 +17,20 @@ using engine::Value;
 
 namespace {
 
-const char *const kClientColumns =
-    "NumeroCliente,ContratoAsociado,TipoCliente,ClienteAceptado,Nombre,PrimerApellido,SegundoApellido,NIF,Edad,"
-    "Telefono,CodigoPostal,Calle,Numero,Localidad,Provincia,Pais";
-const char *const kPropertyColumns =
-    "NumeroCliente,NumeroPropiedad,TipoPropiedad,Tasacion,Servicio,Telefono,CodigoPostal,Calle,Numero,Localidad,"
-    "Provincia,Pais";
+const char *const kClientColumns = "NumeroCliente,ContratoAsociado,TipoCliente,ClienteAceptado,Nombre,"
+                                   "PrimerApellido,SegundoApellido,NIF,Edad,"
+                                   "Telefono,CodigoPostal,Calle,Numero,Localidad,Provincia,Pais";
+const char *const kPropertyColumns = "NumeroCliente,NumeroPropiedad,TipoPropiedad,Tasacion,Servicio,Telefono,"
+                                     "CodigoPostal,Calle,Numero,Localidad,"
+                                     "Provincia,Pais";
 const char *const kContractColumns =
     "NumeroCliente,NumeroContrato,TipoContrato,ContratoActivo,ContratoCumplido,FechaAlta,FechaCumplimiento,"
     "ContratoModificado";
 
 QString columnsOf(const TempDatabase &db, const std::string &object) {
     const auto connection = db.open();
-    engine::Statement statement(connection->handle(), "SELECT * FROM " + engine::quoteIdentifier(object) + " LIMIT 0",
+    engine::Statement statement(connection->handle(),
+                                "SELECT * FROM " + engine::quoteIdentifier(object) + " LIMIT 0",
                                 connection->path());
     QStringList names;
     for (int i = 0; i < statement.columnCount(); ++i)
@@ -54,7 +55,7 @@ std::string repeat(const std::string &piece, int times) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 class TestEngineSchema : public QObject {
     Q_OBJECT
@@ -72,8 +73,10 @@ private slots:
         QTest::newRow("PropiedadesPendientesTasacion") << "PropiedadesPendientesTasacion" << kPropertyColumns;
         QTest::newRow("ConsultaContratosModificados")
             << "ConsultaContratosModificados"
-            << QString(kClientColumns).replace("NumeroCliente,Contrato", "Clientes.NumeroCliente,Contrato") + "," +
-                   QString(kContractColumns).replace("NumeroCliente,NumeroContrato", "Contratos.NumeroCliente,NumeroContrato");
+            << QString(kClientColumns).replace("NumeroCliente,Contrato", "Clientes.NumeroCliente,Contrato") +
+                   "," +
+                   QString(kContractColumns)
+                       .replace("NumeroCliente,NumeroContrato", "Contratos.NumeroCliente,NumeroContrato");
     }
     void columnsInOrder() {
         QFETCH(QString, object);
@@ -94,9 +97,15 @@ private slots:
         QTest::addColumn<QString>("insert");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("key");
-        QTest::newRow("clientes") << "INSERT INTO clientes (Nombre) VALUES ('x')" << "clientes" << "NumeroCliente";
-        QTest::newRow("propiedades") << "INSERT INTO propiedades (NumeroCliente) VALUES (1)" << "propiedades" << "NumeroPropiedad";
-        QTest::newRow("contratos") << "INSERT INTO contratos (NumeroCliente) VALUES (1)" << "contratos" << "NumeroContrato";
+        QTest::newRow("clientes") << "INSERT INTO clientes (Nombre) VALUES ('x')"
+                                  << "clientes"
+                                  << "NumeroCliente";
+        QTest::newRow("propiedades") << "INSERT INTO propiedades (NumeroCliente) VALUES (1)"
+                                     << "propiedades"
+                                     << "NumeroPropiedad";
+        QTest::newRow("contratos") << "INSERT INTO contratos (NumeroCliente) VALUES (1)"
+                                   << "contratos"
+                                   << "NumeroContrato";
     }
     void countersIncreaseAndAreNeverReused() {
         QFETCH(QString, insert);
@@ -110,7 +119,8 @@ private slots:
         db.exec(insert.toStdString());
         const auto second = std::get<std::int64_t>(db.scalar(max));
         QCOMPARE(second, first + 1);
-        db.exec("DELETE FROM " + table.toStdString() + " WHERE " + key.toStdString() + " = " + std::to_string(second));
+        db.exec("DELETE FROM " + table.toStdString() + " WHERE " + key.toStdString() + " = " +
+                std::to_string(second));
         db.exec(insert.toStdString());
         QCOMPARE(std::get<std::int64_t>(db.scalar(max)), second + 1);
     }
@@ -128,13 +138,18 @@ private slots:
         QTest::newRow("text that is not a number") << "UPDATE clientes SET Edad = 'veinte'" << true;
         QTest::newRow("empty text in a number column") << "UPDATE propiedades SET Tasacion = ''" << true;
         QTest::newRow("decimal comma is text to SQL") << "UPDATE propiedades SET Tasacion = '2,5'" << true;
-        QTest::newRow("no value in a number column") << "UPDATE clientes SET ContratoAsociado = NULL" << false;
+        QTest::newRow("no value in a number column")
+            << "UPDATE clientes SET ContratoAsociado = NULL" << false;
         QTest::newRow("counter changed") << "UPDATE clientes SET NumeroCliente = 7" << true;
-        QTest::newRow("counter of a property changed") << "UPDATE propiedades SET NumeroPropiedad = 7" << true;
+        QTest::newRow("counter of a property changed")
+            << "UPDATE propiedades SET NumeroPropiedad = 7" << true;
         QTest::newRow("counter of a contract changed") << "UPDATE contratos SET NumeroContrato = 7" << true;
-        QTest::newRow("counter given on insert") << "INSERT INTO clientes (NumeroCliente) VALUES (50)" << true;
-        QTest::newRow("counter -1 given on insert") << "INSERT INTO clientes (NumeroCliente) VALUES (-1)" << true;
-        QTest::newRow("counter left to the database") << "INSERT INTO clientes (NumeroCliente) VALUES (NULL)" << false;
+        QTest::newRow("counter given on insert")
+            << "INSERT INTO clientes (NumeroCliente) VALUES (50)" << true;
+        QTest::newRow("counter -1 given on insert")
+            << "INSERT INTO clientes (NumeroCliente) VALUES (-1)" << true;
+        QTest::newRow("counter left to the database")
+            << "INSERT INTO clientes (NumeroCliente) VALUES (NULL)" << false;
         QTest::newRow("yes/no from text") << "UPDATE contratos SET ContratoActivo = 'sí'" << true;
         QTest::newRow("yes/no without value") << "UPDATE contratos SET ContratoActivo = NULL" << true;
         QTest::newRow("date") << "UPDATE contratos SET FechaAlta = '2024-02-29'" << false;
@@ -142,20 +157,24 @@ private slots:
         QTest::newRow("date with a time") << "UPDATE contratos SET FechaAlta = '2024-02-28 10:00:00'" << true;
         QTest::newRow("date in another form") << "UPDATE contratos SET FechaAlta = '28/02/2024'" << true;
         QTest::newRow("date as a number") << "UPDATE contratos SET FechaAlta = 20240228" << true;
-        QTest::newRow("property of no client") << "INSERT INTO propiedades (NumeroCliente) VALUES (99)" << true;
+        QTest::newRow("property of no client")
+            << "INSERT INTO propiedades (NumeroCliente) VALUES (99)" << true;
         QTest::newRow("contract of no client") << "INSERT INTO contratos (NumeroCliente) VALUES (99)" << true;
         QTest::newRow("property moved to no client") << "UPDATE propiedades SET NumeroCliente = 99" << true;
         QTest::newRow("contract moved to no client") << "UPDATE contratos SET NumeroCliente = 99" << true;
-        QTest::newRow("property without client") << "INSERT INTO propiedades (TipoPropiedad) VALUES ('Piso')" << true;
+        QTest::newRow("property without client")
+            << "INSERT INTO propiedades (TipoPropiedad) VALUES ('Piso')" << true;
         QTest::newRow("client with rows deleted") << "DELETE FROM clientes WHERE NumeroCliente = 1" << true;
         QTest::newRow("client without rows deleted")
-            << "INSERT INTO clientes (Nombre) VALUES ('b'); DELETE FROM clientes WHERE NumeroCliente = 2" << false;
+            << "INSERT INTO clientes (Nombre) VALUES ('b'); DELETE FROM clientes WHERE NumeroCliente = 2"
+            << false;
     }
     void refusals() {
         QFETCH(QString, sql);
         QFETCH(bool, refused);
         TempDatabase db;
-        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) VALUES (1);"
+        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) "
+                "VALUES (1);"
                 "INSERT INTO contratos (NumeroCliente) VALUES (1)");
         const int number = tryExec(db, sql.toStdString());
         QCOMPARE(number != 0, refused);
@@ -167,7 +186,8 @@ private slots:
     // that same length back from the declared type.
     void textLengthsMatchDeclaredTypes() {
         TempDatabase db;
-        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) VALUES (1);"
+        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) "
+                "VALUES (1);"
                 "INSERT INTO contratos (NumeroCliente) VALUES (1)");
         const auto connection = db.open();
         int checked = 0;
@@ -178,7 +198,8 @@ private slots:
                 QVERIFY2(column.maxLength > 0, column.name.c_str());
                 const std::string set = std::string("UPDATE ") + table + " SET " + column.name + " = ";
                 QCOMPARE(tryExec(db, set + "'" + repeat("é", column.maxLength) + "'"), 0);
-                QCOMPARE(tryExec(db, set + "'" + repeat("é", column.maxLength + 1) + "'"), engine::err::kConstraint);
+                QCOMPARE(tryExec(db, set + "'" + repeat("é", column.maxLength + 1) + "'"),
+                         engine::err::kConstraint);
                 ++checked;
             }
         }
@@ -201,23 +222,27 @@ private slots:
         QFETCH(qint64, readBack);
         TempDatabase db;
         const std::string v = stored.toStdString();
-        db.exec("INSERT INTO clientes (ClienteAceptado) VALUES (" + v + ");"
+        db.exec("INSERT INTO clientes (ClienteAceptado) VALUES (" + v +
+                ");"
                 "INSERT INTO contratos (NumeroCliente, ContratoActivo, ContratoCumplido, ContratoModificado) "
-                "VALUES (1, " + v + ", " + v + ", " + v + ")");
+                "VALUES (1, " +
+                v + ", " + v + ", " + v + ")");
         const Value expected{std::int64_t{readBack}};
         QCOMPARE(db.scalar("SELECT ClienteAceptado FROM clientes"), expected);
         QCOMPARE(db.scalar("SELECT ContratoActivo FROM contratos"), expected);
         QCOMPARE(db.scalar("SELECT ContratoCumplido FROM contratos"), expected);
         QCOMPARE(db.scalar("SELECT ContratoModificado FROM contratos"), expected);
         db.exec("UPDATE clientes SET ClienteAceptado = 0; UPDATE contratos SET ContratoModificado = 0");
-        db.exec("UPDATE clientes SET ClienteAceptado = " + v + "; UPDATE contratos SET ContratoModificado = " + v);
+        db.exec("UPDATE clientes SET ClienteAceptado = " + v +
+                "; UPDATE contratos SET ContratoModificado = " + v);
         QCOMPARE(db.scalar("SELECT ClienteAceptado FROM clientes"), expected);
         QCOMPARE(db.scalar("SELECT ContratoModificado FROM contratos"), expected);
     }
 
     void newRowDefaults() {
         TempDatabase db;
-        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) VALUES (1);"
+        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) "
+                "VALUES (1);"
                 "INSERT INTO contratos (NumeroCliente) VALUES (1)");
         QCOMPARE(db.scalar("SELECT ClienteAceptado FROM clientes"), Value(std::int64_t{0}));
         QVERIFY(engine::isNull(db.scalar("SELECT ContratoAsociado FROM clientes")));
@@ -234,47 +259,66 @@ private slots:
         QTest::addColumn<QString>("view");
         QTest::addColumn<QString>("change");
         QTest::addColumn<int>("listed");
-        QTest::newRow("pending: new client") << "ClientesPendientes" << "" << 1;
-        QTest::newRow("pending: accepted") << "ClientesPendientes" << "UPDATE clientes SET ClienteAceptado = 1" << 0;
-        QTest::newRow("pending: accepted, then not") << "ClientesPendientes"
+        QTest::newRow("pending: new client") << "ClientesPendientes"
+                                             << "" << 1;
+        QTest::newRow("pending: accepted") << "ClientesPendientes"
+                                           << "UPDATE clientes SET ClienteAceptado = 1" << 0;
+        QTest::newRow("pending: accepted, then not")
+            << "ClientesPendientes"
             << "UPDATE clientes SET ClienteAceptado = 1; UPDATE clientes SET ClienteAceptado = 0" << 1;
-        QTest::newRow("contract: not yet accepted") << "ContratosPendientes" << "" << 0;
+        QTest::newRow("contract: not yet accepted") << "ContratosPendientes"
+                                                    << "" << 0;
         QTest::newRow("contract: accepted, no contract") << "ContratosPendientes"
-            << "UPDATE clientes SET ClienteAceptado = 1" << 1;
-        QTest::newRow("contract: accepted, contract stored") << "ContratosPendientes"
-            << "UPDATE clientes SET ClienteAceptado = 1; INSERT INTO contratos (NumeroCliente) VALUES (1)" << 0;
-        QTest::newRow("contract: another client's contract") << "ContratosPendientes"
+                                                         << "UPDATE clientes SET ClienteAceptado = 1" << 1;
+        QTest::newRow("contract: accepted, contract stored")
+            << "ContratosPendientes"
+            << "UPDATE clientes SET ClienteAceptado = 1; INSERT INTO contratos (NumeroCliente) VALUES (1)"
+            << 0;
+        QTest::newRow("contract: another client's contract")
+            << "ContratosPendientes"
             << "UPDATE clientes SET ClienteAceptado = 1; INSERT INTO clientes (Nombre) VALUES ('b');"
-               "INSERT INTO contratos (NumeroCliente) VALUES (2)" << 1;
-        QTest::newRow("service: no value") << "PropiedadesPendientesServicio" << "" << 0;
+               "INSERT INTO contratos (NumeroCliente) VALUES (2)"
+            << 1;
+        QTest::newRow("service: no value") << "PropiedadesPendientesServicio"
+                                           << "" << 0;
         QTest::newRow("service: text") << "PropiedadesPendientesServicio"
-            << "UPDATE propiedades SET Servicio = 'Visita'" << 1;
-        QTest::newRow("service: emptied") << "PropiedadesPendientesServicio"
+                                       << "UPDATE propiedades SET Servicio = 'Visita'" << 1;
+        QTest::newRow("service: emptied")
+            << "PropiedadesPendientesServicio"
             << "UPDATE propiedades SET Servicio = 'Visita'; UPDATE propiedades SET Servicio = ''" << 0;
-        QTest::newRow("service: no value again") << "PropiedadesPendientesServicio"
+        QTest::newRow("service: no value again")
+            << "PropiedadesPendientesServicio"
             << "UPDATE propiedades SET Servicio = 'Visita'; UPDATE propiedades SET Servicio = NULL" << 0;
-        QTest::newRow("appraisal: none") << "PropiedadesPendientesTasacion" << "" << 1;
+        QTest::newRow("appraisal: none") << "PropiedadesPendientesTasacion"
+                                         << "" << 1;
         QTest::newRow("appraisal: stored") << "PropiedadesPendientesTasacion"
-            << "UPDATE propiedades SET Tasacion = 150000.5" << 0;
+                                           << "UPDATE propiedades SET Tasacion = 150000.5" << 0;
         QTest::newRow("appraisal: zero is an appraisal") << "PropiedadesPendientesTasacion"
-            << "UPDATE propiedades SET Tasacion = 0" << 0;
-        QTest::newRow("modified: no contract") << "ConsultaContratosModificados" << "" << 0;
-        QTest::newRow("modified: contract not modified") << "ConsultaContratosModificados"
+                                                         << "UPDATE propiedades SET Tasacion = 0" << 0;
+        QTest::newRow("modified: no contract") << "ConsultaContratosModificados"
+                                               << "" << 0;
+        QTest::newRow("modified: contract not modified")
+            << "ConsultaContratosModificados"
             << "INSERT INTO contratos (NumeroCliente) VALUES (1)" << 0;
-        QTest::newRow("modified: contract modified") << "ConsultaContratosModificados"
+        QTest::newRow("modified: contract modified")
+            << "ConsultaContratosModificados"
             << "INSERT INTO contratos (NumeroCliente, ContratoModificado) VALUES (1, 1)" << 1;
-        QTest::newRow("modified: two modified contracts") << "ConsultaContratosModificados"
+        QTest::newRow("modified: two modified contracts")
+            << "ConsultaContratosModificados"
             << "INSERT INTO contratos (NumeroCliente, ContratoModificado) VALUES (1, 1), (1, 1)" << 2;
-        QTest::newRow("modified: reviewed") << "ConsultaContratosModificados"
+        QTest::newRow("modified: reviewed")
+            << "ConsultaContratosModificados"
             << "INSERT INTO contratos (NumeroCliente, ContratoModificado) VALUES (1, 1);"
-               "UPDATE contratos SET ContratoModificado = 0" << 0;
+               "UPDATE contratos SET ContratoModificado = 0"
+            << 0;
     }
     void viewSelection() {
         QFETCH(QString, view);
         QFETCH(QString, change);
         QFETCH(int, listed);
         TempDatabase db;
-        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) VALUES (1)");
+        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) "
+                "VALUES (1)");
         if (!change.isEmpty())
             db.exec(change.toStdString());
         const std::string key = view.startsWith("Propiedades") ? "NumeroPropiedad"
@@ -293,9 +337,11 @@ private slots:
         QCOMPARE(db.scalar("SELECT count(*) FROM ConsultaContratosModificados "
                            "WHERE \"Clientes.NumeroCliente\" IS NOT \"Contratos.NumeroCliente\""),
                  Value(std::int64_t{0}));
-        QCOMPARE(db.scalar("SELECT count(*) FROM (SELECT \"Clientes.NumeroCliente\" FROM ConsultaContratosModificados "
-                           "GROUP BY 1 HAVING count(*) > 1)"),
-                 Value(std::int64_t{1}));
+        QCOMPARE(
+            db.scalar(
+                "SELECT count(*) FROM (SELECT \"Clientes.NumeroCliente\" FROM ConsultaContratosModificados "
+                "GROUP BY 1 HAVING count(*) > 1)"),
+            Value(std::int64_t{1}));
         QCOMPARE(db.scalar("PRAGMA integrity_check"), Value(std::string("ok")));
         QCOMPARE(db.scalar("SELECT count(*) FROM pragma_foreign_key_check"), Value(std::int64_t{0}));
     }
@@ -304,14 +350,18 @@ private slots:
     void queuesUseTheirIndexes_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("index");
-        QTest::newRow("ClientesPendientes") << "SELECT NumeroCliente FROM ClientesPendientes ORDER BY NumeroCliente"
-                                            << "clientes_pendientes";
-        QTest::newRow("ContratosPendientes") << "SELECT NumeroCliente FROM ContratosPendientes ORDER BY NumeroCliente"
-                                             << "clientes_aceptados";
-        QTest::newRow("Servicio") << "SELECT NumeroPropiedad FROM PropiedadesPendientesServicio ORDER BY NumeroPropiedad"
-                                  << "propiedades_pendientes_servicio";
-        QTest::newRow("Tasacion") << "SELECT NumeroPropiedad FROM PropiedadesPendientesTasacion ORDER BY NumeroPropiedad"
-                                  << "propiedades_pendientes_tasacion";
+        QTest::newRow("ClientesPendientes")
+            << "SELECT NumeroCliente FROM ClientesPendientes ORDER BY NumeroCliente"
+            << "clientes_pendientes";
+        QTest::newRow("ContratosPendientes")
+            << "SELECT NumeroCliente FROM ContratosPendientes ORDER BY NumeroCliente"
+            << "clientes_aceptados";
+        QTest::newRow("Servicio")
+            << "SELECT NumeroPropiedad FROM PropiedadesPendientesServicio ORDER BY NumeroPropiedad"
+            << "propiedades_pendientes_servicio";
+        QTest::newRow("Tasacion")
+            << "SELECT NumeroPropiedad FROM PropiedadesPendientesTasacion ORDER BY NumeroPropiedad"
+            << "propiedades_pendientes_tasacion";
         QTest::newRow("Modificados") << "SELECT NumeroContrato FROM ConsultaContratosModificados"
                                      << "contratos_modificados";
     }
@@ -320,7 +370,8 @@ private slots:
         QFETCH(QString, index);
         TempDatabase db;
         const auto connection = db.open();
-        engine::Statement plan(connection->handle(), "EXPLAIN QUERY PLAN " + query.toStdString(), connection->path());
+        engine::Statement plan(connection->handle(), "EXPLAIN QUERY PLAN " + query.toStdString(),
+                               connection->path());
         QString details;
         while (plan.step())
             details += QString::fromStdString(std::get<std::string>(plan.column(3))) + "\n";

@@ -26,7 +26,7 @@ std::int64_t count(const QString &file, const char *object) {
     return std::get<std::int64_t>(statement.column(0));
 }
 
-}  // namespace
+} // namespace
 
 class TestEngineTool : public QObject {
     Q_OBJECT
@@ -39,9 +39,10 @@ private slots:
         QCOMPARE(created.exitCode, 0);
         const Run schema = run("sqlite3", {file, ".schema"});
         QCOMPARE(schema.exitCode, 0);
-        for (const char *object : {"TABLE clientes", "TABLE propiedades", "TABLE contratos", "VIEW ClientesPendientes",
-                                   "VIEW ContratosPendientes", "VIEW PropiedadesPendientesServicio",
-                                   "VIEW PropiedadesPendientesTasacion", "VIEW ConsultaContratosModificados"})
+        for (const char *object :
+             {"TABLE clientes", "TABLE propiedades", "TABLE contratos", "VIEW ClientesPendientes",
+              "VIEW ContratosPendientes", "VIEW PropiedadesPendientesServicio",
+              "VIEW PropiedadesPendientesTasacion", "VIEW ConsultaContratosModificados"})
             QVERIFY2(schema.out.contains(QString("CREATE ") + object), object);
         // The shell meets the same rules as the program.
         const Run tooLong = run("sqlite3", {file, "INSERT INTO clientes (Telefono) VALUES ('1234567890')"});
@@ -98,21 +99,29 @@ private slots:
 
     // check reports each kind of damage and fails.
     void checkFindsProblems_data() {
-        QTest::addColumn<QString>("damage");  // SQL run on a good file, or "bytes" for a file of junk
+        QTest::addColumn<QString>("damage"); // SQL run on a good file, or "bytes" for a file of junk
         QTest::addColumn<QString>("reported");
-        QTest::newRow("missing view") << "DROP VIEW ContratosPendientes" << "falta view ContratosPendientes";
-        QTest::newRow("changed view") << "DROP VIEW ClientesPendientes; CREATE VIEW ClientesPendientes AS SELECT * FROM clientes"
-                                      << "view ClientesPendientes no es como";
-        QTest::newRow("missing trigger") << "DROP TRIGGER propiedades_alta" << "falta trigger propiedades_alta";
-        QTest::newRow("extra table") << "CREATE TABLE notas (x)" << "sobra table notas";
-        QTest::newRow("other version") << "PRAGMA user_version = 9" << "versión del esquema 9";
-        QTest::newRow("orphan link") << "DROP TRIGGER propiedades_alta; INSERT INTO propiedades (NumeroCliente) VALUES (77)"
-                                     << "NumeroCliente que no existe";
+        QTest::newRow("missing view") << "DROP VIEW ContratosPendientes"
+                                      << "falta view ContratosPendientes";
+        QTest::newRow("changed view")
+            << "DROP VIEW ClientesPendientes; CREATE VIEW ClientesPendientes AS SELECT * FROM clientes"
+            << "view ClientesPendientes no es como";
+        QTest::newRow("missing trigger") << "DROP TRIGGER propiedades_alta"
+                                         << "falta trigger propiedades_alta";
+        QTest::newRow("extra table") << "CREATE TABLE notas (x)"
+                                     << "sobra table notas";
+        QTest::newRow("other version") << "PRAGMA user_version = 9"
+                                       << "versión del esquema 9";
+        QTest::newRow("orphan link")
+            << "DROP TRIGGER propiedades_alta; INSERT INTO propiedades (NumeroCliente) VALUES (77)"
+            << "NumeroCliente que no existe";
         QTest::newRow("queue length out of step")
             << "DROP TRIGGER clientes_recuento_alta; INSERT INTO clientes (Nombre) VALUES ('sin contar')"
             << "recuentos dice 0 filas de ClientesPendientes y tiene 1";
-        QTest::newRow("not ours") << "PRAGMA application_id = 5" << "no es una base de datos de la agencia";
-        QTest::newRow("junk") << "bytes" << "ERROR";
+        QTest::newRow("not ours") << "PRAGMA application_id = 5"
+                                  << "no es una base de datos de la agencia";
+        QTest::newRow("junk") << "bytes"
+                              << "ERROR";
     }
     void checkFindsProblems() {
         QFETCH(QString, damage);

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QSet>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -17,8 +17,8 @@
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/recordset.h"
-#include "intake/client_intake_store.h"
 #include "intake/client_intake_form.h"
+#include "intake/client_intake_store.h"
 #include "support/app_fixture.h"
 #include "support/forms_fixture.h"
 #include "support/temp_database.h"
@@ -72,7 +72,7 @@ engine::EngineError refusal(const std::string &path, const std::string &table, c
     return engine::EngineError(0, "accepted");
 }
 
-}  // namespace
+} // namespace
 
 class TestIntake : public QObject {
     Q_OBJECT
@@ -174,7 +174,8 @@ void TestIntake::design_data() {
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("twips");
-    const auto row = [](const char *name, const char *parent, const char *caption, int l, int t, int w, int h) {
+    const auto row = [](const char *name, const char *parent, const char *caption, int l, int t, int w,
+                        int h) {
         QTest::newRow(name) << parent << QString::fromUtf8(caption) << QRect(l, t, w, h);
     };
     row("Frame1", "FormAtencion_clientes", "Datos de Cliente", 240, 120, 3495, 7215);
@@ -241,7 +242,7 @@ void TestIntake::design() {
     } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         QCOMPARE(edit->text(), caption);
         QVERIFY(edit->isEnabled() && !edit->isReadOnly() && edit->echoMode() == QLineEdit::Normal);
-        QCOMPARE(edit->maxLength(), 32767);  // Qt's own limit: no limit of ours
+        QCOMPARE(edit->maxLength(), 32767); // Qt's own limit: no limit of ours
     } else if (auto *button = qobject_cast<QPushButton *>(control)) {
         QCOMPARE(button->text(), caption);
         QVERIFY(!button->isDefault() && !button->autoDefault());
@@ -255,7 +256,8 @@ void TestIntake::design() {
 
 void TestIntake::firstOpening() {
     QCOMPARE(QApplication::focusWidget(), box(1));
-    QCOMPARE(texts(), QStringList({"", "", "", "", "", "0", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
+    QCOMPARE(texts(),
+             QStringList({"", "", "", "", "", "0", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
     QCOMPARE(visibility(), QStringLiteral("11111"));
 }
 
@@ -263,12 +265,18 @@ void TestIntake::firstOpening() {
 void TestIntake::tabOrder_data() {
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("order");
-    const QStringList client = {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6",
+    const QStringList client = {"Text1", "Text2", "Text3", "Text4",  "Text5",  "Text6",
                                 "Text7", "Text8", "Text9", "Text15", "Text10", "Text11"};
     const QStringList buttons = {"Command2", "Command1", "Command3", "Text1"};
-    QTest::newRow("design") << "" << client + QStringList{"Text19", "Text12", "Text13", "Text14", "Text16", "Text17", "Text18"} + buttons;
+    QTest::newRow("design") << ""
+                            << client + QStringList{"Text19", "Text12", "Text13", "Text14",
+                                                    "Text16", "Text17", "Text18"} +
+                                   buttons;
     QTest::newRow("comprador") << "comprador" << client + QStringList{"Text19", "Text17", "Text18"} + buttons;
-    QTest::newRow("vendedor") << "vendedor" << client + QStringList{"Text12", "Text13", "Text14", "Text16", "Text17", "Text18"} + buttons;
+    QTest::newRow("vendedor") << "vendedor"
+                              << client +
+                                     QStringList{"Text12", "Text13", "Text14", "Text16", "Text17", "Text18"} +
+                                     buttons;
 }
 
 void TestIntake::tabOrder() {
@@ -291,9 +299,13 @@ void TestIntake::tabOrder() {
 void TestIntake::visibilityRule_data() {
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QStringList>("expected");
-    const auto repeat = [](const char *state, int times) { return QStringList(times, QString::fromLatin1(state)); };
-    QTest::newRow("comprador typed") << QStringList{"type:comprador"} << repeat("11111", 8) + QStringList{"00001"};
-    QTest::newRow("vendedor typed") << QStringList{"type:vendedor"} << repeat("11111", 7) + QStringList{"11110"};
+    const auto repeat = [](const char *state, int times) {
+        return QStringList(times, QString::fromLatin1(state));
+    };
+    QTest::newRow("comprador typed") << QStringList{"type:comprador"}
+                                     << repeat("11111", 8) + QStringList{"00001"};
+    QTest::newRow("vendedor typed") << QStringList{"type:vendedor"}
+                                    << repeat("11111", 7) + QStringList{"11110"};
     QTest::newRow("Comprador capital") << QStringList{"type:Comprador"} << repeat("11111", 9);
     QTest::newRow("VENDEDOR") << QStringList{"set:VENDEDOR"} << repeat("11111", 1);
     QTest::newRow("blank before") << QStringList{"set: comprador"} << repeat("11111", 1);
@@ -305,8 +317,8 @@ void TestIntake::visibilityRule_data() {
         << QStringList{"set:comprador", "paste:vendedor"} << QStringList{"00001", "00000"};
     QTest::newRow("then one letter deleted")
         << QStringList{"set:comprador", "paste:vendedor", "back"} << QStringList{"00001", "00000", "11111"};
-    QTest::newRow("comprador then set vendedor")
-        << QStringList{"type:comprador", "set:vendedor"} << repeat("11111", 8) + QStringList{"00001", "00000"};
+    QTest::newRow("comprador then set vendedor") << QStringList{"type:comprador", "set:vendedor"}
+                                                 << repeat("11111", 8) + QStringList{"00001", "00000"};
     QTest::newRow("letter added after comprador")
         << QStringList{"set:comprador", "type:s"} << QStringList{"00001", "11111"};
 }
@@ -337,7 +349,7 @@ void TestIntake::visibilityRule() {
         }
     }
     QCOMPARE(seen, expected);
-    for (int n = 1; n <= 19; ++n)  // labels stay visible throughout
+    for (int n = 1; n <= 19; ++n) // labels stay visible throughout
         if (form_->ui().label[n])
             QVERIFY(!form_->ui().label[n]->isHidden());
 }
@@ -369,7 +381,7 @@ void TestIntake::nuevoCliente() {
     for (int n = 2; n <= 19; ++n)
         numeric << QString::number(n);
     QCOMPARE(emptiedOrder, numeric);
-    QCOMPARE(QApplication::focusWidget(), box(5));  // no change of focus
+    QCOMPARE(QApplication::focusWidget(), box(5)); // no change of focus
     QVERIFY(runtime_->shownMessages().empty());
     QVERIFY(clients().isEmpty());
 }
@@ -386,15 +398,27 @@ void TestIntake::store_data() {
     QTest::addColumn<bool>("appraisalQueue");
 
     const auto clientRow = [](QStringList v) {
-        return Row{{"TipoCliente", v[0]},  {"Nombre", v[1]},        {"PrimerApellido", v[2]}, {"SegundoApellido", v[3]},
-                   {"NIF", v[4]},          {"Edad", v[5]},          {"Telefono", v[6]},       {"CodigoPostal", v[7]},
-                   {"Calle", v[8]},        {"Numero", v[14]},       {"Localidad", v[9]},      {"ClienteAceptado", "0"},
-                   {"ContratoAsociado", "<null>"}, {"Provincia", "<null>"}, {"Pais", "<null>"}};
+        return Row{{"TipoCliente", v[0]},
+                   {"Nombre", v[1]},
+                   {"PrimerApellido", v[2]},
+                   {"SegundoApellido", v[3]},
+                   {"NIF", v[4]},
+                   {"Edad", v[5]},
+                   {"Telefono", v[6]},
+                   {"CodigoPostal", v[7]},
+                   {"Calle", v[8]},
+                   {"Numero", v[14]},
+                   {"Localidad", v[9]},
+                   {"ClienteAceptado", "0"},
+                   {"ContratoAsociado", "<null>"},
+                   {"Provincia", "<null>"},
+                   {"Pais", "<null>"}};
     };
     const auto propertyRow = [](QStringList v) {
-        return Row{{"TipoPropiedad", v[10]}, {"Tasacion", v[18]},  {"Telefono", v[11]},  {"CodigoPostal", v[12]},
-                   {"Calle", v[13]},         {"Numero", v[15]},    {"Localidad", v[16]}, {"Provincia", v[17]},
-                   {"Servicio", "<null>"},   {"Pais", "<null>"}};
+        return Row{{"TipoPropiedad", v[10]}, {"Tasacion", v[18]},  {"Telefono", v[11]},
+                   {"CodigoPostal", v[12]},  {"Calle", v[13]},     {"Numero", v[15]},
+                   {"Localidad", v[16]},     {"Provincia", v[17]}, {"Servicio", "<null>"},
+                   {"Pais", "<null>"}};
     };
     const auto withNull = [](QStringList v, std::initializer_list<int> boxes) {
         for (int n : boxes)
@@ -411,22 +435,38 @@ void TestIntake::store_data() {
     QTest::newRow("after Nuevo cliente") << true << empty << "11111" << clientRow(withNull(empty, {6}))
                                          << propertyRow(withNull(empty, {19})) << true;
 
-    const QStringList buyer = {"comprador", "María de los Ángeles", "Núñez", "Gómez-Pérez", "12345678Z", "41",
-                               "612345678", "08001", "Rambla de Catalunya", "Barcelona", "Piso",
-                               "934567890", "08015", "Calle de Sepúlveda", "585", "12B", "Barcelona",
-                               "Barcelona", "185000"};
-    QTest::newRow("buyer, hidden boxes filled") << false << buyer << "00001" << clientRow(buyer) << propertyRow(buyer)
-                                                << false;
+    const QStringList buyer = {"comprador",
+                               "María de los Ángeles",
+                               "Núñez",
+                               "Gómez-Pérez",
+                               "12345678Z",
+                               "41",
+                               "612345678",
+                               "08001",
+                               "Rambla de Catalunya",
+                               "Barcelona",
+                               "Piso",
+                               "934567890",
+                               "08015",
+                               "Calle de Sepúlveda",
+                               "585",
+                               "12B",
+                               "Barcelona",
+                               "Barcelona",
+                               "185000"};
+    QTest::newRow("buyer, hidden boxes filled")
+        << false << buyer << "00001" << clientRow(buyer) << propertyRow(buyer) << false;
 
     // Blanks around a text are kept: nothing is trimmed on the way.
-    QStringList seller = {"vendedor", " Jon", "Etxeberria ", "", "87654321X", "67", "943000111", "20001",
-                          "Calle Mayor", "San Sebastián", "Chalet", "943000222", "20009", "Paseo Nuevo",
-                          "3", "7", "San Sebastián", "Gipuzkoa", "250000"};
-    QTest::newRow("seller, hidden appraisal filled") << false << seller << "11110" << clientRow(seller)
-                                                     << propertyRow(seller) << false;
+    QStringList seller = {
+        "vendedor", " Jon",        "Etxeberria ",   "",         "87654321X", "67",    "943000111",
+        "20001",    "Calle Mayor", "San Sebastián", "Chalet",   "943000222", "20009", "Paseo Nuevo",
+        "3",        "7",           "San Sebastián", "Gipuzkoa", "250000"};
+    QTest::newRow("seller, hidden appraisal filled")
+        << false << seller << "11110" << clientRow(seller) << propertyRow(seller) << false;
     seller[18] = QString();
-    QTest::newRow("seller, hidden appraisal empty") << false << seller << "11110" << clientRow(seller)
-                                                    << propertyRow(withNull(seller, {19})) << true;
+    QTest::newRow("seller, hidden appraisal empty")
+        << false << seller << "11110" << clientRow(seller) << propertyRow(withNull(seller, {19})) << true;
 }
 
 void TestIntake::store() {
@@ -447,7 +487,7 @@ void TestIntake::store() {
     QCOMPARE(runtime_->shownMessages()[0].text, QStringLiteral("Cliente insertado"));
     QCOMPARE(runtime_->shownMessages()[0].icon, toolkit::Icon::Information);
     QCOMPARE(runtime_->shownMessages()[0].title, runtime_->title());
-    QCOMPARE(texts(), values);  // the form is not emptied
+    QCOMPARE(texts(), values); // the form is not emptied
     QCOMPARE(visibility(), shown);
     QVERIFY(form_->isVisible());
 
@@ -495,7 +535,7 @@ void TestIntake::propertyTakesItsOwnClient() {
     const QList<Row> c = clients();
     const QList<Row> p = properties();
     QCOMPARE(c.size(), 2);
-    QCOMPARE(c.last().value("Nombre"), QStringLiteral("Otro"));  // the last row is not ours
+    QCOMPARE(c.last().value("Nombre"), QStringLiteral("Otro")); // the last row is not ours
     QCOMPARE(p.size(), 1);
     QCOMPARE(p[0].value("NumeroCliente"), c.first().value("NumeroCliente"));
     QCOMPARE(c.first().value("Nombre"), QStringLiteral("Ana"));
@@ -509,13 +549,27 @@ void TestIntake::refusedValue_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
-    QTest::newRow("age not a number") << 6 << "abc" << "clientes" << "Edad";
-    QTest::newRow("client phone of 10") << 7 << "6123456789" << "clientes" << "Telefono";
-    QTest::newRow("type of 11") << 1 << "compradores" << "clientes" << "TipoCliente";
-    QTest::newRow("NIF of 10") << 5 << "12345678ZZ" << "clientes" << "NIF";
-    QTest::newRow("property phone of 10") << 12 << "9345678901" << "propiedades" << "Telefono";
-    QTest::newRow("appraisal not a number") << 19 << "mucho" << "propiedades" << "Tasacion";
-    QTest::newRow("property province of 21") << 18 << "Santa Cruz de Tenerif" << "propiedades" << "Provincia";
+    QTest::newRow("age not a number") << 6 << "abc"
+                                      << "clientes"
+                                      << "Edad";
+    QTest::newRow("client phone of 10") << 7 << "6123456789"
+                                        << "clientes"
+                                        << "Telefono";
+    QTest::newRow("type of 11") << 1 << "compradores"
+                                << "clientes"
+                                << "TipoCliente";
+    QTest::newRow("NIF of 10") << 5 << "12345678ZZ"
+                               << "clientes"
+                               << "NIF";
+    QTest::newRow("property phone of 10") << 12 << "9345678901"
+                                          << "propiedades"
+                                          << "Telefono";
+    QTest::newRow("appraisal not a number") << 19 << "mucho"
+                                            << "propiedades"
+                                            << "Tasacion";
+    QTest::newRow("property province of 21") << 18 << "Santa Cruz de Tenerif"
+                                             << "propiedades"
+                                             << "Provincia";
 }
 
 void TestIntake::refusedValue() {
@@ -531,7 +585,8 @@ void TestIntake::refusedValue() {
     const QList<Row> clientsBefore = clients();
     const QList<Row> propertiesBefore = properties();
 
-    const engine::EngineError expected = refusal(dbPath(), table.toStdString(), column.toStdString(), text.toStdString());
+    const engine::EngineError expected =
+        refusal(dbPath(), table.toStdString(), column.toStdString(), text.toStdString());
     QVERIFY2(expected.number() != 0, "the engine accepts this value");
 
     box(2)->setText(QStringLiteral("Segundo"));
@@ -619,7 +674,7 @@ void TestIntake::volverKeepsState() {
     QVERIFY(app_->principal.isVisible());
     QVERIFY(!runtime_->ended());
 
-    box(3)->setText(QStringLiteral("Ruiz"));  // a reference while hidden keeps the window as it is
+    box(3)->setText(QStringLiteral("Ruiz")); // a reference while hidden keeps the window as it is
     QVERIFY(!form_->isVisible());
     openThroughMenu();
     QVERIFY(form_->isVisible());
@@ -643,7 +698,8 @@ void TestIntake::closeBoxGivesDesign() {
     openThroughMenu();
     QVERIFY(form_->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(form_->window()));
-    QCOMPARE(texts(), QStringList({"", "", "", "", "", "0", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
+    QCOMPARE(texts(),
+             QStringList({"", "", "", "", "", "0", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
     QCOMPARE(visibility(), QStringLiteral("11111"));
     QCOMPARE(QApplication::focusWidget(), box(1));
 }
@@ -660,7 +716,7 @@ void TestIntake::twoProcessesAtOnce() {
         QVERIFY2(process->waitForStarted(), qPrintable(writer));
     }
     for (QProcess *process : {&a, &b})
-        QVERIFY(process->waitForReadyRead(30000));  // "ready"
+        QVERIFY(process->waitForReadyRead(30000)); // "ready"
     for (QProcess *process : {&a, &b}) {
         process->write("go\n");
         process->closeWriteChannel();
@@ -682,7 +738,7 @@ void TestIntake::twoProcessesAtOnce() {
         QCOMPARE(nameByClient.value(property.value("NumeroCliente")), property.value("Calle"));
         linked.insert(property.value("NumeroCliente"));
     }
-    QCOMPARE(linked.size(), 2 * perWriter);  // one property per client
+    QCOMPARE(linked.size(), 2 * perWriter); // one property per client
 }
 
 QTEST_MAIN(TestIntake)

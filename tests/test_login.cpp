@@ -43,7 +43,8 @@ class TestLogin : public QObject {
     static void type(QLineEdit *box, const QString &text) {
         box->clear();
         bool ascii = true;
-        for (QChar c : text) ascii = ascii && c.unicode() < 128;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 128;
         if (ascii)
             QTest::keyClicks(box, text);
         else
@@ -85,7 +86,8 @@ private slots:
         QCOMPARE(user().ui().user->text(), QString());
         QCOMPARE(user().ui().password->text(), QString());
         const QString fecha = user().ui().date->text();
-        QVERIFY2(fecha == app::generalDate(started_) || fecha == app::generalDate(QDateTime::currentDateTime()),
+        QVERIFY2(fecha == app::generalDate(started_) ||
+                     fecha == app::generalDate(QDateTime::currentDateTime()),
                  qPrintable(fecha));
         QCOMPARE(user().userLevel(), QString());
     }
@@ -105,14 +107,17 @@ private slots:
         QCOMPARE(splash->geometry(), rectTw(630, 615, 7635, 4710).adjusted(-edge, -edge, edge, edge));
         const QImage drawn = splash->grab().toImage();
         const auto grey = [&](int x, int y) { return qGray(drawn.pixel(x, y)); };
-        QVERIFY(grey(0, drawn.height() / 2) > grey(drawn.width() - 1, drawn.height() / 2));  // raised: light left, dark right
+        QVERIFY(grey(0, drawn.height() / 2) >
+                grey(drawn.width() - 1, drawn.height() / 2)); // raised: light left, dark right
         QVERIFY(grey(drawn.width() / 2, 0) > grey(drawn.width() / 2, drawn.height() - 1));
         QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY((splash->windowFlags() & Qt::WindowType_Mask) == Qt::Tool);  // not in the task bar
+        QVERIFY((splash->windowFlags() & Qt::WindowType_Mask) == Qt::Tool); // not in the task bar
         QCOMPARE(testsupport::tabChain(user().ui().user, 5),
                  (QStringList{"Usuario", "Clave", "Command1", "Command2", "Command3"}));
-        const QPushButton *buttons[] = {user().ui().acceptButton, user().ui().resetButton, user().ui().exitButton};
-        for (const QPushButton *b : buttons) QVERIFY(!b->isDefault() && !b->autoDefault());
+        const QPushButton *buttons[] = {user().ui().acceptButton, user().ui().resetButton,
+                                        user().ui().exitButton};
+        for (const QPushButton *b : buttons)
+            QVERIFY(!b->isDefault() && !b->autoDefault());
     }
 
     // The pictures are compiled in as pixels: they must be the source files' pixels, and the windows must
@@ -126,7 +131,8 @@ private slots:
     void picturesAsTheirFiles() {
         QFETCH(QString, file);
         QFETCH(const toolkit::EmbeddedPicture *, picture);
-        const QImage source(qEnvironmentVariable("BREZO_SOURCE_DIR") + QStringLiteral("/src/app/resources/") + file);
+        const QImage source(qEnvironmentVariable("BREZO_SOURCE_DIR") + QStringLiteral("/src/app/resources/") +
+                            file);
         QVERIFY(!source.isNull());
         const QImage embedded = toolkit::pixmapOf(*picture).toImage();
         QCOMPARE(embedded.size(), source.size());
@@ -148,15 +154,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QRect>("rect");
-        QTest::newRow("Fecha") << "Fecha" << "" << rectTw(120, 120, 2175, 375);
-        QTest::newRow("Label1") << "Label1" << "Usuario :" << rectTw(120, 840, 1815, 255);
-        QTest::newRow("Usuario") << "Usuario" << "" << rectTw(120, 1080, 1815, 285);
-        QTest::newRow("Label2") << "Label2" << "Clave :" << rectTw(120, 1680, 1935, 255);
-        QTest::newRow("Clave") << "Clave" << "" << rectTw(120, 2040, 1815, 285);
-        QTest::newRow("Command1") << "Command1" << "&Aceptar" << rectTw(2760, 720, 855, 375);
-        QTest::newRow("Command2") << "Command2" << "&Reset" << rectTw(2760, 1320, 855, 375);
-        QTest::newRow("Command3") << "Command3" << "&Salir" << rectTw(2760, 1920, 855, 375);
-        QTest::newRow("Image1") << "Image1" << "" << rectTw(3960, 360, 1695, 1995);
+        QTest::newRow("Fecha") << "Fecha"
+                               << "" << rectTw(120, 120, 2175, 375);
+        QTest::newRow("Label1") << "Label1"
+                                << "Usuario :" << rectTw(120, 840, 1815, 255);
+        QTest::newRow("Usuario") << "Usuario"
+                                 << "" << rectTw(120, 1080, 1815, 285);
+        QTest::newRow("Label2") << "Label2"
+                                << "Clave :" << rectTw(120, 1680, 1935, 255);
+        QTest::newRow("Clave") << "Clave"
+                               << "" << rectTw(120, 2040, 1815, 285);
+        QTest::newRow("Command1") << "Command1"
+                                  << "&Aceptar" << rectTw(2760, 720, 855, 375);
+        QTest::newRow("Command2") << "Command2"
+                                  << "&Reset" << rectTw(2760, 1320, 855, 375);
+        QTest::newRow("Command3") << "Command3"
+                                  << "&Salir" << rectTw(2760, 1920, 855, 375);
+        QTest::newRow("Image1") << "Image1"
+                                << "" << rectTw(3960, 360, 1695, 1995);
     }
     void loginControls() {
         QFETCH(QString, name);
@@ -165,8 +180,10 @@ private slots:
         auto *c = user().window()->findChild<QWidget *>(name);
         QVERIFY(c);
         QCOMPARE(c->geometry(), rect);
-        if (auto *b = qobject_cast<QPushButton *>(c)) QCOMPARE(b->text(), caption);
-        if (auto *l = qobject_cast<QLabel *>(c); l && name != QLatin1String("Fecha") && name != QLatin1String("Image1"))
+        if (auto *b = qobject_cast<QPushButton *>(c))
+            QCOMPARE(b->text(), caption);
+        if (auto *l = qobject_cast<QLabel *>(c);
+            l && name != QLatin1String("Fecha") && name != QLatin1String("Image1"))
             QCOMPARE(l->text(), caption);
     }
 
@@ -207,10 +224,18 @@ private slots:
         QTest::addColumn<QString>("clave");
         QTest::addColumn<QString>("level");
         QTest::addColumn<bool>("direccionEnabled");
-        QTest::newRow("director, no user name") << "" << "d" << "Directivo" << true;
-        QTest::newRow("director, any user name") << "pepe" << "d" << "Directivo" << true;
-        QTest::newRow("administrator") << "" << "a" << "Administrador" << false;
-        QTest::newRow("administrator, user name") << "Ana López" << "a" << "Administrador" << false;
+        QTest::newRow("director, no user name") << ""
+                                                << "d"
+                                                << "Directivo" << true;
+        QTest::newRow("director, any user name") << "pepe"
+                                                 << "d"
+                                                 << "Directivo" << true;
+        QTest::newRow("administrator") << ""
+                                       << "a"
+                                       << "Administrador" << false;
+        QTest::newRow("administrator, user name") << "Ana López"
+                                                  << "a"
+                                                  << "Administrador" << false;
     }
     void acceptedCodes() {
         QFETCH(QString, usuario);
@@ -230,7 +255,8 @@ private slots:
         QCOMPARE(principal().ui().userLevel->text(), level);
         // The director's department and sections are the administrator's to see, not to choose.
         const auto directors = [](int option) { return option == 1 || (option >= 5 && option <= 8); };
-        for (int i = 1; i <= 14; ++i) QCOMPARE(principal().ui().option[i]->isEnabled(), direccionEnabled || !directors(i));
+        for (int i = 1; i <= 14; ++i)
+            QCOMPARE(principal().ui().option[i]->isEnabled(), direccionEnabled || !directors(i));
     }
 
     void rejectedPasswords_data() {
@@ -269,7 +295,7 @@ private slots:
     void retryThenCorrectPassword() {
         rt_->queueAnswer(Answer::Retry);
         login(QStringLiteral("pepe"), QStringLiteral("D"));
-        userClick(user().ui().resetButton);  // "&Reset"
+        userClick(user().ui().resetButton); // "&Reset"
         QTest::keyClicks(user().ui().password, QStringLiteral("d"));
         userClick(user().ui().acceptButton);
         QCOMPARE(rt_->shownMessages().size(), size_t(1));
@@ -281,7 +307,7 @@ private slots:
         rt_->queueAnswer(Answer::Cancel);
         login(QString(), QStringLiteral("z"));
         QVERIFY(rt_->ended());
-        QCOMPARE(rt_->shownMessages().size(), size_t(1));  // nothing more is shown
+        QCOMPARE(rt_->shownMessages().size(), size_t(1)); // nothing more is shown
         QVERIFY(!user().isLoaded());
         QVERIFY(!forms_->splash.isLoaded());
         QVERIFY(!principal().isLoaded());
@@ -312,12 +338,12 @@ private slots:
         QCOMPARE(user().window()->focusWidget(), user().ui().password);
         QTest::keyClicks(user().ui().password, QStringLiteral("x"));
         QCOMPARE(user().ui().password->displayText(), QStringLiteral("*"));
-        QTest::keyClick(user().ui().password, Qt::Key_Return);  // no default button: nothing happens
+        QTest::keyClick(user().ui().password, Qt::Key_Return); // no default button: nothing happens
         QVERIFY(rt_->shownMessages().empty());
-        QTest::keyClick(user().ui().password, Qt::Key_R, Qt::AltModifier);  // "&Reset"
+        QTest::keyClick(user().ui().password, Qt::Key_R, Qt::AltModifier); // "&Reset"
         QTRY_COMPARE(user().ui().password->text(), QString());
         QTest::keyClicks(user().ui().password, QStringLiteral("a"));
-        QTest::keyClick(user().ui().password, Qt::Key_A, Qt::AltModifier);  // "&Aceptar"
+        QTest::keyClick(user().ui().password, Qt::Key_A, Qt::AltModifier); // "&Aceptar"
         QTRY_VERIFY(principal().isVisible());
         QCOMPARE(principal().ui().userLevel->text(), QStringLiteral("Administrador"));
     }
@@ -339,7 +365,7 @@ private slots:
     void noCodesConfigured() {
         QFETCH(QString, clave);
         settings_.reset();
-        settings_ = std::make_unique<testsupport::TempSettings>();  // empty settings
+        settings_ = std::make_unique<testsupport::TempSettings>(); // empty settings
         QVERIFY(!codes_->anySet());
         rt_->queueAnswer(Answer::Retry);
         login(QString(), clave);
@@ -355,7 +381,7 @@ private slots:
         login(QStringLiteral("pepe"), QStringLiteral("a"));
         QVERIFY(!principal().ui().option[1]->isEnabled());
         const int before = int(rt_->shownMessages().size());
-        userClick(principal().ui().newUserButton);  // "&Nuevo usuario"
+        userClick(principal().ui().newUserButton); // "&Nuevo usuario"
         QVERIFY(!principal().isLoaded());
         QVERIFY(user().isVisible());
         QVERIFY(forms_->splash.isVisible());
@@ -363,13 +389,13 @@ private slots:
         QCOMPARE(user().ui().user->text(), QString());
         QCOMPARE(user().ui().password->text(), QString());
         QVERIFY(!user().ui().date->text().isEmpty());
-        QCOMPARE(user().userLevel(), QStringLiteral("Administrador"));  // until the next accepted login
+        QCOMPARE(user().userLevel(), QStringLiteral("Administrador")); // until the next accepted login
         QVERIFY(!rt_->ended());
         login(QString(), QStringLiteral("d"));
         QCOMPARE(int(rt_->shownMessages().size()), before);
         QCOMPARE(user().userLevel(), QStringLiteral("Directivo"));
         QCOMPARE(principal().ui().userLevel->text(), QStringLiteral("Directivo"));
-        QVERIFY(principal().ui().option[1]->isEnabled());  // loaded afresh from its design
+        QVERIFY(principal().ui().option[1]->isEnabled()); // loaded afresh from its design
     }
 
     void codesStoredAsHashesOnly() {
@@ -394,14 +420,18 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QDateTime>("moment");
         QTest::addColumn<QString>("text");
-        QTest::newRow("es afternoon") << "es_ES" << QDateTime(QDate(2024, 3, 5), QTime(17, 4, 9)) << "5/3/24 17:04:09";
+        QTest::newRow("es afternoon")
+            << "es_ES" << QDateTime(QDate(2024, 3, 5), QTime(17, 4, 9)) << "5/3/24 17:04:09";
         QTest::newRow("es midnight") << "es_ES" << QDateTime(QDate(2024, 3, 5), QTime(0, 0)) << "5/3/24";
-        QTest::newRow("es second after midnight") << "es_ES" << QDateTime(QDate(2024, 3, 5), QTime(0, 0, 1))
-                                                  << "5/3/24 0:00:01";
-        QTest::newRow("en_US") << "en_US" << QDateTime(QDate(2024, 12, 31), QTime(13, 5, 0)) << "12/31/24 1:05:00 PM";
-        QTest::newRow("de") << "de_DE" << QDateTime(QDate(2024, 1, 2), QTime(9, 30, 15)) << "02.01.24 09:30:15";
+        QTest::newRow("es second after midnight")
+            << "es_ES" << QDateTime(QDate(2024, 3, 5), QTime(0, 0, 1)) << "5/3/24 0:00:01";
+        QTest::newRow("en_US") << "en_US" << QDateTime(QDate(2024, 12, 31), QTime(13, 5, 0))
+                               << "12/31/24 1:05:00 PM";
+        QTest::newRow("de") << "de_DE" << QDateTime(QDate(2024, 1, 2), QTime(9, 30, 15))
+                            << "02.01.24 09:30:15";
         // The zone comes first in Chinese, after a word of its own in Korean.
-        QTest::newRow("zh_CN") << "zh_CN" << QDateTime(QDate(2024, 3, 5), QTime(17, 4, 9)) << "2024/3/5 17:04:09";
+        QTest::newRow("zh_CN") << "zh_CN" << QDateTime(QDate(2024, 3, 5), QTime(17, 4, 9))
+                               << "2024/3/5 17:04:09";
         QTest::newRow("ko_KR") << "ko_KR" << QDateTime(QDate(2024, 3, 5), QTime(17, 4, 9))
                                << QString::fromUtf8("24. 3. 5. 오후 5시 4분 9초");
     }

@@ -30,14 +30,16 @@ public:
     int unloads = 0;
 
 protected:
-    void createControls(QWidget *w) override { designWindow(w, name(), rectTw(2000, 2000, 4000, 3000), Border::Sizable); }
+    void createControls(QWidget *w) override {
+        designWindow(w, name(), rectTw(2000, 2000, 4000, 3000), Border::Sizable);
+    }
     void onLoad() override { ++loads; }
     void onUnload() override { ++unloads; }
 };
 
 const int kWorkCodes[] = {2, 4, 6, 7, 8, 9};
 
-}  // namespace
+} // namespace
 
 class TestMenu : public QObject {
     Q_OBJECT
@@ -57,23 +59,27 @@ class TestMenu : public QObject {
         QVERIFY(menu().isVisible());
     }
     void click(const IntList &options) {
-        for (int i : options) userClick(menu().ui().option[i]);
+        for (int i : options)
+            userClick(menu().ui().option[i]);
     }
     IntList enabledOptions() {
         IntList r;
         for (int i = 1; i <= 14; ++i)
-            if (menu().ui().option[i]->isEnabled()) r << i;
+            if (menu().ui().option[i]->isEnabled())
+                r << i;
         return r;
     }
     IntList selectedOptions() {
         IntList r;
         for (int i = 1; i <= 14; ++i)
-            if (menu().ui().option[i]->value()) r << i;
+            if (menu().ui().option[i]->value())
+                r << i;
         return r;
     }
     static IntList range(int from, int to, IntList plus = {}) {
         IntList r;
-        for (int i = from; i <= to; ++i) r << i;
+        for (int i = from; i <= to; ++i)
+            r << i;
         return r + plus;
     }
     // What "&Aceptar" did: the one work window it loaded, "message", or "" for nothing.
@@ -85,8 +91,10 @@ class TestMenu : public QObject {
         press();
         QStringList opened;
         for (auto &[name, w] : work_)
-            if (w->isVisible()) opened << name;
-        if (rt_->shownMessages().size() > messages) opened << QStringLiteral("message");
+            if (w->isVisible())
+                opened << name;
+        if (rt_->shownMessages().size() > messages)
+            opened << QStringLiteral("message");
         return opened.join(QLatin1Char('+'));
     }
 
@@ -128,41 +136,55 @@ private slots:
         const QString ask = QStringLiteral("message");
         QTest::newRow("fresh") << "d" << IntList{} << range(1, 14) << IntList{} << 0 << "" << ask;
         // The administrator cannot choose the director's sections, not even before choosing a department.
-        QTest::newRow("fresh, administrator") << "a" << IntList{} << IntList{2, 3, 4} + range(9, 14) << IntList{} << 0 << "" << ask;
-        QTest::newRow("Supervisión c/v/a at once") << "d" << IntList{8} << range(1, 14) << IntList{8} << 4
-                                                   << "Supervisión compra, venta y alquiler" << "frmClientesPendientes";
+        QTest::newRow("fresh, administrator")
+            << "a" << IntList{} << IntList{2, 3, 4} + range(9, 14) << IntList{} << 0 << "" << ask;
+        QTest::newRow("Supervisión c/v/a at once")
+            << "d" << IntList{8} << range(1, 14) << IntList{8} << 4 << "Supervisión compra, venta y alquiler"
+            << "frmClientesPendientes";
         QTest::newRow("Supervisión c/v/a at once, administrator")
             << "a" << IntList{8} << IntList{2, 3, 4} + range(9, 14) << IntList{} << 0 << "" << ask;
         QTest::newRow("Gestión de documentos at once, administrator")
             << "a" << IntList{5} << IntList{2, 3, 4} + range(9, 14) << IntList{} << 0 << "" << ask;
-        QTest::newRow("Gestión de servicios, administrator") << "a" << IntList{2, 10} << IntList{2, 3, 4, 9, 10}
-                                                             << IntList{2, 10} << 6 << "Gestión de Servicios"
-                                                             << "frmPropiedadesPendientesServicio";
-        QTest::newRow("Atención a clientes at once") << "d" << IntList{12} << range(1, 14) << IntList{12} << 7
-                                                     << "Atención a Clientes" << "FormAtencion_clientes";
+        QTest::newRow("Gestión de servicios, administrator")
+            << "a" << IntList{2, 10} << IntList{2, 3, 4, 9, 10} << IntList{2, 10} << 6
+            << "Gestión de Servicios"
+            << "frmPropiedadesPendientesServicio";
+        QTest::newRow("Atención a clientes at once")
+            << "d" << IntList{12} << range(1, 14) << IntList{12} << 7 << "Atención a Clientes"
+            << "FormAtencion_clientes";
         QTest::newRow("Dirección") << "d" << IntList{1} << range(1, 6) << IntList{1} << 0 << "" << ask;
-        QTest::newRow("Administración") << "d" << IntList{2} << depts + IntList{9, 10} << IntList{2} << 0 << "" << ask;
-        QTest::newRow("Compra, venta y alquiler") << "d" << IntList{3} << depts + IntList{11, 14} << IntList{3} << 0
-                                                  << "" << ask;
-        QTest::newRow("Copia de seguridad") << "d" << IntList{4} << depts << IntList{4} << 1 << "Copia de seguridad" << "";
-        QTest::newRow("Gestión de documentos") << "d" << IntList{1, 5} << range(1, 6) << IntList{1, 5} << 2
-                                               << "Gestión de Documentos" << "frmContratosPendientes";
-        QTest::newRow("Supervisión") << "d" << IntList{1, 6} << range(1, 8) << IntList{1, 6} << 0 << "" << ask;
-        QTest::newRow("Estadísticas") << "d" << IntList{1, 6, 7} << range(1, 8) << IntList{1, 6, 7} << 3
-                                      << "Estadísticas" << "";
+        QTest::newRow("Administración")
+            << "d" << IntList{2} << depts + IntList{9, 10} << IntList{2} << 0 << "" << ask;
+        QTest::newRow("Compra, venta y alquiler")
+            << "d" << IntList{3} << depts + IntList{11, 14} << IntList{3} << 0 << "" << ask;
+        QTest::newRow("Copia de seguridad")
+            << "d" << IntList{4} << depts << IntList{4} << 1 << "Copia de seguridad"
+            << "";
+        QTest::newRow("Gestión de documentos")
+            << "d" << IntList{1, 5} << range(1, 6) << IntList{1, 5} << 2 << "Gestión de Documentos"
+            << "frmContratosPendientes";
+        QTest::newRow("Supervisión") << "d" << IntList{1, 6} << range(1, 8) << IntList{1, 6} << 0 << ""
+                                     << ask;
+        QTest::newRow("Estadísticas")
+            << "d" << IntList{1, 6, 7} << range(1, 8) << IntList{1, 6, 7} << 3 << "Estadísticas"
+            << "";
         QTest::newRow("Supervisión c/v/a") << "d" << IntList{1, 6, 8} << range(1, 8) << IntList{1, 6, 8} << 4
-                                           << "Supervisión compra, venta y alquiler" << "frmClientesPendientes";
+                                           << "Supervisión compra, venta y alquiler"
+                                           << "frmClientesPendientes";
         QTest::newRow("Gestión de documentos after a sub-section")
             << "d" << IntList{1, 6, 8, 5} << range(1, 6) << IntList{1, 5} << 2 << "Gestión de Documentos"
             << "frmContratosPendientes";
         QTest::newRow("Supervisión after Gestión de documentos keeps the code")
-            << "d" << IntList{1, 5, 6} << range(1, 8) << IntList{1, 6} << 2 << "" << "frmContratosPendientes";
-        QTest::newRow("Contabilidad") << "d" << IntList{2, 9} << depts + IntList{9, 10} << IntList{2, 9} << 5
-                                      << "Contabilidad" << "";
-        QTest::newRow("Gestión de servicios") << "d" << IntList{2, 10} << depts + IntList{9, 10} << IntList{2, 10} << 6
-                                              << "Gestión de Servicios" << "frmPropiedadesPendientesServicio";
-        QTest::newRow("Gestión clientes") << "d" << IntList{3, 11} << depts + IntList{11, 12, 13, 14} << IntList{3, 11}
-                                          << 0 << "" << ask;
+            << "d" << IntList{1, 5, 6} << range(1, 8) << IntList{1, 6} << 2 << ""
+            << "frmContratosPendientes";
+        QTest::newRow("Contabilidad")
+            << "d" << IntList{2, 9} << depts + IntList{9, 10} << IntList{2, 9} << 5 << "Contabilidad"
+            << "";
+        QTest::newRow("Gestión de servicios") << "d" << IntList{2, 10} << depts + IntList{9, 10}
+                                              << IntList{2, 10} << 6 << "Gestión de Servicios"
+                                              << "frmPropiedadesPendientesServicio";
+        QTest::newRow("Gestión clientes")
+            << "d" << IntList{3, 11} << depts + IntList{11, 12, 13, 14} << IntList{3, 11} << 0 << "" << ask;
         QTest::newRow("Atención a clientes") << "d" << IntList{3, 11, 12} << depts + IntList{11, 12, 13, 14}
                                              << IntList{3, 11, 12} << 7 << "Atención a Clientes"
                                              << "FormAtencion_clientes";
@@ -171,13 +193,16 @@ private slots:
                                               << "frmConsultaContratosModificados";
         QTest::newRow("Gestión propiedades after a sub-section")
             << "d" << IntList{3, 11, 13, 14} << depts + IntList{11, 14} << IntList{3, 14} << 9
-            << "Gestión de Propiedades" << "frmPropiedadesPendientesTasacion";
-        QTest::newRow("Gestión propiedades") << "d" << IntList{3, 14} << depts + IntList{11, 14} << IntList{3, 14} << 9
-                                             << "Gestión de Propiedades" << "frmPropiedadesPendientesTasacion";
+            << "Gestión de Propiedades"
+            << "frmPropiedadesPendientesTasacion";
+        QTest::newRow("Gestión propiedades") << "d" << IntList{3, 14} << depts + IntList{11, 14}
+                                             << IntList{3, 14} << 9 << "Gestión de Propiedades"
+                                             << "frmPropiedadesPendientesTasacion";
         QTest::newRow("department after a section resets the code")
             << "d" << IntList{2, 10, 1} << range(1, 6) << IntList{1} << 0 << "" << ask;
         QTest::newRow("Copia de seguridad after a section")
-            << "d" << IntList{1, 5, 4} << depts << IntList{4} << 1 << "Copia de seguridad" << "";
+            << "d" << IntList{1, 5, 4} << depts << IntList{4} << 1 << "Copia de seguridad"
+            << "";
         QTest::newRow("a disabled section cannot be chosen")
             << "d" << IntList{1, 9} << range(1, 6) << IntList{1} << 0 << "" << ask;
         QTest::newRow("clicking the selected department again changes nothing")
@@ -223,7 +248,7 @@ private slots:
         menu().window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(menu().window()));
         QCOMPARE(pressAceptar(), QStringLiteral("frmContratosPendientes"));
-        QVERIFY(QTest::qWaitForWindowActive(w->window()));  // brought to the front
+        QVERIFY(QTest::qWaitForWindowActive(w->window())); // brought to the front
         QCOMPARE(w->loads, 1);
         // Loaded but hidden: shown again as it was.
         w->hide();
@@ -281,7 +306,7 @@ private slots:
         const int seccion = menu().sectionCode;
         userClick(menu().ui().newUserButton);
         login(QStringLiteral("a"));
-        QCOMPARE(pressAceptar(), QStringLiteral("message"));  // and no window
+        QCOMPARE(pressAceptar(), QStringLiteral("message")); // and no window
         QCOMPARE(int(menu().sectionCode), seccion);
     }
 
@@ -329,7 +354,8 @@ private slots:
             click({12});
             pressAceptar();
         }
-        if (workWindow == QLatin1String("hidden")) w->hide();
+        if (workWindow == QLatin1String("hidden"))
+            w->hide();
         menu().window()->close();
         QVERIFY(!menu().isLoaded());
         QCOMPARE(rt_->ended(), ends);
@@ -345,26 +371,58 @@ private slots:
         QTest::newRow("Label3") << "Label3" << win << "Nivel de usuario:" << rectTw(480, 120, 2175, 255);
         QTest::newRow("Label2") << "Label2" << win << "" << rectTw(480, 360, 2175, 255);
         QTest::newRow("Frame1") << "Frame1" << win << "Departamentos" << rectTw(480, 840, 1695, 2655);
-        QTest::newRow("Option1") << "Option1" << "Frame1" << "Dirección" << rectTw(240, 360, 1335, 375);
-        QTest::newRow("Option2") << "Option2" << "Frame1" << "Administración" << rectTw(240, 960, 1335, 375);
-        QTest::newRow("Option3") << "Option3" << "Frame1" << "Compra, venta y alquiler" << rectTw(240, 1440, 1335, 375);
-        QTest::newRow("Option4") << "Option4" << "Frame1" << "Copia de seguridad" << rectTw(240, 2040, 1335, 375);
+        QTest::newRow("Option1") << "Option1"
+                                 << "Frame1"
+                                 << "Dirección" << rectTw(240, 360, 1335, 375);
+        QTest::newRow("Option2") << "Option2"
+                                 << "Frame1"
+                                 << "Administración" << rectTw(240, 960, 1335, 375);
+        QTest::newRow("Option3") << "Option3"
+                                 << "Frame1"
+                                 << "Compra, venta y alquiler" << rectTw(240, 1440, 1335, 375);
+        QTest::newRow("Option4") << "Option4"
+                                 << "Frame1"
+                                 << "Copia de seguridad" << rectTw(240, 2040, 1335, 375);
         QTest::newRow("Command4") << "Command4" << win << "&Nuevo usuario" << rectTw(1080, 4200, 975, 615);
         QTest::newRow("Command1") << "Command1" << win << "&Aceptar" << rectTw(240, 5040, 1095, 615);
         QTest::newRow("Command2") << "Command2" << win << "&Salir" << rectTw(1680, 5040, 1095, 615);
         QTest::newRow("Frame2") << "Frame2" << win << "Secciones" << rectTw(3120, 840, 2895, 4215);
-        QTest::newRow("Option5") << "Option5" << "Frame2" << "Gestión de documentos" << rectTw(240, 360, 2415, 255);
-        QTest::newRow("Option6") << "Option6" << "Frame2" << "Supervisión" << rectTw(240, 720, 2295, 255);
-        QTest::newRow("Frame3") << "Frame3" << "Frame2" << "" << rectTw(480, 960, 2295, 855);
-        QTest::newRow("Option7") << "Option7" << "Frame3" << "Estadísticas" << rectTw(240, 180, 1935, 255);
-        QTest::newRow("Option8") << "Option8" << "Frame3" << "Supervisión c/v/a" << rectTw(240, 480, 1935, 255);
-        QTest::newRow("Option9") << "Option9" << "Frame2" << "Contabilidad" << rectTw(240, 1920, 2535, 255);
-        QTest::newRow("Option10") << "Option10" << "Frame2" << "Gestión de servicios" << rectTw(240, 2280, 2535, 255);
-        QTest::newRow("Option11") << "Option11" << "Frame2" << "Gestión clientes" << rectTw(240, 2640, 2535, 255);
-        QTest::newRow("Frame4") << "Frame4" << "Frame2" << "" << rectTw(480, 2880, 2295, 855);
-        QTest::newRow("Option12") << "Option12" << "Frame4" << "Atención a clientes" << rectTw(240, 120, 1935, 255);
-        QTest::newRow("Option13") << "Option13" << "Frame4" << "Gestión de contratos" << rectTw(240, 480, 1935, 255);
-        QTest::newRow("Option14") << "Option14" << "Frame2" << "Gestión propiedades" << rectTw(240, 3840, 2535, 255);
+        QTest::newRow("Option5") << "Option5"
+                                 << "Frame2"
+                                 << "Gestión de documentos" << rectTw(240, 360, 2415, 255);
+        QTest::newRow("Option6") << "Option6"
+                                 << "Frame2"
+                                 << "Supervisión" << rectTw(240, 720, 2295, 255);
+        QTest::newRow("Frame3") << "Frame3"
+                                << "Frame2"
+                                << "" << rectTw(480, 960, 2295, 855);
+        QTest::newRow("Option7") << "Option7"
+                                 << "Frame3"
+                                 << "Estadísticas" << rectTw(240, 180, 1935, 255);
+        QTest::newRow("Option8") << "Option8"
+                                 << "Frame3"
+                                 << "Supervisión c/v/a" << rectTw(240, 480, 1935, 255);
+        QTest::newRow("Option9") << "Option9"
+                                 << "Frame2"
+                                 << "Contabilidad" << rectTw(240, 1920, 2535, 255);
+        QTest::newRow("Option10") << "Option10"
+                                  << "Frame2"
+                                  << "Gestión de servicios" << rectTw(240, 2280, 2535, 255);
+        QTest::newRow("Option11") << "Option11"
+                                  << "Frame2"
+                                  << "Gestión clientes" << rectTw(240, 2640, 2535, 255);
+        QTest::newRow("Frame4") << "Frame4"
+                                << "Frame2"
+                                << "" << rectTw(480, 2880, 2295, 855);
+        QTest::newRow("Option12") << "Option12"
+                                  << "Frame4"
+                                  << "Atención a clientes" << rectTw(240, 120, 1935, 255);
+        QTest::newRow("Option13") << "Option13"
+                                  << "Frame4"
+                                  << "Gestión de contratos" << rectTw(240, 480, 1935, 255);
+        QTest::newRow("Option14") << "Option14"
+                                  << "Frame2"
+                                  << "Gestión propiedades" << rectTw(240, 3840, 2535, 255);
         QTest::newRow("Label1") << "Label1" << win << "" << rectTw(3120, 5280, 2895, 255);
     }
     void menuControls() {
@@ -376,10 +434,14 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->parentWidget()->objectName(), container);
         QCOMPARE(w->geometry(), rect);
-        if (auto *b = qobject_cast<QAbstractButton *>(w)) QCOMPARE(b->text(), caption);
-        if (auto *l = qobject_cast<QLabel *>(w)) QCOMPARE(l->text(), caption);
-        if (auto *f = qobject_cast<QGroupBox *>(w)) QCOMPARE(f->title(), caption);
-        if (auto *b = qobject_cast<QPushButton *>(w)) QVERIFY(!b->isDefault() && !b->autoDefault());
+        if (auto *b = qobject_cast<QAbstractButton *>(w))
+            QCOMPARE(b->text(), caption);
+        if (auto *l = qobject_cast<QLabel *>(w))
+            QCOMPARE(l->text(), caption);
+        if (auto *f = qobject_cast<QGroupBox *>(w))
+            QCOMPARE(f->title(), caption);
+        if (auto *b = qobject_cast<QPushButton *>(w))
+            QVERIFY(!b->isDefault() && !b->autoDefault());
     }
 
     void menuWindow() {
@@ -387,12 +449,12 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Menú principal"));
         QCOMPARE(w->geometry(), rectTw(1185, 1245, 6510, 5880));
         const Qt::WindowFlags f = w->windowFlags();
-        QVERIFY(!(f & Qt::CustomizeWindowHint));  // the standard title bar: minimise, maximise, close
-        QVERIFY(w->minimumSize().width() < w->width() && w->maximumSize().width() > w->width());  // sizable
+        QVERIFY(!(f & Qt::CustomizeWindowHint)); // the standard title bar: minimise, maximise, close
+        QVERIFY(w->minimumSize().width() < w->width() && w->maximumSize().width() > w->width()); // sizable
         QCOMPARE(testsupport::tabChain(menu().ui().option[1], 17),
-                 (QStringList{"Option1", "Option2", "Option3", "Option4", "Command4", "Command1", "Command2", "Option5",
-                              "Option6", "Option7", "Option8", "Option9", "Option10", "Option11", "Option12",
-                              "Option13", "Option14"}));
+                 (QStringList{"Option1", "Option2", "Option3", "Option4", "Command4", "Command1", "Command2",
+                              "Option5", "Option6", "Option7", "Option8", "Option9", "Option10", "Option11",
+                              "Option12", "Option13", "Option14"}));
     }
 
     // The arrows in an option group do what clicking the option they reach does; the focus goes with them.
@@ -402,14 +464,18 @@ private slots:
         QTest::addColumn<IntList>("keys");
         QTest::addColumn<IntList>("asClicks");
         QTest::newRow("Down from Dirección") << "d" << IntList{1} << IntList{Qt::Key_Down} << IntList{1, 2};
-        QTest::newRow("Up round to Copia de seguridad") << "d" << IntList{1} << IntList{Qt::Key_Up} << IntList{1, 4};
-        QTest::newRow("Dirección skipped for the administrator") << "a" << IntList{2} << IntList{Qt::Key_Up}
-                                                                 << IntList{2, 4};
-        QTest::newRow("disabled sections skipped") << "d" << IntList{3, 11} << IntList{Qt::Key_Down} << IntList{3, 11, 14};
-        QTest::newRow("round the enabled sections") << "d" << IntList{2, 9} << IntList{Qt::Key_Down, Qt::Key_Down}
-                                                    << IntList{2, 9, 10, 9};
-        QTest::newRow("sections at the first display") << "d" << IntList{5} << IntList{Qt::Key_Down} << IntList{5, 6};
-        QTest::newRow("sub-section") << "d" << IntList{1, 6, 7} << IntList{Qt::Key_Right} << IntList{1, 6, 7, 8};
+        QTest::newRow("Up round to Copia de seguridad")
+            << "d" << IntList{1} << IntList{Qt::Key_Up} << IntList{1, 4};
+        QTest::newRow("Dirección skipped for the administrator")
+            << "a" << IntList{2} << IntList{Qt::Key_Up} << IntList{2, 4};
+        QTest::newRow("disabled sections skipped")
+            << "d" << IntList{3, 11} << IntList{Qt::Key_Down} << IntList{3, 11, 14};
+        QTest::newRow("round the enabled sections")
+            << "d" << IntList{2, 9} << IntList{Qt::Key_Down, Qt::Key_Down} << IntList{2, 9, 10, 9};
+        QTest::newRow("sections at the first display")
+            << "d" << IntList{5} << IntList{Qt::Key_Down} << IntList{5, 6};
+        QTest::newRow("sub-section") << "d" << IntList{1, 6, 7} << IntList{Qt::Key_Right}
+                                     << IntList{1, 6, 7, 8};
     }
     void arrowKeysAsClicks() {
         QFETCH(QString, clave);
@@ -419,13 +485,14 @@ private slots:
         login(clave);
         QVERIFY(QTest::qWaitForWindowActive(menu().window()));
         click(clicks);
-        for (int key : keys) QTest::keyClick(menu().window()->focusWidget(), Qt::Key(key));
+        for (int key : keys)
+            QTest::keyClick(menu().window()->focusWidget(), Qt::Key(key));
         QCOMPARE(menu().window()->focusWidget(), menu().ui().option[asClicks.last()]);
         const IntList enabled = enabledOptions(), selected = selectedOptions();
         const int seccion = menu().sectionCode;
         const QString label1 = menu().ui().sectionTitle->text();
 
-        userClick(menu().ui().newUserButton);  // a fresh menu, chosen by clicks alone
+        userClick(menu().ui().newUserButton); // a fresh menu, chosen by clicks alone
         login(clave);
         menu().sectionCode = 0;
         click(asClicks);
@@ -439,21 +506,21 @@ private slots:
     void tabStopsPerGroup_data() {
         QTest::addColumn<QString>("clave");
         QTest::addColumn<IntList>("clicks");
-        QTest::addColumn<QStringList>("stops");  // after each Tab, round to where the focus was
-        QTest::newRow("first display") << "d" << IntList{}
-                                       << QStringList{"Command4", "Command1", "Command2", "Option5", "Option7",
-                                                      "Option12", "Option1"};
-        QTest::newRow("first display, administrator") << "a" << IntList{}
-                                                      << QStringList{"Command4", "Command1", "Command2", "Option9",
-                                                                     "Option12", "Option2"};
-        QTest::newRow("a section chosen at once") << "d" << IntList{9}
-                                                  << QStringList{"Option7", "Option12", "Option1", "Command4",
-                                                                 "Command1", "Command2", "Option9"};
+        QTest::addColumn<QStringList>("stops"); // after each Tab, round to where the focus was
+        QTest::newRow("first display")
+            << "d" << IntList{}
+            << QStringList{"Command4", "Command1", "Command2", "Option5", "Option7", "Option12", "Option1"};
+        QTest::newRow("first display, administrator")
+            << "a" << IntList{}
+            << QStringList{"Command4", "Command1", "Command2", "Option9", "Option12", "Option2"};
+        QTest::newRow("a section chosen at once")
+            << "d" << IntList{9}
+            << QStringList{"Option7", "Option12", "Option1", "Command4", "Command1", "Command2", "Option9"};
         QTest::newRow("Dirección") << "d" << IntList{1}
                                    << QStringList{"Command4", "Command1", "Command2", "Option5", "Option1"};
-        QTest::newRow("Atención a clientes") << "d" << IntList{3, 11, 12}
-                                             << QStringList{"Option3", "Command4", "Command1", "Command2", "Option11",
-                                                            "Option12"};
+        QTest::newRow("Atención a clientes")
+            << "d" << IntList{3, 11, 12}
+            << QStringList{"Option3", "Command4", "Command1", "Command2", "Option11", "Option12"};
     }
     void tabStopsPerGroup() {
         QFETCH(QString, clave);
@@ -469,7 +536,7 @@ private slots:
         QCOMPARE(testsupport::tabPresses(w, int(stops.size())), stops);
         const QStringList back(stops.rbegin() + 1, stops.rend());
         QCOMPARE(testsupport::tabPresses(w, int(back.size()), true), back);
-        QCOMPARE(selectedOptions(), selected);  // moving the focus chooses nothing
+        QCOMPARE(selectedOptions(), selected); // moving the focus chooses nothing
         QCOMPARE(int(menu().sectionCode), seccion);
     }
 
@@ -478,9 +545,12 @@ private slots:
         QTest::addColumn<IntList>("clicks");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("opens");
-        QTest::newRow("Aceptar, nothing chosen") << IntList{} << "Command1" << "message";
-        QTest::newRow("Aceptar, Atención a clientes") << IntList{3, 11, 12} << "Command1" << "FormAtencion_clientes";
-        QTest::newRow("the chosen option") << IntList{3, 11, 12} << "Option12" << "";
+        QTest::newRow("Aceptar, nothing chosen") << IntList{} << "Command1"
+                                                 << "message";
+        QTest::newRow("Aceptar, Atención a clientes") << IntList{3, 11, 12} << "Command1"
+                                                      << "FormAtencion_clientes";
+        QTest::newRow("the chosen option") << IntList{3, 11, 12} << "Option12"
+                                           << "";
     }
     void enterOnTheFocus() {
         QFETCH(IntList, clicks);
@@ -512,9 +582,9 @@ private slots:
     void accessKeysOnMenu() {
         login(QStringLiteral("d"));
         QVERIFY(QTest::qWaitForWindowActive(menu().window()));
-        QTest::keyClick(menu().window(), Qt::Key_A, Qt::AltModifier);  // "&Aceptar" with nothing chosen
+        QTest::keyClick(menu().window(), Qt::Key_A, Qt::AltModifier); // "&Aceptar" with nothing chosen
         QTRY_COMPARE(rt_->shownMessages().size(), size_t(1));
-        QTest::keyClick(menu().window(), Qt::Key_N, Qt::AltModifier);  // "&Nuevo usuario"
+        QTest::keyClick(menu().window(), Qt::Key_N, Qt::AltModifier); // "&Nuevo usuario"
         QTRY_VERIFY(!menu().isLoaded());
         QVERIFY(forms_->user.isVisible());
     }

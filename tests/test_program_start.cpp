@@ -10,11 +10,12 @@ namespace {
 
 QProcessEnvironment environmentWith(const QStringList &assignments) {
     QProcessEnvironment env;
-    for (const QString &a : assignments) env.insert(a.section(QLatin1Char('='), 0, 0), a.section(QLatin1Char('='), 1));
+    for (const QString &a : assignments)
+        env.insert(a.section(QLatin1Char('='), 0, 0), a.section(QLatin1Char('='), 1));
     return env;
 }
 
-}  // namespace
+} // namespace
 
 class TestProgramStart : public QObject {
     Q_OBJECT
@@ -22,7 +23,8 @@ class TestProgramStart : public QObject {
     // The environment of this test with no display and no platform named.
     static QProcessEnvironment withoutDisplay() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QLatin1String(name));
         return env;
     }
 
@@ -30,34 +32,42 @@ private slots:
     void decision_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QStringList>("env");
-        QTest::addColumn<int>("exitCode");  // -1: the program goes on to its windows
+        QTest::addColumn<int>("exitCode"); // -1: the program goes on to its windows
         QTest::addColumn<QString>("output");
         QTest::newRow("x11") << QStringList{} << QStringList{"DISPLAY=:0"} << -1 << QString();
-        QTest::newRow("wayland") << QStringList{} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << -1 << QString();
-        QTest::newRow("platform variable") << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen"} << -1 << QString();
-        QTest::newRow("platform option") << QStringList{"-platform", "offscreen"} << QStringList{} << -1 << QString();
-        QTest::newRow("platform option, two dashes") << QStringList{"--platform", "offscreen"} << QStringList{} << -1
-                                                     << QString();
+        QTest::newRow("wayland") << QStringList{} << QStringList{"WAYLAND_DISPLAY=wayland-0"} << -1
+                                 << QString();
+        QTest::newRow("platform variable")
+            << QStringList{} << QStringList{"QT_QPA_PLATFORM=offscreen"} << -1 << QString();
+        QTest::newRow("platform option")
+            << QStringList{"-platform", "offscreen"} << QStringList{} << -1 << QString();
+        QTest::newRow("platform option, two dashes")
+            << QStringList{"--platform", "offscreen"} << QStringList{} << -1 << QString();
         QTest::newRow("nothing") << QStringList{} << QStringList{} << 1 << QString();
-        QTest::newRow("all empty") << QStringList{} << QStringList{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}
-                                   << 1 << QString();
+        QTest::newRow("all empty") << QStringList{}
+                                   << QStringList{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="} << 1
+                                   << QString();
         QTest::newRow("other options") << QStringList{"-style", "fusion"} << QStringList{} << 1 << QString();
-        QTest::newRow("version") << QStringList{"--version"} << QStringList{} << 0 << QStringLiteral("Brezo98 1.0.5\n");
+        QTest::newRow("version") << QStringList{"--version"} << QStringList{} << 0
+                                 << QStringLiteral("Brezo98 1.0.5\n");
         QTest::newRow("version with a display") << QStringList{"--version"} << QStringList{"DISPLAY=:0"} << 0
                                                 << QStringLiteral("Brezo98 1.0.5\n");
-        QTest::newRow("help") << QStringList{"--help"} << QStringList{} << 0 << QStringLiteral("Uso: brezo98 ");
-        QTest::newRow("short help, after another") << QStringList{"--version", "-h"} << QStringList{} << 0
-                                                   << QStringLiteral("Uso: brezo98 ");
+        QTest::newRow("help") << QStringList{"--help"} << QStringList{} << 0
+                              << QStringLiteral("Uso: brezo98 ");
+        QTest::newRow("short help, after another")
+            << QStringList{"--version", "-h"} << QStringList{} << 0 << QStringLiteral("Uso: brezo98 ");
     }
     void decision() {
         QFETCH(QStringList, args);
         QFETCH(QStringList, env);
         QFETCH(int, exitCode);
         QFETCH(QString, output);
-        toolkit::AppSettings settings;  // Brezo98 1.0.5
-        const auto answer = app::answerBeforeWindows(QStringLiteral("brezo98"), settings, args, environmentWith(env));
+        toolkit::AppSettings settings; // Brezo98 1.0.5
+        const auto answer =
+            app::answerBeforeWindows(QStringLiteral("brezo98"), settings, args, environmentWith(env));
         QCOMPARE(answer.has_value() ? answer->exitCode : -1, exitCode);
-        if (!answer) return;
+        if (!answer)
+            return;
         QVERIFY2(answer->standardOutput.startsWith(output), qPrintable(answer->standardOutput));
         QCOMPARE(answer->standardError.isEmpty(), exitCode == 0);
         QVERIFY(answer->standardOutput.isEmpty() != (exitCode == 0));
@@ -75,18 +85,23 @@ private slots:
     void helpNamesTheDatabase_data() {
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("working folder") << "bd1" << "Base de datos: bd1.mdb en la carpeta desde la que se inicia.";
-        QTest::newRow("fixed path") << "/srv/brezo/bd1.mdb" << "Base de datos: /srv/brezo/bd1.mdb.";
-        QTest::newRow("fixed path, no extension") << "/srv/brezo/datos" << "Base de datos: /srv/brezo/datos.mdb.";
+        QTest::newRow("working folder") << "bd1"
+                                        << "Base de datos: bd1.mdb en la carpeta desde la que se inicia.";
+        QTest::newRow("fixed path") << "/srv/brezo/bd1.mdb"
+                                    << "Base de datos: /srv/brezo/bd1.mdb.";
+        QTest::newRow("fixed path, no extension") << "/srv/brezo/datos"
+                                                  << "Base de datos: /srv/brezo/datos.mdb.";
     }
     void helpNamesTheDatabase() {
         QFETCH(QString, location);
         QFETCH(QString, shown);
         toolkit::AppSettings settings;
         settings.databaseLocation = location;
-        const auto answer = app::answerBeforeWindows(QStringLiteral("brezo98"), settings, {QStringLiteral("--help")}, {});
+        const auto answer =
+            app::answerBeforeWindows(QStringLiteral("brezo98"), settings, {QStringLiteral("--help")}, {});
         QVERIFY(answer);
-        QVERIFY2(answer->standardOutput.contains(shown + QLatin1Char('\n')), qPrintable(answer->standardOutput));
+        QVERIFY2(answer->standardOutput.contains(shown + QLatin1Char('\n')),
+                 qPrintable(answer->standardOutput));
     }
 
     // The built programs, started as a person would in a text console.
@@ -94,19 +109,23 @@ private slots:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("output");  // standard output, or with status 1 the start of standard error
-        QTest::newRow("brezo98 --version") << "brezo98" << QStringList{"--version"} << 0 << BREZO98_VERSION_LINE "\n";
-        QTest::newRow("brezo98-proyecto --version") << "brezo98-proyecto" << QStringList{"--version"} << 0
-                                                    << BREZO98_PROYECTO_VERSION_LINE "\n";
-        QTest::newRow("brezo98 --help") << "brezo98" << QStringList{"--help"} << 0 << "Uso: brezo98 [--help | --version]\n";
-        QTest::newRow("brezo98-proyecto -h") << "brezo98-proyecto" << QStringList{"-h"} << 0
-                                             << "Uso: brezo98-proyecto [--help | --version]\n";
-        QTest::newRow("brezo98, no display") << "brezo98" << QStringList{} << 1 << "brezo98: no hay pantalla gráfica";
-        QTest::newRow("brezo-db --help") << "brezo-db" << QStringList{"--help"} << 0 << "Uso:\n  brezo-db create ARCHIVO";
+        QTest::addColumn<QString>("output"); // standard output, or with status 1 the start of standard error
+        QTest::newRow("brezo98 --version")
+            << "brezo98" << QStringList{"--version"} << 0 << BREZO98_VERSION_LINE "\n";
+        QTest::newRow("brezo98-proyecto --version")
+            << "brezo98-proyecto" << QStringList{"--version"} << 0 << BREZO98_PROYECTO_VERSION_LINE "\n";
+        QTest::newRow("brezo98 --help")
+            << "brezo98" << QStringList{"--help"} << 0 << "Uso: brezo98 [--help | --version]\n";
+        QTest::newRow("brezo98-proyecto -h")
+            << "brezo98-proyecto" << QStringList{"-h"} << 0 << "Uso: brezo98-proyecto [--help | --version]\n";
+        QTest::newRow("brezo98, no display")
+            << "brezo98" << QStringList{} << 1 << "brezo98: no hay pantalla gráfica";
+        QTest::newRow("brezo-db --help")
+            << "brezo-db" << QStringList{"--help"} << 0 << "Uso:\n  brezo-db create ARCHIVO";
         QTest::newRow("brezo98-admin -h") << "brezo98-admin" << QStringList{"-h"} << 0
                                           << "Uso: brezo98-admin set-code directivo|administrador";
-        QTest::newRow("brezo98-proyecto, no display") << "brezo98-proyecto" << QStringList{} << 1
-                                                      << "brezo98-proyecto: no hay pantalla gráfica";
+        QTest::newRow("brezo98-proyecto, no display")
+            << "brezo98-proyecto" << QStringList{} << 1 << "brezo98-proyecto: no hay pantalla gráfica";
     }
     void builtProgram() {
         QFETCH(QString, program);
@@ -119,7 +138,7 @@ private slots:
         QVERIFY(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);  // no abort, no core dump
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit); // no abort, no core dump
         QCOMPARE(p.exitCode(), exitCode);
         if (exitCode == 0) {
             QVERIFY2(out.startsWith(output), qPrintable(out));

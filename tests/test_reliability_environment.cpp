@@ -3,15 +3,15 @@
 // "&Aceptar" and a review screen's opening each give a message that names the file and the problem, the
 // program goes on, the window keeps what was typed, and once the cause is gone the same actions work.
 // An open screen whose write fails keeps the edit in its box.
-#include <sqlite3.h>
 #include <grp.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QToolButton>
 #include <QtTest>
@@ -39,7 +39,8 @@ public:
     LockHolder(const QString &file, const QString &mode) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lock_holder"), {file, mode});
-        locked_ = process_.waitForStarted() && process_.waitForReadyRead(30000) && process_.readLine() == "locked\n";
+        locked_ = process_.waitForStarted() && process_.waitForReadyRead(30000) &&
+                  process_.readLine() == "locked\n";
     }
     ~LockHolder() { release(); }
     bool locked() const { return locked_; }
@@ -70,7 +71,7 @@ QToolButton *arrow(review::ReviewScreen &screen, const char *name) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 class TestReliabilityEnvironment : public QObject {
     Q_OBJECT
@@ -86,10 +87,11 @@ private slots:
     void brokenFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("running");
-        QTest::addColumn<QString>("problem");  // what the messages must say, besides the file
+        QTest::addColumn<QString>("problem"); // what the messages must say, besides the file
         QTest::addColumn<bool>("screenOpens");
         QTest::newRow("missing file at start") << "missing" << false << "No se encuentra el archivo" << false;
-        QTest::newRow("missing file while running") << "missing" << true << "No se encuentra el archivo" << false;
+        QTest::newRow("missing file while running")
+            << "missing" << true << "No se encuentra el archivo" << false;
         QTest::newRow("read-only file") << "read-only" << false << "solo lectura" << false;
         QTest::newRow("locked at start") << "exclusive" << false << "bloqueada por otro usuario" << false;
         // Another writer's lock stops writes only: the screen still reads its queue.
@@ -106,7 +108,8 @@ private slots:
         QFETCH(bool, running);
         QFETCH(QString, problem);
         QFETCH(bool, screenOpens);
-        if (kind == QLatin1String("read-only") && geteuid() == 0 && !qEnvironmentVariableIsSet(kUnprivileged)) {
+        if (kind == QLatin1String("read-only") && geteuid() == 0 &&
+            !qEnvironmentVariableIsSet(kUnprivileged)) {
             // The same row in a copy of this test that gives up the superuser's rights first.
             QProcess copy;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -114,9 +117,11 @@ private slots:
             env.insert(QStringLiteral("HOME"), QDir::tempPath());
             copy.setProcessEnvironment(env);
             copy.setProcessChannelMode(QProcess::MergedChannels);
-            copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("brokenFile:read-only file")});
+            copy.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("brokenFile:read-only file")});
             QVERIFY(copy.waitForFinished(120000));
-            QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0, copy.readAll().constData());
+            QVERIFY2(copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0,
+                     copy.readAll().constData());
             return;
         }
 
@@ -130,7 +135,7 @@ private slots:
         QStringList typed;
         for (int box = 1; box <= 19; ++box)
             typed << intake.ui().box[box]->text();
-        QFile bytes(file);  // the file as it is before anyone opens it, to put back
+        QFile bytes(file); // the file as it is before anyone opens it, to put back
         QVERIFY(bytes.open(QIODevice::ReadOnly));
         const QByteArray original = bytes.readAll();
         bytes.close();
@@ -149,7 +154,8 @@ private slots:
             QVERIFY(QFile::remove(file));
         } else if (kind == QLatin1String("read-only")) {
             QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-            QVERIFY2(::access(file.toLocal8Bit().constData(), W_OK) != 0, "the file stays writable for this user");
+            QVERIFY2(::access(file.toLocal8Bit().constData(), W_OK) != 0,
+                     "the file stays writable for this user");
         } else if (kind == QLatin1String("exclusive") || kind == QLatin1String("write")) {
             lock = std::make_unique<LockHolder>(file, kind);
             QVERIFY(lock->locked());
@@ -159,12 +165,14 @@ private slots:
         } else if (kind == QLatin1String("random")) {
             // A new file of random bytes takes the name, as a program saving over it would leave it.
             QByteArray noise(64 * 1024, '\0');
-            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.data()),
+                                                  noise.size() / 4);
             QFile replacement(file + QStringLiteral(".nuevo"));
             QVERIFY(replacement.open(QIODevice::WriteOnly));
             replacement.write(noise);
             replacement.close();
-            QVERIFY(::rename(replacement.fileName().toLocal8Bit().constData(), file.toLocal8Bit().constData()) == 0);
+            QVERIFY(::rename(replacement.fileName().toLocal8Bit().constData(),
+                             file.toLocal8Bit().constData()) == 0);
         } else if (kind == QLatin1String("view")) {
             viewSql = f.text("SELECT sql FROM sqlite_schema WHERE name = 'ClientesPendientes'");
             f.db.exec("DROP VIEW ClientesPendientes");
@@ -177,7 +185,8 @@ private slots:
         if (kind == QLatin1String("view")) {
             QCOMPARE(intakeMessage, QStringLiteral("Cliente insertado"));
         } else {
-            QVERIFY2(intakeMessage.contains(problem) && intakeMessage.contains(file), qPrintable(intakeMessage));
+            QVERIFY2(intakeMessage.contains(problem) && intakeMessage.contains(file),
+                     qPrintable(intakeMessage));
         }
         QVERIFY(intake.isVisible() && !f.runtime->ended());
         for (int box = 1; box <= 19; ++box)
@@ -189,8 +198,9 @@ private slots:
         QCOMPARE(screen.isLoaded(), screenOpens);
         QCOMPARE(f.runtime->shownMessages().size(), size_t(screenOpens ? 0 : 1));
         const QString screenMessage = f.lastMessage();
-        QVERIFY2(screenOpens || (screenMessage.contains(QStringLiteral("Clientes pendientes de aceptación")) &&
-                                 screenMessage.contains(problem) && screenMessage.contains(file)),
+        QVERIFY2(screenOpens ||
+                     (screenMessage.contains(QStringLiteral("Clientes pendientes de aceptación")) &&
+                      screenMessage.contains(problem) && screenMessage.contains(file)),
                  qPrintable(screenMessage));
         QVERIFY(!f.runtime->ended() && intake.isVisible());
         if (screen.isLoaded())
@@ -222,7 +232,8 @@ private slots:
         f.runtime->clearShownMessages();
         QTest::mouseClick(intake.ui().acceptButton, Qt::LeftButton);
         QCOMPARE(f.lastMessage(), QStringLiteral("Cliente insertado"));
-        QCOMPARE(f.text("SELECT Tasacion FROM propiedades ORDER BY NumeroPropiedad DESC LIMIT 1"), QStringLiteral("150000"));
+        QCOMPARE(f.text("SELECT Tasacion FROM propiedades ORDER BY NumeroPropiedad DESC LIMIT 1"),
+                 QStringLiteral("150000"));
         review::ReviewScreen &again = f.open(QStringLiteral("frmClientesPendientes"));
         QVERIFY(again.isVisible());
         QCOMPARE(f.runtime->shownMessages().size(), size_t(1));
@@ -232,8 +243,10 @@ private slots:
     void openScreenKeepsEdits_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("locked, moving on") << "locked" << "bloqueada por otro usuario";
-        QTest::newRow("view dropped, accepting") << "view" << "ClientesPendientes";
+        QTest::newRow("locked, moving on") << "locked"
+                                           << "bloqueada por otro usuario";
+        QTest::newRow("view dropped, accepting") << "view"
+                                                 << "ClientesPendientes";
     }
     void openScreenKeepsEdits() {
         QFETCH(QString, kind);
@@ -241,12 +254,13 @@ private slots:
         testsupport::ReviewFixture f;
         review::ReviewScreen &screen = f.open(QStringLiteral("frmClientesPendientes"));
         const QString key = screen.ui().text(0)->text();
-        screen.ui().text(4)->setText(QStringLiteral("Editado"));  // Nombre
+        screen.ui().text(4)->setText(QStringLiteral("Editado")); // Nombre
 
         std::unique_ptr<LockHolder> lock;
         QString viewSql;
         if (kind == QLatin1String("locked")) {
-            lock = std::make_unique<LockHolder>(f.db.path(), QStringLiteral("write"));  // the screen has it open
+            lock =
+                std::make_unique<LockHolder>(f.db.path(), QStringLiteral("write")); // the screen has it open
             QVERIFY(lock->locked());
             testsupport::userClick(arrow(screen, "Siguiente"));
         } else {
@@ -257,14 +271,15 @@ private slots:
         QCOMPARE(f.runtime->shownMessages().size(), size_t(1));
         QVERIFY2(f.lastMessage().contains(problem), qPrintable(f.lastMessage()));
         QVERIFY(screen.isVisible() && !f.runtime->ended());
-        QCOMPARE(screen.ui().text(4)->text(), QStringLiteral("Editado"));  // kept in its box...
+        QCOMPARE(screen.ui().text(4)->text(), QStringLiteral("Editado")); // kept in its box...
         QVERIFY(!f.runtime->busy());
 
         lock.reset();
         if (kind == QLatin1String("locked")) {
             // ...pending, not written, and the bar stayed on its row; the next move writes it.
             QCOMPARE(screen.ui().dataBar->caption(), QStringLiteral("Record: 1"));
-            QVERIFY(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente = " + key.toStdString()) != "Editado");
+            QVERIFY(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente = " + key.toStdString()) !=
+                    "Editado");
             testsupport::userClick(arrow(screen, "Siguiente"));
             QCOMPARE(screen.ui().dataBar->caption(), QStringLiteral("Record: 2"));
         } else {
@@ -281,7 +296,8 @@ private slots:
 int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsSet(kUnprivileged) && geteuid() == 0) {
         constexpr uid_t kNobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0 || geteuid() != kNobody) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0 ||
+            geteuid() != kNobody) {
             std::perror("cannot give up the superuser's rights");
             return 1;
         }

@@ -35,17 +35,31 @@ struct Box {
     const char *column;
 };
 constexpr Box kBoxes[] = {
-    {1, "clientes", "TipoCliente"},      {2, "clientes", "Nombre"},           {3, "clientes", "PrimerApellido"},
-    {4, "clientes", "SegundoApellido"},  {5, "clientes", "NIF"},              {6, "clientes", "Edad"},
-    {7, "clientes", "Telefono"},         {8, "clientes", "CodigoPostal"},     {9, "clientes", "Calle"},
-    {10, "clientes", "Localidad"},       {11, "propiedades", "TipoPropiedad"}, {12, "propiedades", "Telefono"},
-    {13, "propiedades", "CodigoPostal"}, {14, "propiedades", "Calle"},        {15, "clientes", "Numero"},
-    {16, "propiedades", "Numero"},       {17, "propiedades", "Localidad"},    {18, "propiedades", "Provincia"},
+    {1, "clientes", "TipoCliente"},
+    {2, "clientes", "Nombre"},
+    {3, "clientes", "PrimerApellido"},
+    {4, "clientes", "SegundoApellido"},
+    {5, "clientes", "NIF"},
+    {6, "clientes", "Edad"},
+    {7, "clientes", "Telefono"},
+    {8, "clientes", "CodigoPostal"},
+    {9, "clientes", "Calle"},
+    {10, "clientes", "Localidad"},
+    {11, "propiedades", "TipoPropiedad"},
+    {12, "propiedades", "Telefono"},
+    {13, "propiedades", "CodigoPostal"},
+    {14, "propiedades", "Calle"},
+    {15, "clientes", "Numero"},
+    {16, "propiedades", "Numero"},
+    {17, "propiedades", "Localidad"},
+    {18, "propiedades", "Provincia"},
     {19, "propiedades", "Tasacion"},
 };
 
 const char *keyOf(const std::string &table) {
-    return table == "clientes" ? "NumeroCliente" : table == "propiedades" ? "NumeroPropiedad" : "NumeroContrato";
+    return table == "clientes"      ? "NumeroCliente"
+           : table == "propiedades" ? "NumeroPropiedad"
+                                    : "NumeroContrato";
 }
 
 // Hostile texts, with the number each means to a Spanish user in a number field ("" where none).
@@ -98,7 +112,7 @@ bool clearRefusal(const QString &message, const QString &column) {
     return message.contains(column) && message.size() < 600;
 }
 
-}  // namespace
+} // namespace
 
 class TestReliabilityInput : public QObject {
     Q_OBJECT
@@ -112,7 +126,7 @@ private slots:
     // The engine reads numbers as they are written in Spain; what could be read two ways is refused.
     void spanishNumbers_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored");  // typedText, or "" for refused
+        QTest::addColumn<QString>("stored"); // typedText, or "" for refused
         const auto row = [](const char *typed, const char *stored) {
             QTest::newRow(typed) << QString::fromUtf8(typed) << QString::fromUtf8(stored);
         };
@@ -201,7 +215,7 @@ private slots:
             const engine::TableInfo &table = connection->tableInfo(box.table);
             const engine::ColumnSpec &columnSpec = table.columns[size_t(table.find(box.column))];
             const QString where = QStringLiteral("Text%1 (%2.%3)").arg(box.number).arg(box.table, box.column);
-            QTest::mouseClick(form.ui().newClientButton, Qt::LeftButton);  // "&Nuevo cliente": every box empty
+            QTest::mouseClick(form.ui().newClientButton, Qt::LeftButton); // "&Nuevo cliente": every box empty
             form.ui().box[box.number]->setText(text);
             const QString typed = form.ui().box[box.number]->text();
             QCOMPARE(typed, text);
@@ -213,17 +227,19 @@ private slots:
             QCOMPARE(runtime->shownMessages().size(), size_t(1));
             const QString message = runtime->shownMessages()[0].text;
             const bool stored = message == QLatin1String("Cliente insertado");
-            const bool fits = columnSpec.kind == engine::ColumnKind::Text ? typed.toUcs4().size() <= columnSpec.maxLength
-                                                                     : !number.isEmpty();
+            const bool fits = columnSpec.kind == engine::ColumnKind::Text
+                                  ? typed.toUcs4().size() <= columnSpec.maxLength
+                                  : !number.isEmpty();
             QVERIFY2(stored == fits, qPrintable(where + QStringLiteral(": ") + message.left(300)));
             QVERIFY(form.isVisible() && !runtime->ended());
-            QCOMPARE(form.ui().box[box.number]->text(), typed);  // the window keeps what was typed
+            QCOMPARE(form.ui().box[box.number]->text(), typed); // the window keeps what was typed
 
             const auto clients = testsupport::tableRows(db, "clientes");
             const auto properties = testsupport::tableRows(db, "propiedades");
             if (!stored) {
-                QVERIFY2(clearRefusal(message, QLatin1Char('\'') + QLatin1String(box.column) + QLatin1Char('\'')),
-                         qPrintable(where + QStringLiteral(": ") + message.left(300)));
+                QVERIFY2(
+                    clearRefusal(message, QLatin1Char('\'') + QLatin1String(box.column) + QLatin1Char('\'')),
+                    qPrintable(where + QStringLiteral(": ") + message.left(300)));
                 QCOMPARE(clients, clientsBefore);
                 QCOMPARE(properties, propertiesBefore);
                 continue;
@@ -235,8 +251,10 @@ private slots:
                 QCOMPARE(clients.value(it.key()), it.value());
             for (auto it = propertiesBefore.cbegin(); it != propertiesBefore.cend(); ++it)
                 QCOMPARE(properties.value(it.key()), it.value());
-            const QStringList newRow = std::string(box.table) == "clientes" ? clients.last() : properties.last();
-            const QString expected = columnSpec.kind == engine::ColumnKind::Text ? QStringLiteral("t:") + typed : number;
+            const QStringList newRow =
+                std::string(box.table) == "clientes" ? clients.last() : properties.last();
+            const QString expected =
+                columnSpec.kind == engine::ColumnKind::Text ? QStringLiteral("t:") + typed : number;
             QVERIFY2(newRow.value(table.find(box.column)) == expected, qPrintable(where));
             QCOMPARE(properties.last().value(0), QStringLiteral("i:%1").arg(clients.lastKey()));
         }
@@ -249,7 +267,8 @@ private slots:
     void boundFields() {
         QFETCH(QString, text);
         QFETCH(QString, number);
-        for (const char *name : {"frmClientesPendientes", "frmPropiedadesPendientesTasacion", "frmConsultaContratosModificados"}) {
+        for (const char *name : {"frmClientesPendientes", "frmPropiedadesPendientesTasacion",
+                                 "frmConsultaContratosModificados"}) {
             testsupport::ReviewFixture f;
             const QString schema = testsupport::schemaText(f.db);
             review::ReviewScreen &screen = f.open(QString::fromLatin1(name));
@@ -270,14 +289,15 @@ private slots:
                 const engine::ColumnSpec &columnSpec = table.columns[size_t(table.find(info.baseColumn))];
                 std::int64_t key = 0;
                 for (int c = 0; c < rows.columnCount(); ++c)
-                    if (rows.column(c).baseTable == info.baseTable && rows.column(c).baseColumn == keyOf(info.baseTable))
+                    if (rows.column(c).baseTable == info.baseTable &&
+                        rows.column(c).baseColumn == keyOf(info.baseTable))
                         key = std::get<std::int64_t>(rows.current(c));
                 const QString where = QStringLiteral("%1 %2").arg(QLatin1String(name), row.column);
                 const auto before = testsupport::tableRows(f.db, info.baseTable);
                 const QString original = box->text();
                 f.runtime->clearShownMessages();
                 box->setText(text);
-                const QString typed = box->text();  // the box stops at the column's length
+                const QString typed = box->text(); // the box stops at the column's length
                 testsupport::userClick(first);
                 const auto after = testsupport::tableRows(f.db, info.baseTable);
 
@@ -286,11 +306,12 @@ private slots:
                     QVERIFY2(clearRefusal(message, QString::fromStdString(info.baseColumn)),
                              qPrintable(where + QStringLiteral(": ") + message.left(300)));
                     // Refused where it must be: a text that fits, or a number, is not refused.
-                    const bool plain = columnSpec.nullable && (columnSpec.kind == engine::ColumnKind::Text ||
-                                                         (columnSpec.kind == engine::ColumnKind::Number && !number.isEmpty()));
+                    const bool plain = columnSpec.nullable &&
+                                       (columnSpec.kind == engine::ColumnKind::Text ||
+                                        (columnSpec.kind == engine::ColumnKind::Number && !number.isEmpty()));
                     QVERIFY2(!plain, qPrintable(where + QStringLiteral(": ") + message.left(300)));
                     QCOMPARE(after, before);
-                    QCOMPARE(box->text(), typed);  // the edit stays in its box, pending
+                    QCOMPARE(box->text(), typed); // the edit stays in its box, pending
                     // Put back as it was, the field writes nothing and fails no more.
                     f.runtime->clearShownMessages();
                     box->setText(original);
@@ -299,12 +320,16 @@ private slots:
                     QCOMPARE(testsupport::tableRows(f.db, info.baseTable), before);
                     continue;
                 }
-                // Stored: that field of that row alone, exactly as the box holds it or as the number it means.
-                const QString expected = columnSpec.kind == engine::ColumnKind::Text ? QStringLiteral("t:") + typed : number;
-                QVERIFY2(!expected.isEmpty(), qPrintable(where + QStringLiteral(" stored ") + after.value(key).join(',')));
+                // Stored: that field of that row alone, exactly as the box holds it or as the number it
+                // means.
+                const QString expected =
+                    columnSpec.kind == engine::ColumnKind::Text ? QStringLiteral("t:") + typed : number;
+                QVERIFY2(!expected.isEmpty(),
+                         qPrintable(where + QStringLiteral(" stored ") + after.value(key).join(',')));
                 auto wanted = before;
                 wanted[key][table.find(info.baseColumn)] = expected;
-                QVERIFY2(after == wanted, qPrintable(where + QStringLiteral(": ") + after.value(key).join(',')));
+                QVERIFY2(after == wanted,
+                         qPrintable(where + QStringLiteral(": ") + after.value(key).join(',')));
             }
             QCOMPARE(testsupport::schemaText(f.db), schema);
         }

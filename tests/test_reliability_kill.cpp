@@ -32,7 +32,7 @@ QStringList column(engine::Database &db, const std::string &sql) {
     return values;
 }
 
-}  // namespace
+} // namespace
 
 class TestReliabilityKill : public QObject {
     Q_OBJECT
@@ -84,16 +84,16 @@ private slots:
                                  "(SELECT NumeroCliente FROM propiedades)"),
                      QStringList());
             // Each client of this run holds its own property (same name and street) and its appraisal.
-            const QSet<QString> stored(
-                [&] {
-                    const QStringList l = column(*db, "SELECT c.NumeroCliente FROM clientes c JOIN propiedades p "
-                                                      "USING (NumeroCliente) WHERE p.Calle = c.Nombre AND "
-                                                      "p.Tasacion = 150000");
-                    return QSet<QString>(l.begin(), l.end());
-                }());
+            const QSet<QString> stored([&] {
+                const QStringList l = column(*db, "SELECT c.NumeroCliente FROM clientes c JOIN propiedades p "
+                                                  "USING (NumeroCliente) WHERE p.Calle = c.Nombre AND "
+                                                  "p.Tasacion = 150000");
+                return QSet<QString>(l.begin(), l.end());
+            }());
             for (qint64 numero : std::as_const(acknowledged))
                 QVERIFY2(stored.contains(QString::number(numero)), qPrintable(QString::number(numero)));
-            QCOMPARE(column(*db, "SELECT count(*) FROM clientes"), QStringList{QString::number(stored.size())});
+            QCOMPARE(column(*db, "SELECT count(*) FROM clientes"),
+                     QStringList{QString::number(stored.size())});
         }
         qInfo("%d kills, %lld acknowledged clients", kKills, static_cast<long long>(acknowledged.size()));
     }

@@ -25,13 +25,13 @@ QList<QByteArray> spellings(const QByteArray &code) {
             QByteArray(reinterpret_cast<const char *>(QString::fromLatin1(code).utf16()), code.size() * 2)};
 }
 
-}  // namespace
+} // namespace
 
 class TestReliabilitySecrets : public QObject {
     Q_OBJECT
-    QTemporaryDir config_;  // XDG_CONFIG_HOME of every process started here
-    QTemporaryDir work_;    // their working folder
-    QByteArray printed_;    // all they printed, standard output and error
+    QTemporaryDir config_; // XDG_CONFIG_HOME of every process started here
+    QTemporaryDir work_;   // their working folder
+    QByteArray printed_;   // all they printed, standard output and error
 
     QByteArray run(const QString &program, const QStringList &args, const QByteArray &input) {
         QProcess p;
@@ -48,13 +48,15 @@ class TestReliabilitySecrets : public QObject {
         p.waitForFinished(120000);
         const QByteArray out = p.readAll();
         printed_ += out;
-        return out + (p.exitStatus() == QProcess::NormalExit ? "exit " + QByteArray::number(p.exitCode()) : "crash");
+        return out + (p.exitStatus() == QProcess::NormalExit ? "exit " + QByteArray::number(p.exitCode())
+                                                             : "crash");
     }
     QByteArray admin(const QStringList &args, const QByteArray &input = {}) {
         return run(qEnvironmentVariable("BREZO_BUILD_DIR") + QStringLiteral("/brezo98-admin"), args, input);
     }
     QByteArray login(const QByteArray &password) {
-        return run(QCoreApplication::applicationDirPath() + QStringLiteral("/login_attempt"), {}, password + '\n');
+        return run(QCoreApplication::applicationDirPath() + QStringLiteral("/login_attempt"), {},
+                   password + '\n');
     }
 
 private slots:
@@ -65,19 +67,23 @@ private slots:
 
         QVERIFY(admin({"set-code", "directivo"}, director + '\n').endsWith("exit 0"));
         QVERIFY(admin({"set-code", "administrador"}, administrator + '\n').endsWith("exit 0"));
-        QVERIFY(admin({"set-code", "directivo"}, administrator + '\n').endsWith("exit 1"));  // refused: the other's
+        QVERIFY(admin({"set-code", "directivo"}, administrator + '\n')
+                    .endsWith("exit 1")); // refused: the other's
         QVERIFY(admin({"has-codes"}).endsWith("exit 0"));
 
         QVERIFY(login(director).contains("level: Directivo\n"));
         QVERIFY(login(administrator).contains("level: Administrador\n"));
         const QByteArray wrong = login(director + 'x');
-        QVERIFY2(wrong.contains("level: \n") && wrong.contains("message: Error en clave\n"), wrong.constData());
+        QVERIFY2(wrong.contains("level: \n") && wrong.contains("message: Error en clave\n"),
+                 wrong.constData());
         QVERIFY(login(director.toLower()).contains("level: \n"));
 
         // The settings hold the two hashes and nothing else; each is a hash of its own code.
-        QSettings settings(config_.filePath(QStringLiteral("Inmobiliaria BREZO/Brezo98.conf")), QSettings::IniFormat);
+        QSettings settings(config_.filePath(QStringLiteral("Inmobiliaria BREZO/Brezo98.conf")),
+                           QSettings::IniFormat);
         QCOMPARE(settings.allKeys(), QStringList({"codes/administrador", "codes/directivo"}));
-        for (const auto &[key, code] : {std::pair{"codes/directivo", director}, std::pair{"codes/administrador", administrator}}) {
+        for (const auto &[key, code] :
+             {std::pair{"codes/directivo", director}, std::pair{"codes/administrador", administrator}}) {
             const QByteArray hash = settings.value(QLatin1String(key)).toString().toLatin1();
             QVERIFY2(hash.startsWith("$argon2id$"), hash.constData());
             QCOMPARE(crypto_pwhash_str_verify(hash.constData(), code.constData(), size_t(code.size())), 0);
@@ -91,7 +97,7 @@ private slots:
             while (it.hasNext())
                 files << it.next();
         }
-        QCOMPARE(files.size(), 1);  // the settings file
+        QCOMPARE(files.size(), 1); // the settings file
         for (const QByteArray &code : {director, administrator, director + 'x'}) {
             for (const QByteArray &spelling : spellings(code)) {
                 QVERIFY2(!printed_.contains(spelling), printed_.constData());

@@ -16,8 +16,8 @@
 #include "support/review_fixture.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
-#include "toolkit/record_model.h"
 #include "toolkit/data_grid.h"
+#include "toolkit/record_model.h"
 
 using review::ReviewScreen;
 using testsupport::ReviewFixture;
@@ -30,8 +30,7 @@ struct Press {
     QString gridKeysAtMessage;
 };
 
-Press pressAccept(ReviewFixture &f, ReviewScreen &s)
-{
+Press pressAccept(ReviewFixture &f, ReviewScreen &s) {
     Press p;
     QObject context;
     QObject::connect(&s.records(), &QAbstractItemModel::modelReset, &context, [&] {
@@ -42,71 +41,79 @@ Press pressAccept(ReviewFixture &f, ReviewScreen &s)
     return p;
 }
 
-std::int64_t total(const TempDatabase &db)
-{
+std::int64_t total(const TempDatabase &db) {
     return db.count("clientes") * 1000000 + db.count("propiedades") * 1000 + db.count("contratos");
 }
 
-std::string sql(const QString &pattern, const QString &key) { return pattern.arg(key).toStdString(); }
-
-// SQL about the current entry: %1 its client or property number, %2 its contract on the joined screen.
-std::string aboutEntry(ReviewScreen &s, const QString &pattern)
-{
-    const bool property = s.design().fields.at(1).column == QLatin1String("NumeroPropiedad");
-    const QString contract = s.ui().text(17) ? s.ui().text(17)->text() : QString();
-    return QString(pattern).replace("%1", s.ui().text(property ? 1 : 0)->text()).replace("%2", contract).toStdString();
+std::string sql(const QString &pattern, const QString &key) {
+    return pattern.arg(key).toStdString();
 }
 
-}  // namespace
+// SQL about the current entry: %1 its client or property number, %2 its contract on the joined screen.
+std::string aboutEntry(ReviewScreen &s, const QString &pattern) {
+    const bool property = s.design().fields.at(1).column == QLatin1String("NumeroPropiedad");
+    const QString contract = s.ui().text(17) ? s.ui().text(17)->text() : QString();
+    return QString(pattern)
+        .replace("%1", s.ui().text(property ? 1 : 0)->text())
+        .replace("%2", contract)
+        .toStdString();
+}
+
+} // namespace
 
 class TestReviewActions : public QObject {
     Q_OBJECT
 private slots:
     void cleanup() { testsupport::flushDeletes(); }
 
-    void accept_data()
-    {
+    void accept_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("keyField");
-        QTest::addColumn<int>("editField");   // a pending edit the user made before pressing
+        QTest::addColumn<int>("editField"); // a pending edit the user made before pressing
         QTest::addColumn<QString>("editText");
-        QTest::addColumn<QString>("editSql");  // where that edit must arrive
+        QTest::addColumn<QString>("editSql"); // where that edit must arrive
         QTest::addColumn<QString>("effectSql");
         QTest::addColumn<QString>("effect");
         QTest::addColumn<QString>("queueSql");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("messageBeforeReread");
 
-        QTest::newRow("A accept client")
-            << "frmClientesPendientes" << 0 << 4 << "Aceptada" << "SELECT Nombre FROM clientes WHERE NumeroCliente=%1"
-            << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1" << "1"
-            << "SELECT count(*) FROM ClientesPendientes WHERE NumeroCliente=%1" << "Cliente aceptado" << false;
+        QTest::newRow("A accept client") << "frmClientesPendientes" << 0 << 4 << "Aceptada"
+                                         << "SELECT Nombre FROM clientes WHERE NumeroCliente=%1"
+                                         << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1"
+                                         << "1"
+                                         << "SELECT count(*) FROM ClientesPendientes WHERE NumeroCliente=%1"
+                                         << "Cliente aceptado" << false;
         QTest::newRow("B confirm contract")
             << "frmContratosPendientes" << 0 << 2 << "inquilino"
             << "SELECT TipoContrato FROM contratos WHERE NumeroCliente=%1"
-            << "SELECT count(*) FROM contratos WHERE NumeroCliente=%1 AND ContratoModificado=1" << "1"
-            << "SELECT count(*) FROM ContratosPendientes WHERE NumeroCliente=%1" << "Contrato confirmado" << true;
+            << "SELECT count(*) FROM contratos WHERE NumeroCliente=%1 AND ContratoModificado=1"
+            << "1"
+            << "SELECT count(*) FROM ContratosPendientes WHERE NumeroCliente=%1"
+            << "Contrato confirmado" << true;
         QTest::newRow("C accept service")
             << "frmPropiedadesPendientesServicio" << 1 << 2 << "piso reformado"
             << "SELECT TipoPropiedad FROM propiedades WHERE NumeroPropiedad=%1"
-            << "SELECT coalesce(Servicio, '') FROM propiedades WHERE NumeroPropiedad=%1" << ""
-            << "SELECT count(*) FROM PropiedadesPendientesServicio WHERE NumeroPropiedad=%1" << "Servicio aceptado"
-            << false;
+            << "SELECT coalesce(Servicio, '') FROM propiedades WHERE NumeroPropiedad=%1"
+            << ""
+            << "SELECT count(*) FROM PropiedadesPendientesServicio WHERE NumeroPropiedad=%1"
+            << "Servicio aceptado" << false;
         QTest::newRow("D store appraisal")
             << "frmPropiedadesPendientesTasacion" << 1 << 3 << "98000"
             << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad=%1"
-            << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad=%1" << "98000"
+            << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad=%1"
+            << "98000"
             << "SELECT count(*) FROM PropiedadesPendientesTasacion WHERE NumeroPropiedad=%1"
             << "Propiedad actualizada" << false;
         QTest::newRow("E contract reviewed")
             << "frmConsultaContratosModificados" << 17 << 18 << "revisado"
             << "SELECT TipoContrato FROM contratos WHERE NumeroContrato=%1"
-            << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato=%1" << "0"
-            << "SELECT count(*) FROM ConsultaContratosModificados WHERE NumeroContrato=%1" << "Contrato revisado"
-            << false;
+            << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato=%1"
+            << "0"
+            << "SELECT count(*) FROM ConsultaContratosModificados WHERE NumeroContrato=%1"
+            << "Contrato revisado" << false;
     }
-    void accept()
-    {
+    void accept() {
         QFETCH(QString, screen);
         QFETCH(int, keyField);
         QFETCH(int, editField);
@@ -122,7 +129,7 @@ private slots:
         const QString key = s.ui().text(keyField)->text();
         QCOMPARE(f.text(sql(queueSql, key)), QStringLiteral("1"));
         if (QCheckBox *print = s.ui().printBox)
-            testsupport::userClick(print);  // the print box is read by nothing
+            testsupport::userClick(print); // the print box is read by nothing
         s.ui().text(editField)->setText(editText);
 
         const Press p = pressAccept(f, s);
@@ -143,8 +150,7 @@ private slots:
         QVERIFY(!f.runtime->busy());
     }
 
-    void contractStoresTodayAndOnes()
-    {
+    void contractStoresTodayAndOnes() {
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmContratosPendientes"));
         const std::string client = s.ui().text(0)->text().toStdString();
@@ -155,17 +161,19 @@ private slots:
         QCOMPARE(f.text("SELECT count(*)" + row), QStringLiteral("1"));
         QCOMPARE(f.text("SELECT FechaAlta" + row), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(f.text("SELECT typeof(ContratoActivo) || ContratoActivo" + row), QStringLiteral("integer1"));
-        QCOMPARE(f.text("SELECT typeof(ContratoModificado) || ContratoModificado" + row), QStringLiteral("integer1"));
+        QCOMPARE(f.text("SELECT typeof(ContratoModificado) || ContratoModificado" + row),
+                 QStringLiteral("integer1"));
         QCOMPARE(f.text("SELECT TipoContrato" + row), type);
         QCOMPARE(f.text("SELECT coalesce(ContratoCumplido, 0)" + row), QStringLiteral("0"));
         QVERIFY(f.text("SELECT NumeroContrato" + row).toLongLong() > before.toLongLong());
         // The new contract enters the queue of modified contracts.
-        QCOMPARE(f.text("SELECT count(*) FROM ConsultaContratosModificados WHERE \"Contratos.NumeroCliente\"=" + client),
-                 QStringLiteral("1"));
+        QCOMPARE(
+            f.text("SELECT count(*) FROM ConsultaContratosModificados WHERE \"Contratos.NumeroCliente\"=" +
+                   client),
+            QStringLiteral("1"));
     }
 
-    void reviewStoresNoRow()
-    {
+    void reviewStoresNoRow() {
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmConsultaContratosModificados"));
         const std::int64_t rows = total(f.db);
@@ -177,8 +185,7 @@ private slots:
         QVERIFY(!s.records().isNewRow());
     }
 
-    void acceptWithNoChangeStillReports()
-    {
+    void acceptWithNoChangeStillReports() {
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmPropiedadesPendientesTasacion"));
         const std::int64_t queued = f.db.count("PropiedadesPendientesTasacion");
@@ -189,38 +196,43 @@ private slots:
     }
 
     // A failing action shows the error, stores nothing of its own and keeps the user's pending edits.
-    void failureKeepsEdits_data()
-    {
+    void failureKeepsEdits_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("editField");
         QTest::addColumn<QString>("editText");
         QTest::addColumn<bool>("lockFile");
-        QTest::addColumn<int>("actionField");    // the field the action itself sets, put back; -1 none
+        QTest::addColumn<int>("actionField"); // the field the action itself sets, put back; -1 none
         QTest::addColumn<QString>("unchangedSql");
         QTest::addColumn<QString>("success");
-        QTest::addColumn<QString>("actionSql");  // what the action alone changes
-        QTest::newRow("A refused age") << "frmClientesPendientes" << 8 << "abc" << false << 3
-                                       << "SELECT ClienteAceptado || Edad FROM clientes WHERE NumeroCliente=%1"
-                                       << "Cliente aceptado" << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1";
-        QTest::newRow("A locked file") << "frmClientesPendientes" << 4 << "Bloqueada" << true << 3
-                                       << "SELECT ClienteAceptado || Nombre FROM clientes WHERE NumeroCliente=%1"
-                                       << "Cliente aceptado" << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1";
-        QTest::newRow("B locked file") << "frmContratosPendientes" << 2 << "inquilino" << true << -1
-                                       << "SELECT count(*) FROM contratos" << "Contrato confirmado"
-                                       << "SELECT count(*) FROM contratos";
-        QTest::newRow("C refused appraisal") << "frmPropiedadesPendientesServicio" << 3 << "mucho" << false << 4
-                                             << "SELECT Servicio || coalesce(Tasacion, '') FROM propiedades "
-                                                "WHERE NumeroPropiedad=%1"
-                                             << "Servicio aceptado"
-                                             << "SELECT Servicio FROM propiedades WHERE NumeroPropiedad=%1";
-        QTest::newRow("E refused age") << "frmConsultaContratosModificados" << 8 << "abc" << false << 23
-                                       << "SELECT ContratoModificado || (SELECT count(*) FROM contratos) FROM "
-                                          "contratos WHERE NumeroContrato=%2"
-                                       << "Contrato revisado"
-                                       << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato=%2";
+        QTest::addColumn<QString>("actionSql"); // what the action alone changes
+        QTest::newRow("A refused age")
+            << "frmClientesPendientes" << 8 << "abc" << false << 3
+            << "SELECT ClienteAceptado || Edad FROM clientes WHERE NumeroCliente=%1"
+            << "Cliente aceptado"
+            << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1";
+        QTest::newRow("A locked file")
+            << "frmClientesPendientes" << 4 << "Bloqueada" << true << 3
+            << "SELECT ClienteAceptado || Nombre FROM clientes WHERE NumeroCliente=%1"
+            << "Cliente aceptado"
+            << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1";
+        QTest::newRow("B locked file")
+            << "frmContratosPendientes" << 2 << "inquilino" << true << -1 << "SELECT count(*) FROM contratos"
+            << "Contrato confirmado"
+            << "SELECT count(*) FROM contratos";
+        QTest::newRow("C refused appraisal")
+            << "frmPropiedadesPendientesServicio" << 3 << "mucho" << false << 4
+            << "SELECT Servicio || coalesce(Tasacion, '') FROM propiedades "
+               "WHERE NumeroPropiedad=%1"
+            << "Servicio aceptado"
+            << "SELECT Servicio FROM propiedades WHERE NumeroPropiedad=%1";
+        QTest::newRow("E refused age")
+            << "frmConsultaContratosModificados" << 8 << "abc" << false << 23
+            << "SELECT ContratoModificado || (SELECT count(*) FROM contratos) FROM "
+               "contratos WHERE NumeroContrato=%2"
+            << "Contrato revisado"
+            << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato=%2";
     }
-    void failureKeepsEdits()
-    {
+    void failureKeepsEdits() {
         QFETCH(QString, screen);
         QFETCH(int, editField);
         QFETCH(QString, editText);
@@ -236,14 +248,16 @@ private slots:
         const QString before = f.text(check);
         const QString actionBefore = f.text(action);
         QVERIFY(!before.isEmpty());
-        const bool actionValue = actionField >= 0 && s.ui().check(actionField) && s.ui().check(actionField)->isChecked();
-        const QString actionText = actionField >= 0 && s.ui().text(actionField) ? s.ui().text(actionField)->text() : QString();
+        const bool actionValue =
+            actionField >= 0 && s.ui().check(actionField) && s.ui().check(actionField)->isChecked();
+        const QString actionText =
+            actionField >= 0 && s.ui().text(actionField) ? s.ui().text(actionField)->text() : QString();
         const QString original = s.ui().text(editField)->text();
         s.ui().text(editField)->setText(editText);
 
         std::shared_ptr<engine::Database> other;
         std::unique_ptr<engine::Transaction> lock;
-        if (lockFile) {  // another program holds the file for writing past the busy timeout
+        if (lockFile) { // another program holds the file for writing past the busy timeout
             other = f.db.open();
             lock = std::make_unique<engine::Transaction>(*other);
         }
@@ -277,55 +291,62 @@ private slots:
     }
 
     // The contract goes to the entry's own client, whatever was typed over its number.
-    void contractGoesToTheEntrysClient_data()
-    {
+    void contractGoesToTheEntrysClient_data() {
         QTest::addColumn<QString>("typed");
         QTest::newRow("another client's number") << "%1";
         QTest::newRow("emptied") << "";
         QTest::newRow("no number") << "abc";
     }
-    void contractGoesToTheEntrysClient()
-    {
+    void contractGoesToTheEntrysClient() {
         QFETCH(QString, typed);
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmContratosPendientes"));
         const QString client = s.ui().text(0)->text();
-        const QString other = f.text("SELECT max(NumeroCliente) FROM clientes WHERE NumeroCliente <> " + client.toStdString());
-        const std::string othersContracts = "SELECT count(*) FROM contratos WHERE NumeroCliente = " + other.toStdString();
+        const QString other =
+            f.text("SELECT max(NumeroCliente) FROM clientes WHERE NumeroCliente <> " + client.toStdString());
+        const std::string othersContracts =
+            "SELECT count(*) FROM contratos WHERE NumeroCliente = " + other.toStdString();
         const QString before = f.text(othersContracts);
         s.ui().text(0)->setText(typed.contains(QLatin1String("%1")) ? typed.arg(other) : typed);
         testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(f.runtime->shownMessages().front().text, QStringLiteral("Contrato confirmado"));
-        QCOMPARE(f.text("SELECT count(*) FROM contratos WHERE NumeroCliente = " + client.toStdString()), QStringLiteral("1"));
+        QCOMPARE(f.text("SELECT count(*) FROM contratos WHERE NumeroCliente = " + client.toStdString()),
+                 QStringLiteral("1"));
         QCOMPARE(f.text(othersContracts), before);
     }
 
     // Another desk changed the current entry after the screen read it: deleted, the action is refused
     // with a message and writes nothing; already handled, it does not act a second time.
-    void entryChangedElsewhere_data()
-    {
+    void entryChangedElsewhere_data() {
         QTest::addColumn<QString>("screen");
-        QTest::addColumn<QString>("otherSql");  // %1 the entry's client or property, %2 its contract
-        QTest::addColumn<int>("editField");     // a value the user typed first; -1 none
-        QTest::addColumn<QString>("message");   // a part of the message shown
-        const QString deleteClient = "DELETE FROM contratos WHERE NumeroCliente=%1; DELETE FROM propiedades WHERE "
-                                     "NumeroCliente=%1; DELETE FROM clientes WHERE NumeroCliente=%1";
-        QTest::newRow("A deleted") << "frmClientesPendientes" << deleteClient << -1 << "Otro usuario ha eliminado";
-        QTest::newRow("A accepted") << "frmClientesPendientes" << "UPDATE clientes SET ClienteAceptado=1 WHERE NumeroCliente=%1"
-                                    << -1 << "Cliente aceptado";
-        QTest::newRow("B deleted") << "frmContratosPendientes" << deleteClient << -1 << "Otro usuario ha eliminado";
-        QTest::newRow("B confirmed") << "frmContratosPendientes"
-                                     << "INSERT INTO contratos (NumeroCliente, TipoContrato) VALUES (%1, 'otro')" << -1
-                                     << "Otro usuario ya ha confirmado";
-        QTest::newRow("C deleted") << "frmPropiedadesPendientesServicio" << "DELETE FROM propiedades WHERE NumeroPropiedad=%1"
-                                   << -1 << "Otro usuario ha eliminado";
-        QTest::newRow("D deleted") << "frmPropiedadesPendientesTasacion" << "DELETE FROM propiedades WHERE NumeroPropiedad=%1"
-                                   << 3 << "Otro usuario ha eliminado";
-        QTest::newRow("E deleted") << "frmConsultaContratosModificados" << "DELETE FROM contratos WHERE NumeroContrato=%2"
-                                   << -1 << "Otro usuario ha eliminado";
+        QTest::addColumn<QString>("otherSql"); // %1 the entry's client or property, %2 its contract
+        QTest::addColumn<int>("editField");    // a value the user typed first; -1 none
+        QTest::addColumn<QString>("message");  // a part of the message shown
+        const QString deleteClient =
+            "DELETE FROM contratos WHERE NumeroCliente=%1; DELETE FROM propiedades WHERE "
+            "NumeroCliente=%1; DELETE FROM clientes WHERE NumeroCliente=%1";
+        QTest::newRow("A deleted") << "frmClientesPendientes" << deleteClient << -1
+                                   << "Otro usuario ha eliminado";
+        QTest::newRow("A accepted") << "frmClientesPendientes"
+                                    << "UPDATE clientes SET ClienteAceptado=1 WHERE NumeroCliente=%1" << -1
+                                    << "Cliente aceptado";
+        QTest::newRow("B deleted") << "frmContratosPendientes" << deleteClient << -1
+                                   << "Otro usuario ha eliminado";
+        QTest::newRow("B confirmed")
+            << "frmContratosPendientes"
+            << "INSERT INTO contratos (NumeroCliente, TipoContrato) VALUES (%1, 'otro')" << -1
+            << "Otro usuario ya ha confirmado";
+        QTest::newRow("C deleted") << "frmPropiedadesPendientesServicio"
+                                   << "DELETE FROM propiedades WHERE NumeroPropiedad=%1" << -1
+                                   << "Otro usuario ha eliminado";
+        QTest::newRow("D deleted") << "frmPropiedadesPendientesTasacion"
+                                   << "DELETE FROM propiedades WHERE NumeroPropiedad=%1" << 3
+                                   << "Otro usuario ha eliminado";
+        QTest::newRow("E deleted") << "frmConsultaContratosModificados"
+                                   << "DELETE FROM contratos WHERE NumeroContrato=%2" << -1
+                                   << "Otro usuario ha eliminado";
     }
-    void entryChangedElsewhere()
-    {
+    void entryChangedElsewhere() {
         QFETCH(QString, screen);
         QFETCH(QString, otherSql);
         QFETCH(int, editField);
@@ -333,13 +354,14 @@ private slots:
         ReviewFixture f;
         ReviewScreen &s = f.open(screen);
         f.db.exec(aboutEntry(s, otherSql));
-        QVERIFY(s.records().userAction([&] { s.records().moveFirst(); }));  // read afresh
+        QVERIFY(s.records().userAction([&] { s.records().moveFirst(); })); // read afresh
         if (editField >= 0)
             s.ui().text(editField)->setText(QStringLiteral("12345"));
         // Every table's rows and every queue's kept length: the same before the press and after.
-        const std::string everything = "SELECT (SELECT count(*) FROM clientes) || '/' || (SELECT count(*) FROM propiedades) "
-                                       "|| '/' || (SELECT count(*) FROM contratos) || '/' || "
-                                       "(SELECT group_concat(filas) FROM recuentos)";
+        const std::string everything =
+            "SELECT (SELECT count(*) FROM clientes) || '/' || (SELECT count(*) FROM propiedades) "
+            "|| '/' || (SELECT count(*) FROM contratos) || '/' || "
+            "(SELECT group_concat(filas) FROM recuentos)";
         const QString before = f.text(everything);
         testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(f.text(everything), before);
@@ -359,8 +381,7 @@ private slots:
                      QString::number(f.db.count(view)));
     }
 
-    void emptyQueueReportsNoCurrentRecord()
-    {
+    void emptyQueueReportsNoCurrentRecord() {
         ReviewFixture f(TempDatabase::Contents::Empty);
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
         testsupport::userClick(s.ui().acceptButton);
@@ -377,15 +398,15 @@ private slots:
     }
 
     // One client through every queue: intake, acceptance, contract, review, service, appraisal.
-    void wholeFlow()
-    {
+    void wholeFlow() {
         ReviewFixture f;
         // Intake: a buyer and the buyer's property, typed into the intake window and stored.
         intake::ClientIntakeForm form(*f.runtime, engine::DBEngine::instance());
         form.show();
-        const QStringList texts{"comprador", "Lucía", "Martín", "Soler", "12345678Z", "34", "612345678", "08012",
-                                "Mallorca", "Barcelona", "piso", "932223344", "08013", "Provença", "12", "3",
-                                "Barcelona", "Barcelona", ""};  // Text1..Text19; no appraisal yet
+        const QStringList texts{"comprador", "Lucía",     "Martín",    "Soler",    "12345678Z",
+                                "34",        "612345678", "08012",     "Mallorca", "Barcelona",
+                                "piso",      "932223344", "08013",     "Provença", "12",
+                                "3",         "Barcelona", "Barcelona", ""}; // Text1..Text19; no appraisal yet
         for (int i = 0; i < texts.size(); ++i)
             form.ui().box[i + 1]->setText(texts[i]);
         testsupport::userClick(form.ui().acceptButton);
@@ -396,10 +417,13 @@ private slots:
                                         client.toStdString());
         QVERIFY(!property.isEmpty());
         const auto listed = [&](const char *view, const char *column, const QString &key) {
-            return f.text(std::string("SELECT count(*) FROM ") + view + " WHERE \"" + column + "\"=" + key.toStdString())
+            return f
+                .text(std::string("SELECT count(*) FROM ") + view + " WHERE \"" + column +
+                      "\"=" + key.toStdString())
                 .toInt();
         };
-        const auto accept = [&](const QString &screen, const QString &column, const QString &key, const QString &done) {
+        const auto accept = [&](const QString &screen, const QString &column, const QString &key,
+                                const QString &done) {
             ReviewScreen &s = f.open(screen);
             QVERIFY2(testsupport::selectRowWith(s, column, key), qPrintable(screen));
             testsupport::userClick(s.ui().acceptButton);
@@ -418,13 +442,15 @@ private slots:
                QStringLiteral("Contrato confirmado"));
         QCOMPARE(listed("ContratosPendientes", "NumeroCliente", client), 0);
 
-        const QString contract = f.text("SELECT NumeroContrato FROM contratos WHERE NumeroCliente=" + client.toStdString());
+        const QString contract =
+            f.text("SELECT NumeroContrato FROM contratos WHERE NumeroCliente=" + client.toStdString());
         QCOMPARE(listed("ConsultaContratosModificados", "NumeroContrato", contract), 1);
         accept(QStringLiteral("frmConsultaContratosModificados"), QStringLiteral("NumeroContrato"), contract,
                QStringLiteral("Contrato revisado"));
         QCOMPARE(listed("ConsultaContratosModificados", "NumeroContrato", contract), 0);
-        QCOMPARE(f.text("SELECT ContratoModificado FROM contratos WHERE NumeroContrato=" + contract.toStdString()),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            f.text("SELECT ContratoModificado FROM contratos WHERE NumeroContrato=" + contract.toStdString()),
+            QStringLiteral("0"));
 
         // A service request is typed on the property where staff find it, and written when the screen closes.
         QCOMPARE(listed("PropiedadesPendientesServicio", "NumeroPropiedad", property), 0);
@@ -435,8 +461,8 @@ private slots:
             testsupport::userClick(s.ui().backButton);
         }
         QCOMPARE(listed("PropiedadesPendientesServicio", "NumeroPropiedad", property), 1);
-        accept(QStringLiteral("frmPropiedadesPendientesServicio"), QStringLiteral("NumeroPropiedad"), property,
-               QStringLiteral("Servicio aceptado"));
+        accept(QStringLiteral("frmPropiedadesPendientesServicio"), QStringLiteral("NumeroPropiedad"),
+               property, QStringLiteral("Servicio aceptado"));
         QCOMPARE(listed("PropiedadesPendientesServicio", "NumeroPropiedad", property), 0);
 
         QCOMPARE(listed("PropiedadesPendientesTasacion", "NumeroPropiedad", property), 1);
@@ -446,7 +472,8 @@ private slots:
             s.ui().text(3)->setText(QStringLiteral("415000"));
             testsupport::userClick(s.ui().acceptButton);
             QCOMPARE(f.lastMessage(), QStringLiteral("Propiedad actualizada"));
-            QVERIFY(!testsupport::gridColumn(s, QStringLiteral("NumeroPropiedad")).split(',').contains(property));
+            QVERIFY(
+                !testsupport::gridColumn(s, QStringLiteral("NumeroPropiedad")).split(',').contains(property));
         }
         QCOMPARE(listed("PropiedadesPendientesTasacion", "NumeroPropiedad", property), 0);
         QCOMPARE(f.text("SELECT Tasacion FROM propiedades WHERE NumeroPropiedad=" + property.toStdString()),

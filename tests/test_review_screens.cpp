@@ -19,18 +19,18 @@
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/sqlite_util.h"
-#include "support/app_fixture.h"
-#include "support/engine_values.h"
 #include "review/review_screen.h"
 #include "review/screens.h"
+#include "support/app_fixture.h"
+#include "support/engine_values.h"
 #include "support/forms_fixture.h"
 #include "support/readers_held.h"
 #include "support/review_fixture.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
-#include "toolkit/record_model.h"
 #include "toolkit/data_grid.h"
 #include "toolkit/field_text.h"
+#include "toolkit/record_model.h"
 #include "toolkit/twips.h"
 
 using review::ReviewScreen;
@@ -39,15 +39,16 @@ using toolkit::px;
 
 namespace {
 
-QToolButton *arrow(ReviewScreen &screen, const char *name)
-{
+QToolButton *arrow(ReviewScreen &screen, const char *name) {
     for (QToolButton *b : screen.ui().dataBar->findChildren<QToolButton *>())
         if (b->accessibleName() == QString::fromUtf8(name))
             return b;
     return nullptr;
 }
 
-void press(ReviewScreen &screen, const char *name) { testsupport::userClick(arrow(screen, name)); }
+void press(ReviewScreen &screen, const char *name) {
+    testsupport::userClick(arrow(screen, name));
+}
 
 // The queue's key as the grid heads it, the field showing it, and the view's rows in screen order.
 struct Queue {
@@ -56,8 +57,7 @@ struct Queue {
     int keyField;
 };
 
-Queue queueOf(const QString &screen)
-{
+Queue queueOf(const QString &screen) {
     if (screen == QLatin1String("frmClientesPendientes"))
         return {QStringLiteral("ClientesPendientes"), QStringLiteral("NumeroCliente"), 0};
     if (screen == QLatin1String("frmContratosPendientes"))
@@ -69,28 +69,24 @@ Queue queueOf(const QString &screen)
     return {QStringLiteral("ConsultaContratosModificados"), QStringLiteral("Clientes.NumeroCliente"), 0};
 }
 
-std::string keysInOrder(const Queue &q)
-{
+std::string keysInOrder(const Queue &q) {
     const std::string key = "\"" + q.keyHeader.toStdString() + "\"";
     return "SELECT " + key + " AS x FROM " + q.view.toStdString() + " ORDER BY " + key;
 }
 
-void addScreenRows()
-{
+void addScreenRows() {
     QTest::addColumn<QString>("screen");
     for (const review::ScreenDesign &d : review::screenDesigns())
         QTest::newRow(qPrintable(d.name)) << d.name;
 }
 
-QString shown(const engine::Value &value)
-{
+QString shown(const engine::Value &value) {
     const std::unique_ptr<char[]> text(engine::toString(value));
     return QString::fromUtf8(text.get());
 }
 
 // A query's result as lines: the column names, then each row's typed values.
-QStringList resultOf(engine::Statement &statement)
-{
+QStringList resultOf(engine::Statement &statement) {
     QStringList names;
     for (int c = 0; c < statement.columnCount(); ++c)
         names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
@@ -104,8 +100,7 @@ QStringList resultOf(engine::Statement &statement)
     return lines;
 }
 
-QStringList resultOf(engine::Dynaset &rows)
-{
+QStringList resultOf(engine::Dynaset &rows) {
     QStringList names;
     for (int c = 0; c < rows.columnCount(); ++c)
         names << QString::fromStdString(rows.column(c).name);
@@ -121,16 +116,16 @@ QStringList resultOf(engine::Dynaset &rows)
 
 // The design's text as SQLite reads it. Brackets are SQLite's too, but a view column whose name holds a
 // dot, written bare, reads as table.column: each such name is quoted.
-std::string asSqlite(QString text, const TempDatabase &file)
-{
-    const engine::Value dotted = file.scalar("SELECT group_concat(DISTINCT p.name) FROM sqlite_schema AS s, "
-                                             "pragma_table_info(s.name) AS p WHERE s.type = 'view' AND instr(p.name, '.')");
+std::string asSqlite(QString text, const TempDatabase &file) {
+    const engine::Value dotted =
+        file.scalar("SELECT group_concat(DISTINCT p.name) FROM sqlite_schema AS s, "
+                    "pragma_table_info(s.name) AS p WHERE s.type = 'view' AND instr(p.name, '.')");
     for (const QString &name : QString::fromStdString(std::get<std::string>(dotted)).split(QLatin1Char(',')))
         text.replace(name, QLatin1Char('"') + name + QLatin1Char('"'), Qt::CaseInsensitive);
     return text.toStdString();
 }
 
-}  // namespace
+} // namespace
 
 class TestReviewScreens : public QObject {
     Q_OBJECT
@@ -139,8 +134,7 @@ private slots:
     // the text, the source's own SQL and the dynaset the data bar opens on it give the same columns and
     // the same rows in the same order.
     void sourceIsTheDesignText_data() { addScreenRows(); }
-    void sourceIsTheDesignText()
-    {
+    void sourceIsTheDesignText() {
         QFETCH(QString, screen);
         const review::ScreenDesign &design = *review::findScreenDesign(screen);
         TempDatabase file(TempDatabase::Contents::Demo);
@@ -155,8 +149,7 @@ private slots:
     }
 
     void opensOnFirstRow_data() { addScreenRows(); }
-    void opensOnFirstRow()
-    {
+    void opensOnFirstRow() {
         QFETCH(QString, screen);
         ReviewFixture f;
         const Queue q = queueOf(screen);
@@ -183,8 +176,7 @@ private slots:
     }
 
     void movesThroughQueue_data() { addScreenRows(); }
-    void movesThroughQueue()
-    {
+    void movesThroughQueue() {
         QFETCH(QString, screen);
         ReviewFixture f;
         const Queue q = queueOf(screen);
@@ -196,7 +188,7 @@ private slots:
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(n));
         QCOMPARE(s.ui().text(q.keyField)->text(), keys.last());
         QCOMPARE(s.ui().grid->currentIndex().row(), n - 1);
-        press(s, "Siguiente");  // past the end it stays on the last row
+        press(s, "Siguiente"); // past the end it stays on the last row
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(n));
         press(s, "Anterior");
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(std::max(n - 1, 1)));
@@ -205,8 +197,7 @@ private slots:
         QCOMPARE(s.ui().text(q.keyField)->text(), keys.first());
     }
 
-    void editReachesTableOnMove_data()
-    {
+    void editReachesTableOnMove_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("typed");
@@ -215,30 +206,38 @@ private slots:
         QTest::addColumn<QString>("stored");
         const QString date = QLocale::system().toString(QDate(2025, 6, 30), QLocale::ShortFormat);
         QTest::newRow("client name") << "frmClientesPendientes" << 4 << "Zoe" << 0
-                                     << "SELECT Nombre FROM clientes WHERE NumeroCliente=%1" << "Zoe";
+                                     << "SELECT Nombre FROM clientes WHERE NumeroCliente=%1"
+                                     << "Zoe";
         QTest::newRow("age emptied: no value") << "frmClientesPendientes" << 8 << "" << 0
-                                               << "SELECT typeof(Edad) FROM clientes WHERE NumeroCliente=%1" << "null";
+                                               << "SELECT typeof(Edad) FROM clientes WHERE NumeroCliente=%1"
+                                               << "null";
         QTest::newRow("province") << "frmContratosPendientes" << 14 << "Sevilla" << 0
-                                  << "SELECT Provincia FROM clientes WHERE NumeroCliente=%1" << "Sevilla";
-        QTest::newRow("phone keeps leading zero") << "frmPropiedadesPendientesServicio" << 5 << "012345678" << 1
-                                                  << "SELECT Telefono FROM propiedades WHERE NumeroPropiedad=%1"
-                                                  << "012345678";
-        QTest::newRow("appraisal with decimal comma") << "frmPropiedadesPendientesTasacion" << 3 << "1500,5" << 1
-                                                      << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad=%1"
-                                                      << "1500.5";
+                                  << "SELECT Provincia FROM clientes WHERE NumeroCliente=%1"
+                                  << "Sevilla";
+        QTest::newRow("phone keeps leading zero")
+            << "frmPropiedadesPendientesServicio" << 5 << "012345678" << 1
+            << "SELECT Telefono FROM propiedades WHERE NumeroPropiedad=%1"
+            << "012345678";
+        QTest::newRow("appraisal with decimal comma")
+            << "frmPropiedadesPendientesTasacion" << 3 << "1500,5" << 1
+            << "SELECT Tasacion FROM propiedades WHERE NumeroPropiedad=%1"
+            << "1500.5";
         QTest::newRow("joined view: client column") << "frmConsultaContratosModificados" << 4 << "Ana" << 0
-                                                    << "SELECT Nombre FROM clientes WHERE NumeroCliente=%1" << "Ana";
+                                                    << "SELECT Nombre FROM clientes WHERE NumeroCliente=%1"
+                                                    << "Ana";
         QTest::newRow("joined view: contract column")
             << "frmConsultaContratosModificados" << 18 << "alquiler" << 17
-            << "SELECT TipoContrato FROM contratos WHERE NumeroContrato=%1" << "alquiler";
-        QTest::newRow("date in short format") << "frmConsultaContratosModificados" << 22 << date << 17
-                                              << "SELECT FechaCumplimiento FROM contratos WHERE NumeroContrato=%1"
-                                              << "2025-06-30";
+            << "SELECT TipoContrato FROM contratos WHERE NumeroContrato=%1"
+            << "alquiler";
+        QTest::newRow("date in short format")
+            << "frmConsultaContratosModificados" << 22 << date << 17
+            << "SELECT FechaCumplimiento FROM contratos WHERE NumeroContrato=%1"
+            << "2025-06-30";
         QTest::newRow("yes/no ticked") << "frmConsultaContratosModificados" << 20 << "1" << 17
-                                       << "SELECT ContratoCumplido FROM contratos WHERE NumeroContrato=%1" << "1";
+                                       << "SELECT ContratoCumplido FROM contratos WHERE NumeroContrato=%1"
+                                       << "1";
     }
-    void editReachesTableOnMove()
-    {
+    void editReachesTableOnMove() {
         QFETCH(QString, screen);
         QFETCH(int, field);
         QFETCH(QString, typed);
@@ -253,14 +252,13 @@ private slots:
             s.ui().check(field)->setChecked(typed.toInt() != 0);
         else
             s.ui().text(field)->setText(typed);
-        QCOMPARE(f.text(storedSql.arg(key).toStdString()), before);  // not before the move
+        QCOMPARE(f.text(storedSql.arg(key).toStdString()), before); // not before the move
         press(s, "Último");
         QCOMPARE(f.text(storedSql.arg(key).toStdString()), stored);
         QCOMPARE(f.runtime->shownMessages().size(), size_t{0});
     }
 
-    void datesShownInShortFormat()
-    {
+    void datesShownInShortFormat() {
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmConsultaContratosModificados"));
         const QString iso = f.text("SELECT FechaAlta FROM contratos WHERE NumeroContrato=" +
@@ -268,32 +266,53 @@ private slots:
         QVERIFY(!iso.isEmpty());
         QCOMPARE(s.ui().text(21)->text(),
                  QLocale::system().toString(QDate::fromString(iso, Qt::ISODate), QLocale::ShortFormat));
-        QVERIFY(s.ui().check(23)->isChecked());  // the queue lists modified contracts only
+        QVERIFY(s.ui().check(23)->isChecked()); // the queue lists modified contracts only
     }
 
-    void fieldText_data()
-    {
+    void fieldText_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("stored");  // as the engine hands it out
+        QTest::addColumn<QString>("stored"); // as the engine hands it out
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("storedBack");  // "<null>" for no value
+        QTest::addColumn<QString>("storedBack"); // "<null>" for no value
         const int date = int(engine::ColumnKind::Date);
         const int number = int(engine::ColumnKind::Number);
         const int text = int(engine::ColumnKind::Text);
-        QTest::newRow("es date, two-digit year") << "es_ES" << date << "2024-12-28" << "28/12/24" << "28/12/24" << "2024-12-28";
-        QTest::newRow("es date, last century") << "es_ES" << date << "1975-02-01" << "1/2/75" << "1/2/75" << "1975-02-01";
-        QTest::newRow("es date typed with four digits") << "es_ES" << date << "2024-03-07" << "7/3/24" << "7/3/2024"
+        QTest::newRow("es date, two-digit year") << "es_ES" << date << "2024-12-28"
+                                                 << "28/12/24"
+                                                 << "28/12/24"
+                                                 << "2024-12-28";
+        QTest::newRow("es date, last century") << "es_ES" << date << "1975-02-01"
+                                               << "1/2/75"
+                                               << "1/2/75"
+                                               << "1975-02-01";
+        QTest::newRow("es date typed with four digits") << "es_ES" << date << "2024-03-07"
+                                                        << "7/3/24"
+                                                        << "7/3/2024"
                                                         << "2024-03-07";
-        QTest::newRow("us date") << "en_US" << date << "2024-03-07" << "3/7/24" << "3/7/24" << "2024-03-07";
-        QTest::newRow("not a date: the engine decides") << "es_ES" << date << "" << "" << "mañana" << "mañana";
-        QTest::newRow("emptied date") << "es_ES" << date << "2024-03-07" << "7/3/24" << "" << "<null>";
-        QTest::newRow("es decimal comma") << "es_ES" << number << "1500.5" << "1500,5" << "1500,5" << "1500,5";
-        QTest::newRow("emptied text") << "es_ES" << text << "Madrid" << "Madrid" << "" << "<null>";
+        QTest::newRow("us date") << "en_US" << date << "2024-03-07"
+                                 << "3/7/24"
+                                 << "3/7/24"
+                                 << "2024-03-07";
+        QTest::newRow("not a date: the engine decides") << "es_ES" << date << ""
+                                                        << ""
+                                                        << "mañana"
+                                                        << "mañana";
+        QTest::newRow("emptied date") << "es_ES" << date << "2024-03-07"
+                                      << "7/3/24"
+                                      << ""
+                                      << "<null>";
+        QTest::newRow("es decimal comma") << "es_ES" << number << "1500.5"
+                                          << "1500,5"
+                                          << "1500,5"
+                                          << "1500,5";
+        QTest::newRow("emptied text") << "es_ES" << text << "Madrid"
+                                      << "Madrid"
+                                      << ""
+                                      << "<null>";
     }
-    void fieldText()
-    {
+    void fieldText() {
         QFETCH(QString, locale);
         QFETCH(int, kind);
         QFETCH(QString, stored);
@@ -308,40 +327,44 @@ private slots:
         if (!stored.isEmpty())
             QCOMPARE(toolkit::fieldText(value, k, l), shown);
         const engine::Value back = toolkit::storedValue(typed, k, l);
-        QCOMPARE(engine::isNull(back) ? QStringLiteral("<null>") : QString::fromStdString(std::get<std::string>(back)),
+        QCOMPARE(engine::isNull(back) ? QStringLiteral("<null>")
+                                      : QString::fromStdString(std::get<std::string>(back)),
                  storedBack);
     }
 
-    void fieldRows_data()
-    {
+    void fieldRows_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("maxLength");
-        QTest::addColumn<QRect>("field");  // twips
-        constexpr int none = 32767;        // a text box's own limit when the design gives none
-        QTest::newRow("client number") << "frmClientesPendientes" << 0 << "NumeroCliente:" << none
-                                       << QRect(2040, 60, 1935, 285);
-        QTest::newRow("client type") << "frmClientesPendientes" << 2 << "TipoCliente:" << 10 << QRect(2040, 700, 3375, 285);
-        QTest::newRow("accepted") << "frmClientesPendientes" << 3 << "ClienteAceptado:" << -1 << QRect(2040, 1020, 3375, 285);
+        QTest::addColumn<QRect>("field"); // twips
+        constexpr int none = 32767;       // a text box's own limit when the design gives none
+        QTest::newRow("client number")
+            << "frmClientesPendientes" << 0 << "NumeroCliente:" << none << QRect(2040, 60, 1935, 285);
+        QTest::newRow("client type") << "frmClientesPendientes" << 2 << "TipoCliente:" << 10
+                                     << QRect(2040, 700, 3375, 285);
+        QTest::newRow("accepted") << "frmClientesPendientes" << 3 << "ClienteAceptado:" << -1
+                                  << QRect(2040, 1020, 3375, 285);
         QTest::newRow("NIF") << "frmClientesPendientes" << 7 << "NIF:" << 9 << QRect(2040, 2300, 975, 285);
-        QTest::newRow("age off its row") << "frmContratosPendientes" << 8 << "Edad:" << none << QRect(2040, 2640, 375, 285);
-        QTest::newRow("postal code") << "frmContratosPendientes" << 10 << "CodigoPostal:" << 5 << QRect(2040, 3260, 615, 285);
+        QTest::newRow("age off its row")
+            << "frmContratosPendientes" << 8 << "Edad:" << none << QRect(2040, 2640, 375, 285);
+        QTest::newRow("postal code") << "frmContratosPendientes" << 10 << "CodigoPostal:" << 5
+                                     << QRect(2040, 3260, 615, 285);
         QTest::newRow("property type") << "frmPropiedadesPendientesTasacion" << 2 << "TipoPropiedad:" << 50
                                        << QRect(2040, 700, 3375, 285);
-        QTest::newRow("phone off its row") << "frmPropiedadesPendientesServicio" << 5 << "Telefono:" << 9
-                                           << QRect(2040, 1680, 975, 285);
-        QTest::newRow("joined client number") << "frmConsultaContratosModificados" << 0 << "NumeroCliente:" << none
-                                              << QRect(2040, 60, 1935, 285);
-        QTest::newRow("associated contract off its row") << "frmConsultaContratosModificados" << 1 << "ContratoAsociado:"
-                                                         << none << QRect(2040, 360, 1935, 285);
+        QTest::newRow("phone off its row")
+            << "frmPropiedadesPendientesServicio" << 5 << "Telefono:" << 9 << QRect(2040, 1680, 975, 285);
+        QTest::newRow("joined client number") << "frmConsultaContratosModificados" << 0
+                                              << "NumeroCliente:" << none << QRect(2040, 60, 1935, 285);
+        QTest::newRow("associated contract off its row")
+            << "frmConsultaContratosModificados" << 1 << "ContratoAsociado:" << none
+            << QRect(2040, 360, 1935, 285);
         QTest::newRow("contract type") << "frmConsultaContratosModificados" << 18 << "TipoContrato:" << 50
                                        << QRect(7680, 480, 3375, 285);
         QTest::newRow("modified") << "frmConsultaContratosModificados" << 23 << "ContratoModificado:" << -1
                                   << QRect(7680, 2280, 3375, 285);
     }
-    void fieldRows()
-    {
+    void fieldRows() {
         QFETCH(QString, screen);
         QFETCH(int, index);
         QFETCH(QString, label);
@@ -358,17 +381,18 @@ private slots:
         QCOMPARE(control->geometry(), toolkit::rectTw(field.x(), field.y(), field.width(), field.height()));
         // Labels keep their row's top even where the field stands off it.
         const int rowTop = index >= 17 ? 120 + 360 * (index - 17) : 60 + 320 * index;
-        QCOMPARE(s.ui().caption(index)->geometry(), toolkit::rectTw(index >= 17 ? 5880 : 120, rowTop, 1815, 255));
+        QCOMPARE(s.ui().caption(index)->geometry(),
+                 toolkit::rectTw(index >= 17 ? 5880 : 120, rowTop, 1815, 255));
     }
 
-    void gridFollowsAndSetsCurrentRecord()
-    {
+    void gridFollowsAndSetsCurrentRecord() {
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
-        const QStringList keys = f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
+        const QStringList keys =
+            f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
         QVERIFY(keys.size() >= 3);
         toolkit::DataGrid *grid = s.ui().grid;
-        grid->setCurrentIndex(grid->model()->index(2, 4));  // a click on the third row
+        grid->setCurrentIndex(grid->model()->index(2, 4)); // a click on the third row
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 3"));
         QCOMPARE(s.ui().text(0)->text(), keys[2]);
         QCOMPARE(grid->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("▶"));
@@ -377,13 +401,12 @@ private slots:
         QCOMPARE(grid->currentIndex().row(), static_cast<int>(keys.size()) - 1);
     }
 
-    void gridEditsAddsAndDeletesRows()
-    {
+    void gridEditsAddsAndDeletesRows() {
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
         toolkit::DataGrid *grid = s.ui().grid;
         QAbstractItemModel *model = grid->model();
-        const int name = 4;  // Nombre
+        const int name = 4; // Nombre
         QCOMPARE(model->headerData(name, Qt::Horizontal).toString(), QStringLiteral("Nombre"));
         const std::int64_t queued = f.db.count("ClientesPendientes");
         const std::int64_t clients = f.db.count("clientes");
@@ -395,7 +418,8 @@ private slots:
         QCOMPARE(s.ui().text(name)->text(), QStringLiteral("Editado"));
         QCOMPARE(model->headerData(1, Qt::Vertical).toString(), QStringLiteral("✎"));
         press(s, "Primero");
-        QCOMPARE(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente=" + second.toStdString()), QStringLiteral("Editado"));
+        QCOMPARE(f.text("SELECT Nombre FROM clientes WHERE NumeroCliente=" + second.toStdString()),
+                 QStringLiteral("Editado"));
 
         // The last row adds a client, stored on the next move; not accepted, so it stays in the queue.
         const int addRow = model->rowCount() - 1;
@@ -422,16 +446,17 @@ private slots:
         QCOMPARE(f.runtime->shownMessages().size(), size_t{2});
         QCOMPARE(f.db.count("clientes"), clients);
         QCOMPARE(model->rowCount(), static_cast<int>(queued) + 1);
-        QCOMPARE(testsupport::gridColumn(s, QStringLiteral("NumeroCliente")).split(',').contains(added), false);
+        QCOMPARE(testsupport::gridColumn(s, QStringLiteral("NumeroCliente")).split(',').contains(added),
+                 false);
     }
 
     // A long queue is listed through a window of rows that follows the scroll bar, the data bar and
     // the keyboard; clicks, edits, new rows and deletions land on the right rows wherever they are.
-    void gridWindowsLongQueues()
-    {
+    void gridWindowsLongQueues() {
         ReviewFixture f;
         data::fillBulk(*f.db.open(), 300);
-        const QStringList keys = f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
+        const QStringList keys =
+            f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
         const int n = static_cast<int>(keys.size());
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
         toolkit::DataGrid *grid = s.ui().grid;
@@ -467,15 +492,17 @@ private slots:
         press(s, "Último");
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(n));
         QCOMPARE(currentPosition(), n - 1);
-        QCOMPARE(grid->model()->headerData(grid->currentIndex().row(), Qt::Vertical).toString(), QStringLiteral("▶"));
-        QCOMPARE(grid->model()->headerData(model->rowCount() - 1, Qt::Vertical).toString(), QStringLiteral("*"));
+        QCOMPARE(grid->model()->headerData(grid->currentIndex().row(), Qt::Vertical).toString(),
+                 QStringLiteral("▶"));
+        QCOMPARE(grid->model()->headerData(model->rowCount() - 1, Qt::Vertical).toString(),
+                 QStringLiteral("*"));
 
-        rows->setValue(150);  // a click on a far row
+        rows->setValue(150); // a click on a far row
         grid->setCurrentIndex(model->index(grid->rowAt(0), 4));
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 151"));
         QCOMPARE(s.ui().text(0)->text(), keys[150]);
 
-        rows->setValue(200);  // an edit on another
+        rows->setValue(200); // an edit on another
         QVERIFY(model->setData(model->index(model->rowOf(200), 4), QStringLiteral("Lejano"), Qt::EditRole));
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 201"));
         press(s, "Primero");
@@ -513,11 +540,11 @@ private slots:
     // Another desk adds, deletes and accepts clients while the screen is open on a long queue: "last"
     // and then "previous" show, in the data bar, the fields and the grid alike, every entry of the
     // opening once, at its place; the one deleted meanwhile shows no values.
-    void queueKeepsItsOpeningWhileOthersWrite()
-    {
+    void queueKeepsItsOpeningWhileOthersWrite() {
         ReviewFixture f;
         data::fillBulk(*f.db.open(), 400);
-        const QStringList keys = f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
+        const QStringList keys =
+            f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
         const int n = static_cast<int>(keys.size());
         ReadersHeld hold;
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
@@ -527,7 +554,8 @@ private slots:
 
         const int gone = 300;
         const std::string other = "INSERT INTO clientes (Nombre) VALUES ('de otra mesa');"
-                                  "DELETE FROM propiedades WHERE NumeroCliente = %1; DELETE FROM contratos WHERE NumeroCliente = %1;"
+                                  "DELETE FROM propiedades WHERE NumeroCliente = %1; DELETE FROM contratos "
+                                  "WHERE NumeroCliente = %1;"
                                   "DELETE FROM clientes WHERE NumeroCliente = %1;"
                                   "UPDATE clientes SET ClienteAceptado = 1 WHERE NumeroCliente = %2;";
         f.db.exec(QString::fromStdString(other).arg(keys[gone], keys[n / 2]).toStdString());
@@ -553,28 +581,28 @@ private slots:
         QCOMPARE(s.ui().text(0)->text(), f.text("SELECT max(NumeroCliente) FROM ClientesPendientes"));
     }
 
-    void resize_data()
-    {
+    void resize_data() {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<int>("clientsGridLeft");
-        QTest::addColumn<QSize>("inner");  // twips
-        QTest::addColumn<QRect>("grid");   // twips
+        QTest::addColumn<QSize>("inner"); // twips
+        QTest::addColumn<QRect>("grid");  // twips
         QTest::addColumn<QSize>("shrunk");
         QTest::addColumn<QRect>("gridShrunk");
-        QTest::newRow("clients") << "frmClientesPendientes" << 120 << QSize(9000, 9000) << QRect(120, 5280, 9000, 3045)
-                                 << QSize(6000, 5000) << QRect(120, 5280, 6000, 3045);
-        QTest::newRow("clients, grid at left 0") << "frmClientesPendientes" << 0 << QSize(9000, 9000)
-                                                 << QRect(0, 5280, 9000, 3045) << QSize(6000, 5000)
-                                                 << QRect(0, 5280, 6000, 3045);
+        QTest::newRow("clients") << "frmClientesPendientes" << 120 << QSize(9000, 9000)
+                                 << QRect(120, 5280, 9000, 3045) << QSize(6000, 5000)
+                                 << QRect(120, 5280, 6000, 3045);
+        QTest::newRow("clients, grid at left 0")
+            << "frmClientesPendientes" << 0 << QSize(9000, 9000) << QRect(0, 5280, 9000, 3045)
+            << QSize(6000, 5000) << QRect(0, 5280, 6000, 3045);
         QTest::newRow("service") << "frmPropiedadesPendientesServicio" << 120 << QSize(9000, 9000)
-                                 << QRect(0, 4080, 9000, 4245) << QSize(6000, 4500) << QRect(0, 4080, 6000, 4245);
+                                 << QRect(0, 4080, 9000, 4245) << QSize(6000, 4500)
+                                 << QRect(0, 4080, 6000, 4245);
         // Beside the fields: right margin 195 and 1095 above the bottom for the buttons' row.
-        QTest::newRow("modified contracts") << "frmConsultaContratosModificados" << 120 << QSize(12000, 9000)
-                                            << QRect(5880, 2760, 5925, 5145) << QSize(6000, 3000)
-                                            << QRect(5880, 2760, 5925, 5145);
+        QTest::newRow("modified contracts")
+            << "frmConsultaContratosModificados" << 120 << QSize(12000, 9000) << QRect(5880, 2760, 5925, 5145)
+            << QSize(6000, 3000) << QRect(5880, 2760, 5925, 5145);
     }
-    void resize()
-    {
+    void resize() {
         QFETCH(QString, screen);
         QFETCH(int, clientsGridLeft);
         QFETCH(QSize, inner);
@@ -593,8 +621,7 @@ private slots:
         QCOMPARE(f.runtime->shownMessages().size(), size_t{0});
     }
 
-    void pointer_data()
-    {
+    void pointer_data() {
         QTest::addColumn<QString>("step");
         QTest::addColumn<int>("action");
         QTest::addColumn<bool>("busy");
@@ -605,8 +632,7 @@ private slots:
         QTest::newRow("back button") << "back" << 0 << false;
         QTest::newRow("close box") << "close" << 0 << false;
     }
-    void pointer()
-    {
+    void pointer() {
         QFETCH(QString, step);
         QFETCH(int, action);
         QFETCH(bool, busy);
@@ -627,12 +653,11 @@ private slots:
         QCOMPARE(s.isLoaded(), step != QLatin1String("back") && step != QLatin1String("close"));
     }
 
-    void dataErrorShowsMessageAndKeepsEdit()
-    {
+    void dataErrorShowsMessageAndKeepsEdit() {
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
         const QString key = s.ui().text(0)->text();
-        s.ui().text(8)->setText(QStringLiteral("abc"));  // Edad is a number
+        s.ui().text(8)->setText(QStringLiteral("abc")); // Edad is a number
         press(s, "Siguiente");
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
         const toolkit::Message m = f.runtime->shownMessages().back();
@@ -649,19 +674,18 @@ private slots:
         s.ui().text(8)->setText(QStringLiteral("41"));
         press(s, "Siguiente");
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 2"));
-        QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key.toStdString()), QStringLiteral("41"));
+        QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key.toStdString()),
+                 QStringLiteral("41"));
     }
 
     // Closing with a value the file refuses: the message, then the screen stays open with the value for
     // the user to correct; corrected, it closes and the value is stored.
-    void refusedEditKeepsTheScreenOpen_data()
-    {
+    void refusedEditKeepsTheScreenOpen_data() {
         QTest::addColumn<bool>("closeBox");
         QTest::newRow("close box") << true;
         QTest::newRow("back button") << false;
     }
-    void refusedEditKeepsTheScreenOpen()
-    {
+    void refusedEditKeepsTheScreenOpen() {
         QFETCH(bool, closeBox);
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
@@ -673,7 +697,7 @@ private slots:
                 testsupport::userClick(s.ui().backButton);
             QApplication::processEvents();
         };
-        s.ui().text(8)->setText(QStringLiteral("abc"));  // Edad is a number
+        s.ui().text(8)->setText(QStringLiteral("abc")); // Edad is a number
         close();
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
         QVERIFY(f.lastMessage().startsWith(QStringLiteral("Data error event hit err:")));
@@ -686,19 +710,17 @@ private slots:
         QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key), QStringLiteral("52"));
     }
 
-    void emptyQueueShowsRecordZero()
-    {
+    void emptyQueueShowsRecordZero() {
         toolkit::DataBar fresh;
-        QCOMPARE(fresh.caption(), QStringLiteral(" "));  // until the first reposition
+        QCOMPARE(fresh.caption(), QStringLiteral(" ")); // until the first reposition
         ReviewFixture f(TempDatabase::Contents::Empty);
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 0"));
-        QCOMPARE(s.ui().grid->model()->rowCount(), 1);  // only the new row
+        QCOMPARE(s.ui().grid->model()->rowCount(), 1); // only the new row
         QCOMPARE(s.ui().text(0)->text(), QString());
     }
 
-    void menuOpensReviewScreens_data()
-    {
+    void menuOpensReviewScreens_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("screen");
         QTest::newRow("2") << 2 << "frmContratosPendientes";
@@ -707,8 +729,7 @@ private slots:
         QTest::newRow("8") << 8 << "frmConsultaContratosModificados";
         QTest::newRow("9") << 9 << "frmPropiedadesPendientesTasacion";
     }
-    void menuOpensReviewScreens()
-    {
+    void menuOpensReviewScreens() {
         QFETCH(int, code);
         QFETCH(QString, screen);
         testsupport::TempSettings settings;
@@ -735,8 +756,7 @@ private slots:
         QCOMPARE(f.runtime->shownMessages().size(), size_t{0});
     }
 
-    void missingFileLeavesNoWindow()
-    {
+    void missingFileLeavesNoWindow() {
         ReviewFixture f;
         const QString missing = f.db.dir() + QStringLiteral("/otra/bd1.mdb");
         engine::DBEngine::instance().setLocation(missing.toStdString());

@@ -17,10 +17,11 @@ namespace {
 
 // The help: on standard output when asked for, on standard error after a wrong command.
 int usage(bool asked = false) {
-    std::fputs("Uso: brezo98-admin set-code directivo|administrador   (la clave se lee de la entrada estándar)\n"
-               "     brezo98-admin has-codes\n"
-               "     brezo98-admin --help\n",
-               asked ? stdout : stderr);
+    std::fputs(
+        "Uso: brezo98-admin set-code directivo|administrador   (la clave se lee de la entrada estándar)\n"
+        "     brezo98-admin has-codes\n"
+        "     brezo98-admin --help\n",
+        asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
 
@@ -37,7 +38,8 @@ std::string readCode() {
     }
     std::string code;
     std::getline(std::cin, code);
-    if (!code.empty() && code.back() == '\r') code.pop_back();
+    if (!code.empty() && code.back() == '\r')
+        code.pop_back();
     if (terminal) {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         std::fputs("\n", stderr);
@@ -45,15 +47,17 @@ std::string readCode() {
     return code;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication qapp(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     app::AccessCodes codes;
 
-    if (args == QStringList{QStringLiteral("has-codes")}) return codes.allSet() ? 0 : 1;
-    if (args == QStringList{QStringLiteral("--help")} || args == QStringList{QStringLiteral("-h")}) return usage(true);
+    if (args == QStringList{QStringLiteral("has-codes")})
+        return codes.allSet() ? 0 : 1;
+    if (args == QStringList{QStringLiteral("--help")} || args == QStringList{QStringLiteral("-h")})
+        return usage(true);
 
     if (args.size() == 2 && args[0] == QLatin1String("set-code")) {
         app::AccessLevel level;

@@ -17,16 +17,17 @@ namespace {
 
 // The help: on standard output when asked for, on standard error after a wrong command.
 int usage(bool asked = false) {
-    std::fputs("Uso:\n"
-               "  brezo-db create ARCHIVO              crea una base de datos vacía (no sobrescribe)\n"
-               "  brezo-db demo ARCHIVO                añade datos de ejemplo en todas las colas\n"
-               "  brezo-db bulk ARCHIVO --clients N    añade N clientes con propiedades y contratos\n"
-               "  brezo-db check ARCHIVO               comprueba integridad y esquema\n"
-               "  brezo-db backup ARCHIVO COPIA        copia de seguridad, también mientras se trabaja con el\n"
-               "                                       programa; comprueba la copia y no sobrescribe COPIA\n"
-               "  brezo-db --help                      muestra esta ayuda\n"
-               "demo y bulk crean el archivo si no existe.\n",
-               asked ? stdout : stderr);
+    std::fputs(
+        "Uso:\n"
+        "  brezo-db create ARCHIVO              crea una base de datos vacía (no sobrescribe)\n"
+        "  brezo-db demo ARCHIVO                añade datos de ejemplo en todas las colas\n"
+        "  brezo-db bulk ARCHIVO --clients N    añade N clientes con propiedades y contratos\n"
+        "  brezo-db check ARCHIVO               comprueba integridad y esquema\n"
+        "  brezo-db backup ARCHIVO COPIA        copia de seguridad, también mientras se trabaja con el\n"
+        "                                       programa; comprueba la copia y no sobrescribe COPIA\n"
+        "  brezo-db --help                      muestra esta ayuda\n"
+        "demo y bulk crean el archivo si no existe.\n",
+        asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
 
@@ -37,7 +38,7 @@ std::shared_ptr<engine::Database> openOrCreate(const std::string &file) {
     return engine::Database::open(file);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
     data::tuneProcessForBulkLoad();
@@ -78,8 +79,8 @@ int main(int argc, char **argv) {
         }
         if (command == "backup" && argc == 4) {
             const data::BackupReport report = data::backupDatabase(file, argv[3]);
-            std::printf("Copiada la base de datos '%s' en '%s' (%lld clientes); copia comprobada.\n", file.c_str(), argv[3],
-                        static_cast<long long>(report.clients));
+            std::printf("Copiada la base de datos '%s' en '%s' (%lld clientes); copia comprobada.\n",
+                        file.c_str(), argv[3], static_cast<long long>(report.clients));
             return 0;
         }
     } catch (const engine::EngineError &e) {

@@ -8,14 +8,14 @@
 
 namespace bench {
 
-int childIntake(const QString &db, int n)
-{
+int childIntake(const QString &db, int n) {
     auto &dbEngine = engine::DBEngine::instance();
     dbEngine.setLocation(db.toStdString());
     // A buyer's intake (same values as the shell's script).
-    const intake::NewClient client{"comprador", "Lucía", "García", "Pérez", "12345678Z", "41",
-                                   "912345678", "28001", "Calle Mayor", "12", "Madrid"};
-    const intake::NewProperty property{"piso", "912345678", "28001", "Calle Mayor", "12", "Madrid", "Madrid", "185000"};
+    const intake::NewClient client{"comprador", "Lucía", "García",      "Pérez", "12345678Z", "41",
+                                   "912345678", "28001", "Calle Mayor", "12",    "Madrid"};
+    const intake::NewProperty property{"piso", "912345678", "28001",  "Calle Mayor",
+                                       "12",   "Madrid",    "Madrid", "185000"};
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i)
@@ -24,4 +24,4 @@ int childIntake(const QString &db, int n)
     return 0;
 }
 
-}  // namespace bench
+} // namespace bench

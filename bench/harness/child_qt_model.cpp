@@ -10,8 +10,7 @@
 
 namespace bench {
 
-int childQtModel(const QString &db)
-{
+int childQtModel(const QString &db) {
     int argc = 1;
     char name[] = "brezo-bench";
     char *argv[] = {name, nullptr};
@@ -38,4 +37,4 @@ int childQtModel(const QString &db)
     return model.rowCount() > 0 ? 0 : 1;
 }
 
-}  // namespace bench
+} // namespace bench

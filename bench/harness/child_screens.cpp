@@ -27,20 +27,17 @@ struct ScreenRun {
     toolkit::Runtime runtime{toolkit::AppSettings{}};
     std::unique_ptr<review::ReviewScreen> screen;
 
-    explicit ScreenRun(const QString &db)
-    {
+    explicit ScreenRun(const QString &db) {
         runtime.setHeadless(true);
         engine::DBEngine::instance().setLocation(db.toStdString());
         screen = review::makeReviewScreen(runtime, QStringLiteral("frmClientesPendientes"));
     }
     // Shown means: loaded, first row current, fields filled and the grid's visible rows painted.
-    void open()
-    {
+    void open() {
         screen->show();
         QApplication::processEvents();
     }
-    void last()
-    {
+    void last() {
         screen->records().moveLast();
         QApplication::processEvents();
     }
@@ -48,33 +45,34 @@ struct ScreenRun {
     void allKeysRead() { screen->records().dynaset()->loadAllKeys(); }
 };
 
-double since(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+double since(const QElapsedTimer &t) {
+    return t.nsecsElapsed() / 1e6;
+}
 
 // The queue's last entry, read apart; no one writes during a benchmark, so it is also the opening's.
-qint64 lastPending(const QString &db)
-{
+qint64 lastPending(const QString &db) {
     const auto database = engine::Database::open(db.toStdString());
-    engine::Statement last(database->handle(), "SELECT max(NumeroCliente) FROM ClientesPendientes", database->path());
+    engine::Statement last(database->handle(), "SELECT max(NumeroCliente) FROM ClientesPendientes",
+                           database->path());
     last.step();
     const engine::Value key = last.column(0);
     const auto *number = std::get_if<std::int64_t>(&key);
     return number ? *number : -1;
 }
 
-bool unaccept(const QString &db, qint64 client)
-{
+bool unaccept(const QString &db, qint64 client) {
     const auto database = engine::Database::open(db.toStdString());
-    engine::Statement update(database->handle(), "UPDATE clientes SET ClienteAceptado = 0 WHERE NumeroCliente = ?1",
+    engine::Statement update(database->handle(),
+                             "UPDATE clientes SET ClienteAceptado = 0 WHERE NumeroCliente = ?1",
                              database->path());
     update.bind(1, engine::Value(std::int64_t{client}));
     update.step();
     return sqlite3_changes(database->handle()) == 1;
 }
 
-}  // namespace
+} // namespace
 
-int childOpen(const QString &db)
-{
+int childOpen(const QString &db) {
     ScreenRun run(db);
     QElapsedTimer t;
     t.start();
@@ -85,8 +83,7 @@ int childOpen(const QString &db)
     return run.screen->records().absolutePosition() == 0 ? 0 : 1;
 }
 
-int childLast(const QString &db)
-{
+int childLast(const QString &db) {
     ScreenRun run(db);
     run.open();
     QElapsedTimer t;
@@ -98,8 +95,7 @@ int childLast(const QString &db)
 }
 
 // Open and at once "last", as the Qt model child does: the row shown must be the queue's true last entry.
-int childOpenLast(const QString &db)
-{
+int childOpenLast(const QString &db) {
     const qint64 expected = lastPending(db);
     ScreenRun run(db);
     QElapsedTimer t;
@@ -112,8 +108,7 @@ int childOpenLast(const QString &db)
     return run.screen->ui().text(0)->text().toLongLong() == expected ? 0 : 1;
 }
 
-int childAccept(const QString &db)
-{
+int childAccept(const QString &db) {
     ScreenRun run(db);
     run.open();
     const auto before = run.screen->records().recordCount();
@@ -128,4 +123,4 @@ int childAccept(const QString &db)
     return left && unaccept(db, client) ? 0 : 1;
 }
 
-}  // namespace bench
+} // namespace bench

@@ -2,16 +2,21 @@
 
 namespace bench {
 
-int runChild(const QString &name, const QStringList &args)
-{
+int runChild(const QString &name, const QStringList &args) {
     const QString db = args.value(0);
-    if (name == QLatin1String("qtmodel")) return childQtModel(db);
-    if (name == QLatin1String("open")) return childOpen(db);
-    if (name == QLatin1String("last")) return childLast(db);
-    if (name == QLatin1String("openlast")) return childOpenLast(db);
-    if (name == QLatin1String("accept")) return childAccept(db);
-    if (name == QLatin1String("intake")) return childIntake(db, args.value(1).toInt());
+    if (name == QLatin1String("qtmodel"))
+        return childQtModel(db);
+    if (name == QLatin1String("open"))
+        return childOpen(db);
+    if (name == QLatin1String("last"))
+        return childLast(db);
+    if (name == QLatin1String("openlast"))
+        return childOpenLast(db);
+    if (name == QLatin1String("accept"))
+        return childAccept(db);
+    if (name == QLatin1String("intake"))
+        return childIntake(db, args.value(1).toInt());
     return -1;
 }
 
-}  // namespace bench
+} // namespace bench

@@ -1,5 +1,5 @@
-// Start-up as the program does it, until the login window is on screen (painted): a program of its own, linked
-// as the real one is (the harness links more), so that loading it costs what loading the program does.
+// Start-up as the program does it, until the login window is on screen (painted): a program of its own,
+// linked as the real one is (the harness links more), so that loading it costs what loading the program does.
 #include <QApplication>
 
 #include "program_windows.h"
@@ -7,8 +7,7 @@
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     toolkit::installSpanishTranslation();
     toolkit::Runtime runtime{toolkit::AppSettings{}};

@@ -20,16 +20,14 @@ struct Sample {
     double rssKb = 0;
 };
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
 }
 
 // Runs a program and returns its wall time and what it reported (if it reports).
 Sample runOnce(const QString &program, const QStringList &args, const QString &stdinFile = QString(),
-               bool wallClock = false)
-{
+               bool wallClock = false) {
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     if (!stdinFile.isEmpty())
@@ -61,9 +59,8 @@ struct Figure {
     double rssKb = 0;
 };
 
-Figure measure(int runs, const QString &program, const QStringList &args, const QString &stdinFile = QString(),
-               bool wallClock = false)
-{
+Figure measure(int runs, const QString &program, const QStringList &args,
+               const QString &stdinFile = QString(), bool wallClock = false) {
     std::vector<double> ms, rss;
     for (int i = 0; i < runs; ++i) {
         const Sample s = runOnce(program, args, stdinFile, wallClock);
@@ -74,42 +71,48 @@ Figure measure(int runs, const QString &program, const QStringList &args, const 
 }
 
 // The same client+property transactions the intake makes, as an SQL script for the sqlite3 shell.
-QString writeIntakeScript(const QString &dir, int n)
-{
+QString writeIntakeScript(const QString &dir, int n) {
     const QString path = dir + QStringLiteral("/intake.sql");
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\nPRAGMA busy_timeout=5000;\n");
     for (int i = 0; i < n; ++i) {
-        f.write("BEGIN IMMEDIATE;\n"
-                "INSERT INTO clientes(TipoCliente,Nombre,PrimerApellido,SegundoApellido,NIF,Edad,Telefono,"
-                "CodigoPostal,Calle,Numero,Localidad) VALUES('comprador','Lucía','García','Pérez','12345678Z',"
-                "41,'912345678','28001','Calle Mayor','12','Madrid');\n"
-                "INSERT INTO propiedades(NumeroCliente,TipoPropiedad,Telefono,CodigoPostal,Calle,Numero,"
-                "Localidad,Provincia,Tasacion) VALUES(last_insert_rowid(),'piso','912345678','28001',"
-                "'Calle Mayor','12','Madrid','Madrid',185000);\n"
-                "COMMIT;\n");
+        f.write(
+            "BEGIN IMMEDIATE;\n"
+            "INSERT INTO clientes(TipoCliente,Nombre,PrimerApellido,SegundoApellido,NIF,Edad,Telefono,"
+            "CodigoPostal,Calle,Numero,Localidad) VALUES('comprador','Lucía','García','Pérez','12345678Z',"
+            "41,'912345678','28001','Calle Mayor','12','Madrid');\n"
+            "INSERT INTO propiedades(NumeroCliente,TipoPropiedad,Telefono,CodigoPostal,Calle,Numero,"
+            "Localidad,Provincia,Tasacion) VALUES(last_insert_rowid(),'piso','912345678','28001',"
+            "'Calle Mayor','12','Madrid','Madrid',185000);\n"
+            "COMMIT;\n");
     }
     return path;
 }
 
-int runAll(const QStringList &args)
-{
+int runAll(const QStringList &args) {
     QString small, large, shell = QStringLiteral("sqlite3"), minimal;
     int runs = 5;
     for (int i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--small")) small = args[i + 1];
-        else if (args[i] == QLatin1String("--large")) large = args[i + 1];
-        else if (args[i] == QLatin1String("--runs")) runs = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--shell")) shell = args[i + 1];
-        else if (args[i] == QLatin1String("--minimal")) minimal = args[i + 1];
+        if (args[i] == QLatin1String("--small"))
+            small = args[i + 1];
+        else if (args[i] == QLatin1String("--large"))
+            large = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--shell"))
+            shell = args[i + 1];
+        else if (args[i] == QLatin1String("--minimal"))
+            minimal = args[i + 1];
     }
     if (small.isEmpty() || large.isEmpty() || minimal.isEmpty()) {
         std::fprintf(stderr, "usage: brezo-bench run --small DB --large DB --minimal PROGRAM [--runs N]\n");
         return 2;
     }
     const QString self = QCoreApplication::applicationFilePath();
-    auto child = [&](const QStringList &a) { return measure(runs, self, QStringList{QStringLiteral("child")} + a); };
+    auto child = [&](const QStringList &a) {
+        return measure(runs, self, QStringList{QStringLiteral("child")} + a);
+    };
 
     // Start-up first, before the million-row children leave the kernel reclaiming their memory (which
     // slows every page fault of whatever starts next); its samples alternate, after one unmeasured
@@ -129,8 +132,10 @@ int runAll(const QStringList &args)
 
     const Figure openSmall = child({QStringLiteral("open"), small});
     const Figure openLarge = child({QStringLiteral("open"), large});
-    const Figure keysShell = measure(runs, shell, {large, QStringLiteral(
-        "select NumeroCliente from ClientesPendientes order by NumeroCliente")}, QString(), true);
+    const Figure keysShell = measure(
+        runs, shell,
+        {large, QStringLiteral("select NumeroCliente from ClientesPendientes order by NumeroCliente")},
+        QString(), true);
     const Figure lastSmall = child({QStringLiteral("last"), small});
     const Figure lastLarge = child({QStringLiteral("last"), large});
     const Figure acceptSmall = child({QStringLiteral("accept"), small});
@@ -144,14 +149,18 @@ int runAll(const QStringList &args)
     std::vector<double> intakeOurs, intakeShell;
     const QString script = writeIntakeScript(tmp.path(), n);
     for (int i = 0; i < runs; ++i) {
-        const QString a = tmp.path() + QStringLiteral("/a%1.mdb").arg(i), b = tmp.path() + QStringLiteral("/b%1.mdb").arg(i);
+        const QString a = tmp.path() + QStringLiteral("/a%1.mdb").arg(i),
+                      b = tmp.path() + QStringLiteral("/b%1.mdb").arg(i);
         QFile::copy(small, a);
         QFile::copy(small, b);
-        intakeOurs.push_back(runOnce(self, {QStringLiteral("child"), QStringLiteral("intake"), a, QString::number(n)}).ms);
+        intakeOurs.push_back(
+            runOnce(self, {QStringLiteral("child"), QStringLiteral("intake"), a, QString::number(n)}).ms);
         intakeShell.push_back(runOnce(shell, {b}, script, true).ms);
     }
 
-    auto line = [](const char *name, double v, const char *unit) { std::printf("%s: %.1f %s\n", name, v, unit); };
+    auto line = [](const char *name, double v, const char *unit) {
+        std::printf("%s: %.1f %s\n", name, v, unit);
+    };
     line("open_10_rows", openSmall.ms, "ms");
     line("open_1m_rows", openLarge.ms, "ms");
     line("sqlite3_keys_1m", keysShell.ms, "ms");
@@ -171,7 +180,11 @@ int runAll(const QStringList &args)
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
 
-    const struct { const char *name; double value; double goal; } ratios[] = {
+    const struct {
+        const char *name;
+        double value;
+        double goal;
+    } ratios[] = {
         {"open_scale", openLarge.ms / openSmall.ms, 1.5},
         {"open_vs_engine", openLarge.ms / keysShell.ms, 1.0},
         {"last_scale", lastLarge.ms / lastSmall.ms, 2.0},
@@ -190,10 +203,9 @@ int runAll(const QStringList &args)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

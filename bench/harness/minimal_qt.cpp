@@ -4,8 +4,7 @@
 
 #include "quit_after_paint.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QWidget window;
     window.resize(391, 172);

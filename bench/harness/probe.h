@@ -8,6 +8,8 @@ namespace bench {
 long peakRssKb();
 
 // Prints "time_ms=<t> rss_kb=<m>" for the parent to collect.
-inline void report(double ms) { std::printf("time_ms=%.3f rss_kb=%ld\n", ms, peakRssKb()); }
+inline void report(double ms) {
+    std::printf("time_ms=%.3f rss_kb=%ld\n", ms, peakRssKb());
+}
 
-}  // namespace bench
+} // namespace bench

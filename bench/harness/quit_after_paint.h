@@ -28,4 +28,4 @@ private:
     bool done_ = false;
 };
 
-}  // namespace bench
+} // namespace bench

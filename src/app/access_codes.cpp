@@ -9,7 +9,8 @@ namespace app {
 namespace {
 
 QSettings settings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(AccessCodes::kOrganisation),
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                     QString::fromLatin1(AccessCodes::kOrganisation),
                      QString::fromLatin1(AccessCodes::kApplication));
 }
 
@@ -18,26 +19,34 @@ QByteArray storedHash(AccessLevel level) {
 }
 
 bool verify(const QByteArray &hash, const QByteArray &password) {
-    if (hash.isEmpty()) return false;
+    if (hash.isEmpty())
+        return false;
     return crypto_pwhash_str_verify(hash.constData(), password.constData(), size_t(password.size())) == 0;
 }
 
-}  // namespace
+} // namespace
 
 AccessCodes::AccessCodes() {
-    if (sodium_init() < 0) qFatal("libsodium could not be initialised");
+    if (sodium_init() < 0)
+        qFatal("libsodium could not be initialised");
 }
 
 QString AccessCodes::key(AccessLevel level) {
-    return level == AccessLevel::Director ? QStringLiteral("codes/directivo") : QStringLiteral("codes/administrador");
+    return level == AccessLevel::Director ? QStringLiteral("codes/directivo")
+                                          : QStringLiteral("codes/administrador");
 }
 
-bool AccessCodes::isSet(AccessLevel level) const { return !storedHash(level).isEmpty(); }
+bool AccessCodes::isSet(AccessLevel level) const {
+    return !storedHash(level).isEmpty();
+}
 
 QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost) {
-    if (code.isEmpty()) return QStringLiteral("La clave no puede estar vacía.");
-    const AccessLevel other = level == AccessLevel::Director ? AccessLevel::Administrator : AccessLevel::Director;
-    if (matches(other, code)) return QStringLiteral("Las claves de directivo y de administrador deben ser distintas.");
+    if (code.isEmpty())
+        return QStringLiteral("La clave no puede estar vacía.");
+    const AccessLevel other =
+        level == AccessLevel::Director ? AccessLevel::Administrator : AccessLevel::Director;
+    if (matches(other, code))
+        return QStringLiteral("Las claves de directivo y de administrador deben ser distintas.");
 
     const bool minimal = cost == Cost::Minimal;
     char hash[crypto_pwhash_STRBYTES];
@@ -49,7 +58,8 @@ QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost) {
     QSettings s = settings();
     s.setValue(key(level), QString::fromLatin1(hash));
     s.sync();
-    if (s.status() != QSettings::NoError) return QStringLiteral("No se pudo escribir la configuración en %1.").arg(s.fileName());
+    if (s.status() != QSettings::NoError)
+        return QStringLiteral("No se pudo escribir la configuración en %1.").arg(s.fileName());
     // Only the user reads the hashes.
     QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);
     return {};
@@ -57,8 +67,9 @@ QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost) {
 
 bool AccessCodes::matches(AccessLevel level, const QByteArray &password) const {
     const QByteArray hash = storedHash(level);
-    if (!hash.isEmpty()) ++checks_;
+    if (!hash.isEmpty())
+        ++checks_;
     return verify(hash, password);
 }
 
-}  // namespace app
+} // namespace app

@@ -37,4 +37,4 @@ private:
     mutable int checks_ = 0;
 };
 
-}  // namespace app
+} // namespace app

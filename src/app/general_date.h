@@ -9,4 +9,4 @@ namespace app {
 // (without time zone), separated by one space; exactly midnight shows the date alone.
 QString generalDate(const QDateTime &moment, const QLocale &locale = QLocale::system());
 
-}  // namespace app
+} // namespace app

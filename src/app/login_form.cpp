@@ -21,7 +21,8 @@ LoginForm::LoginForm(Runtime &runtime, const AccessCodes &codes, SplashForm &spl
     : FormOf(runtime, QStringLiteral("FormUser")), codes_(codes), splash_(splash) {}
 
 std::unique_ptr<LoginControls> LoginForm::createUi(QWidget *w) {
-    designWindow(w, QStringLiteral("Inmobiliaria BREZO S.L."), rectTw(3570, 4845, 5865, 2580), Border::SizableNoMinMax);
+    designWindow(w, QStringLiteral("Inmobiliaria BREZO S.L."), rectTw(3570, 4845, 5865, 2580),
+                 Border::SizableNoMinMax);
     w->setWindowIcon(iconOf(icon));
 
     auto ui = std::make_unique<LoginControls>();
@@ -67,11 +68,12 @@ void LoginForm::acceptLogin() {
     const bool administrator = codes_.matches(AccessLevel::Administrator, password);
     const bool director = !administrator && codes_.matches(AccessLevel::Director, password);
     if (!administrator && !director) {
-        const QString text = codes_.anySet()
-                                 ? QStringLiteral("Error en clave")
-                                 : QStringLiteral("Error en clave: no hay claves de acceso configuradas. "
-                                                  "Pida al administrador que las establezca con brezo98-admin.");
-        if (showMessage(text, Icon::Exclamation, Buttons::RetryCancel, QStringLiteral("Error")) == Answer::Retry) {
+        const QString text =
+            codes_.anySet() ? QStringLiteral("Error en clave")
+                            : QStringLiteral("Error en clave: no hay claves de acceso configuradas. "
+                                             "Pida al administrador que las establezca con brezo98-admin.");
+        if (showMessage(text, Icon::Exclamation, Buttons::RetryCancel, QStringLiteral("Error")) ==
+            Answer::Retry) {
             show();
         } else {
             exitProgram();
@@ -84,11 +86,13 @@ void LoginForm::acceptLogin() {
 }
 
 // The splash has no close box: it goes with the login window, however that one is closed.
-void LoginForm::onUnload() { splash_.unload(); }
+void LoginForm::onUnload() {
+    splash_.unload();
+}
 
 void LoginForm::exitProgram() {
     unload();
     runtime().end();
 }
 
-}  // namespace app
+} // namespace app

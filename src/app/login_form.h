@@ -17,7 +17,7 @@ struct LoginControls {
     QLineEdit *user;
     QLineEdit *password;
     QPushButton *acceptButton;
-    QPushButton *resetButton;  // empties the password
+    QPushButton *resetButton; // empties the password
     QPushButton *exitButton;
 };
 
@@ -48,4 +48,4 @@ private:
     QString userLevel_;
 };
 
-}  // namespace app
+} // namespace app

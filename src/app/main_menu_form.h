@@ -16,8 +16,8 @@ namespace app {
 
 struct MainMenuControls {
     QLabel *userLevel;
-    QLabel *sectionTitle;  // the chosen section
-    std::array<toolkit::OptionButton *, 15> option{};  // by the option's number, 1..14 (see the menu table)
+    QLabel *sectionTitle;                             // the chosen section
+    std::array<toolkit::OptionButton *, 15> option{}; // by the option's number, 1..14 (see the menu table)
     QPushButton *newUserButton;
     QPushButton *acceptButton;
     QPushButton *exitButton;
@@ -42,7 +42,7 @@ public:
     void setUser(const QString &level, bool administrator);
 
 signals:
-    void newLoginRequested();  // "&Nuevo usuario": the menu has gone
+    void newLoginRequested(); // "&Nuevo usuario": the menu has gone
 
 protected:
     std::unique_ptr<MainMenuControls> createUi(QWidget *window) override;
@@ -56,4 +56,4 @@ private:
     bool administratorLevel_ = false;
 };
 
-}  // namespace app
+} // namespace app

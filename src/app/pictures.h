@@ -7,4 +7,4 @@ namespace app {
 extern const toolkit::EmbeddedPicture logo;
 extern const toolkit::EmbeddedPicture icon;
 
-}  // namespace app
+} // namespace app

@@ -21,7 +21,7 @@ QLabel *splashLabel(QWidget *frame, const QString &text, const QRect &rect, doub
     return l;
 }
 
-}  // namespace
+} // namespace
 
 SplashForm::SplashForm(Runtime &runtime) : FormOf(runtime, QStringLiteral("FormSplash")) {}
 
@@ -37,14 +37,15 @@ std::unique_ptr<SplashControls> SplashForm::createUi(QWidget *w) {
     p.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     fraMainFrame->setPalette(p);
 
-    splashLabel(fraMainFrame, QStringLiteral("Con licencia para Inmobiliaria BREZO S.L."), rectTw(270, 300, 6855, 255),
-                8.25, false, Qt::AlignRight)
+    splashLabel(fraMainFrame, QStringLiteral("Con licencia para Inmobiliaria BREZO S.L."),
+                rectTw(270, 300, 6855, 255), 8.25, false, Qt::AlignRight)
         ->setObjectName(QStringLiteral("lblLicenseTo"));
-    QLabel *company = splashLabel(fraMainFrame, QStringLiteral("Inmobiliaria BREZO"), rectTw(3240, 765, 3960, 435), 18, true);
+    QLabel *company = splashLabel(fraMainFrame, QStringLiteral("Inmobiliaria BREZO"),
+                                  rectTw(3240, 765, 3960, 435), 18, true);
     company->setObjectName(QStringLiteral("lblCompanyProduct"));
     sizeToText(company);
 
-    QLabel *picLogo = new QLabel(fraMainFrame);  // a picture box shows the picture at its own size
+    QLabel *picLogo = new QLabel(fraMainFrame); // a picture box shows the picture at its own size
     picLogo->setObjectName(QStringLiteral("picLogo"));
     picLogo->setPixmap(pixmapOf(logo));
     picLogo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -52,8 +53,8 @@ std::unique_ptr<SplashControls> SplashForm::createUi(QWidget *w) {
 
     ui->productName = splashLabel(fraMainFrame, QString(), rectTw(3240, 1200, 1980, 765), 32.25, true);
     ui->productName->setObjectName(QStringLiteral("lblProductName"));
-    QLabel *platform = splashLabel(fraMainFrame, QStringLiteral("Linux"), rectTw(5445, 2400, 1830, 360), 15.75, true,
-                                   Qt::AlignRight);
+    QLabel *platform = splashLabel(fraMainFrame, QStringLiteral("Linux"), rectTw(5445, 2400, 1830, 360),
+                                   15.75, true, Qt::AlignRight);
     platform->setObjectName(QStringLiteral("lblPlatform"));
     sizeToText(platform);
     ui->version = splashLabel(fraMainFrame, QStringLiteral("Versión"), rectTw(6360, 2760, 885, 285), 12, true,
@@ -61,9 +62,11 @@ std::unique_ptr<SplashControls> SplashForm::createUi(QWidget *w) {
     ui->version->setObjectName(QStringLiteral("lblVersion"));
     splashLabel(fraMainFrame, QStringLiteral("Copyright © 1998"), rectTw(4710, 3120, 2415, 255), 8.25, false)
         ->setObjectName(QStringLiteral("lblCopyright"));
-    splashLabel(fraMainFrame, QStringLiteral("Inmobiliaria BREZO S.L."), rectTw(4710, 3360, 2415, 255), 8.25, false)
+    splashLabel(fraMainFrame, QStringLiteral("Inmobiliaria BREZO S.L."), rectTw(4710, 3360, 2415, 255), 8.25,
+                false)
         ->setObjectName(QStringLiteral("lblCompany"));
-    splashLabel(fraMainFrame, QStringLiteral("Advertencia a los usuarios"), rectTw(300, 3720, 6855, 195), 8.25, false)
+    splashLabel(fraMainFrame, QStringLiteral("Advertencia a los usuarios"), rectTw(300, 3720, 6855, 195),
+                8.25, false)
         ->setObjectName(QStringLiteral("lblWarning"));
     return ui;
 }
@@ -76,4 +79,4 @@ void SplashForm::onLoad() {
     sizeToText(ui().productName);
 }
 
-}  // namespace app
+} // namespace app

@@ -6,7 +6,7 @@ class QLabel;
 namespace app {
 
 struct SplashControls {
-    QLabel *productName;  // the program's title
+    QLabel *productName; // the program's title
     QLabel *version;
 };
 
@@ -23,4 +23,4 @@ protected:
     void onLoad() override;
 };
 
-}  // namespace app
+} // namespace app

@@ -9,7 +9,8 @@ namespace {
 // Where the database is, as the engine resolves the location setting.
 QString databaseText(const QString &location) {
     std::filesystem::path file = location.toStdString();
-    if (!file.has_extension()) file += ".mdb";
+    if (!file.has_extension())
+        file += ".mdb";
     const QString name = QString::fromStdString(file.string());
     return file.is_absolute() ? name : name + QStringLiteral(" en la carpeta desde la que se inicia");
 }
@@ -34,16 +35,22 @@ QString helpText(const QString &command, const toolkit::AppSettings &settings) {
 // display the session names.
 bool hasDisplay(const QStringList &args, const QProcessEnvironment &env) {
     for (const QString &arg : args)
-        if (arg == QLatin1String("-platform") || arg == QLatin1String("--platform")) return true;
+        if (arg == QLatin1String("-platform") || arg == QLatin1String("--platform"))
+            return true;
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        if (!env.value(QLatin1String(name)).isEmpty()) return true;
+        if (!env.value(QLatin1String(name)).isEmpty())
+            return true;
     return false;
 }
 
-}  // namespace
+} // namespace
 
 QString versionLine(const toolkit::AppSettings &settings) {
-    return QStringLiteral("%1 %2.%3.%4").arg(settings.title).arg(settings.major).arg(settings.minor).arg(settings.revision);
+    return QStringLiteral("%1 %2.%3.%4")
+        .arg(settings.title)
+        .arg(settings.major)
+        .arg(settings.minor)
+        .arg(settings.revision);
 }
 
 std::optional<EarlyAnswer> answerBeforeWindows(const QString &command, const toolkit::AppSettings &settings,
@@ -53,11 +60,13 @@ std::optional<EarlyAnswer> answerBeforeWindows(const QString &command, const too
     if (args.contains(QLatin1String("--version")))
         return EarlyAnswer{0, versionLine(settings) + QLatin1Char('\n'), {}};
     if (!hasDisplay(args, env))
-        return EarlyAnswer{1, {},
-                           QStringLiteral("%1: no hay pantalla gráfica (DISPLAY y WAYLAND_DISPLAY están vacías); "
-                                          "inícielo desde una sesión gráfica.\n")
-                               .arg(command)};
+        return EarlyAnswer{
+            1,
+            {},
+            QStringLiteral("%1: no hay pantalla gráfica (DISPLAY y WAYLAND_DISPLAY están vacías); "
+                           "inícielo desde una sesión gráfica.\n")
+                .arg(command)};
     return std::nullopt;
 }
 
-}  // namespace app
+} // namespace app

@@ -24,4 +24,4 @@ std::optional<EarlyAnswer> answerBeforeWindows(const QString &command, const too
 // The version as the splash shows it, after the title: "Brezo98 1.0.5".
 QString versionLine(const toolkit::AppSettings &settings);
 
-}  // namespace app
+} // namespace app

@@ -31,7 +31,8 @@ struct Identity {
 };
 
 Identity identityOf(sqlite3 *db, const std::string &path) {
-    return {engine::queryNumber(db, "PRAGMA application_id", path), engine::queryNumber(db, "PRAGMA user_version", path)};
+    return {engine::queryNumber(db, "PRAGMA application_id", path),
+            engine::queryNumber(db, "PRAGMA user_version", path)};
 }
 
 void copyPages(sqlite3 *from, sqlite3 *to, const std::string &source, const std::string &dest) {
@@ -41,7 +42,7 @@ void copyPages(sqlite3 *from, sqlite3 *to, const std::string &source, const std:
     int rc = SQLITE_OK;
     while ((rc = sqlite3_backup_step(backup.get(), kPagesPerStep)) != SQLITE_DONE) {
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            sqlite3_sleep(5);  // a writer of a rollback-journal file holds it: let it finish
+            sqlite3_sleep(5); // a writer of a rollback-journal file holds it: let it finish
         else if (rc != SQLITE_OK)
             throw engine::sqliteError(to, rc, source, "copia de seguridad");
     }
@@ -55,29 +56,33 @@ BackupReport verifyCopy(const std::string &dest, const Identity &expected) {
     const Identity found = identityOf(copy.get(), dest);
     if (found.applicationId != expected.applicationId || found.version != expected.version)
         throw engine::EngineError(engine::err::kNotADatabase,
-                                  "La copia '" + dest + "' no es como el original (application_id o versión del esquema).");
+                                  "La copia '" + dest +
+                                      "' no es como el original (application_id o versión del esquema).");
     engine::Statement check(copy.get(), "PRAGMA quick_check", dest);
     while (check.step()) {
         const engine::Value line = check.column(0);
         const auto *text = std::get_if<std::string>(&line);
         if (!text || *text != "ok")
-            throw engine::EngineError(engine::err::kNotADatabase, "La copia '" + dest + "' está dañada: " +
-                                                                      (text ? *text : std::string("sin resultado")) + ".");
+            throw engine::EngineError(engine::err::kNotADatabase,
+                                      "La copia '" + dest + "' está dañada: " +
+                                          (text ? *text : std::string("sin resultado")) + ".");
     }
     return {engine::queryNumber(copy.get(), "PRAGMA page_count", dest),
             engine::queryNumber(copy.get(), "SELECT count(*) FROM clientes", dest)};
 }
 
-}  // namespace
+} // namespace
 
 BackupReport backupDatabase(const std::string &source, const std::string &dest) {
     if (!std::filesystem::is_regular_file(source))
-        throw engine::EngineError(engine::err::kFileNotFound, "No se encuentra el archivo de base de datos '" + source + "'.");
+        throw engine::EngineError(engine::err::kFileNotFound,
+                                  "No se encuentra el archivo de base de datos '" + source + "'.");
     Connection from = engine::openConnection(source);
     engine::execute(from.get(), "PRAGMA query_only = 1", source);
     const Identity identity = identityOf(from.get(), source);
     if (identity.applicationId != engine::kApplicationId)
-        throw engine::EngineError(engine::err::kNotADatabase, "El archivo '" + source + "' no es una base de datos de la agencia.");
+        throw engine::EngineError(engine::err::kNotADatabase,
+                                  "El archivo '" + source + "' no es una base de datos de la agencia.");
     // In WAL mode a reader never holds up a writer: one read transaction across every step makes the copy
     // one moment of the file (with each store acknowledged before it), and no step has to start over
     // because someone wrote meanwhile.
@@ -99,4 +104,4 @@ BackupReport backupDatabase(const std::string &source, const std::string &dest) 
     return report;
 }
 
-}  // namespace data
+} // namespace data

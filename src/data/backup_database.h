@@ -5,8 +5,8 @@
 namespace data {
 
 struct BackupReport {
-    std::int64_t pages = 0;    // of the copy
-    std::int64_t clients = 0;  // rows of clientes in the copy
+    std::int64_t pages = 0;   // of the copy
+    std::int64_t clients = 0; // rows of clientes in the copy
 };
 
 // Copies the agency database `source` to the new file `dest` as it stands at one moment, while other
@@ -16,4 +16,4 @@ struct BackupReport {
 // there, copy failed; on any failure no file is left at dest.
 BackupReport backupDatabase(const std::string &source, const std::string &dest);
 
-}  // namespace data
+} // namespace data

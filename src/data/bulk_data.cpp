@@ -17,27 +17,30 @@ namespace data {
 
 namespace {
 
-constexpr std::array kNombres = {"María", "José", "Lucía", "Antonio", "Carmen", "Francisco", "Isabel", "Manuel",
-                                 "Ana", "Javier", "Elena", "Pablo", "Laura", "David", "Marta", "Sergio"};
-constexpr std::array kApellidos = {"García", "Martínez", "López", "Sánchez", "Fernández", "Gómez", "Díaz",
-                                   "Moreno", "Romero", "Navarro", "Torres", "Ruiz", "Jiménez", "Vega"};
+constexpr std::array kNombres = {"María",  "José",   "Lucía", "Antonio", "Carmen", "Francisco",
+                                 "Isabel", "Manuel", "Ana",   "Javier",  "Elena",  "Pablo",
+                                 "Laura",  "David",  "Marta", "Sergio"};
+constexpr std::array kApellidos = {"García", "Martínez", "López",   "Sánchez", "Fernández",
+                                   "Gómez",  "Díaz",     "Moreno",  "Romero",  "Navarro",
+                                   "Torres", "Ruiz",     "Jiménez", "Vega"};
 constexpr std::array kLocalidades = {"Madrid", "Barcelona", "Sevilla", "Valencia", "Zaragoza", "Málaga",
-                                     "Bilbao", "Murcia", "Palma", "Oviedo", "Granada", "Alicante"};
-constexpr std::array kTiposPropiedad = {"Piso", "Ático", "Chalet adosado", "Local comercial", "Estudio", "Dúplex"};
+                                     "Bilbao", "Murcia",    "Palma",   "Oviedo",   "Granada",  "Alicante"};
+constexpr std::array kTiposPropiedad = {"Piso",    "Ático", "Chalet adosado", "Local comercial",
+                                        "Estudio", "Dúplex"};
 constexpr const char *kLetrasNif = "TRWAGMYFPDXBNJZSQVHLCKE";
 
-template <typename Array>
-const char *pick(const Array &values, std::int64_t i) {
+template <typename Array> const char *pick(const Array &values, std::int64_t i) {
     return values[static_cast<size_t>(i) % values.size()];
 }
 
 std::string digits(std::int64_t value, int width) {
     std::string text = std::to_string(value);
-    return text.size() >= static_cast<size_t>(width) ? text.substr(text.size() - static_cast<size_t>(width))
-                                                     : std::string(static_cast<size_t>(width) - text.size(), '0') + text;
+    return text.size() >= static_cast<size_t>(width)
+               ? text.substr(text.size() - static_cast<size_t>(width))
+               : std::string(static_cast<size_t>(width) - text.size(), '0') + text;
 }
 
-}  // namespace
+} // namespace
 
 void tuneProcessForBulkLoad() {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -53,20 +56,23 @@ void fillBulk(engine::Database &db, std::int64_t clients) {
     // from it again and again, which takes minutes instead of seconds.
     engine::execute(handle, "PRAGMA cache_size = -1048576", file);
     engine::Transaction transaction(db);
-    engine::Statement client(handle,
-                             "INSERT INTO clientes (TipoCliente, ClienteAceptado, Nombre, PrimerApellido, SegundoApellido, "
-                             "NIF, Edad, Telefono, CodigoPostal, Calle, Numero, Localidad, Provincia, Pais) "
-                             "VALUES (?1, 0, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11, 'España')",
-                             file);
-    engine::Statement property(handle,
-                               "INSERT INTO propiedades (NumeroCliente, TipoPropiedad, Tasacion, Servicio, Telefono, "
-                               "CodigoPostal, Calle, Numero, Localidad, Provincia, Pais) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'España')",
-                               file);
-    engine::Statement contract(handle,
-                               "INSERT INTO contratos (NumeroCliente, TipoContrato, ContratoActivo, FechaAlta, "
-                               "ContratoModificado) VALUES (?1, ?2, 1, ?3, ?4)",
-                               file);
+    engine::Statement client(
+        handle,
+        "INSERT INTO clientes (TipoCliente, ClienteAceptado, Nombre, PrimerApellido, SegundoApellido, "
+        "NIF, Edad, Telefono, CodigoPostal, Calle, Numero, Localidad, Provincia, Pais) "
+        "VALUES (?1, 0, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11, 'España')",
+        file);
+    engine::Statement property(
+        handle,
+        "INSERT INTO propiedades (NumeroCliente, TipoPropiedad, Tasacion, Servicio, Telefono, "
+        "CodigoPostal, Calle, Numero, Localidad, Provincia, Pais) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'España')",
+        file);
+    engine::Statement contract(
+        handle,
+        "INSERT INTO contratos (NumeroCliente, TipoContrato, ContratoActivo, FechaAlta, "
+        "ContratoModificado) VALUES (?1, ?2, 1, ?3, ?4)",
+        file);
     for (std::int64_t i = 1; i <= clients; ++i) {
         const bool vendedor = i % 2 == 0;
         const std::int64_t dni = (i * 7919) % 100000000;
@@ -90,7 +96,8 @@ void fillBulk(engine::Database &db, std::int64_t clients) {
 
         property.bind(1, numeroCliente);
         property.bind(2, std::string(pick(kTiposPropiedad, i)));
-        property.bind(3, i % 4 == 0 ? engine::Value() : engine::Value(std::int64_t{60000 + (i % 400) * 1000}));
+        property.bind(3,
+                      i % 4 == 0 ? engine::Value() : engine::Value(std::int64_t{60000 + (i % 400) * 1000}));
         property.bind(4, i % 3 == 0 ? engine::Value(std::string("Visita con el cliente")) : engine::Value());
         property.bind(5, telefono);
         property.bind(6, codigoPostal);
@@ -113,4 +120,4 @@ void fillBulk(engine::Database &db, std::int64_t clients) {
     engine::execute(handle, "PRAGMA cache_size = -2000", file);
 }
 
-}  // namespace data
+} // namespace data

@@ -18,4 +18,4 @@ void fillBulk(engine::Database &db, std::int64_t clients);
 // freed heap back to the system only to fault it in again, which on this load costs more than the load.
 void tuneProcessForBulkLoad();
 
-}  // namespace data
+} // namespace data

@@ -28,9 +28,11 @@ std::string textOf(const engine::Value &value) {
 // type + name -> SQL text, of everything but SQLite's own objects.
 std::map<std::string, std::string> schemaObjects(sqlite3 *db, const std::string &file) {
     std::map<std::string, std::string> objects;
-    engine::Statement statement(db, "SELECT type, name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'", file);
+    engine::Statement statement(
+        db, "SELECT type, name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'", file);
     while (statement.step())
-        objects[textOf(statement.column(0)) + " " + textOf(statement.column(1))] = textOf(statement.column(2));
+        objects[textOf(statement.column(0)) + " " + textOf(statement.column(1))] =
+            textOf(statement.column(2));
     return objects;
 }
 
@@ -48,7 +50,8 @@ void checkQueueCounts(sqlite3 *db, const std::string &file, CheckReport &report)
         const engine::Value filas = counts.column(1);
         const auto *number = std::get_if<std::int64_t>(&filas);
         const std::int64_t kept = number ? *number : -1;
-        const std::int64_t counted = engine::queryNumber(db, "SELECT count(*) FROM " + engine::quoteIdentifier(view), file);
+        const std::int64_t counted =
+            engine::queryNumber(db, "SELECT count(*) FROM " + engine::quoteIdentifier(view), file);
         if (kept != counted)
             problem(report, "recuentos dice " + std::to_string(kept) + " filas de " + view + " y tiene " +
                                 std::to_string(counted)),
@@ -58,7 +61,7 @@ void checkQueueCounts(sqlite3 *db, const std::string &file, CheckReport &report)
         report.lines.push_back("Recuentos de las colas: correctos");
 }
 
-}  // namespace
+} // namespace
 
 CheckReport checkDatabase(const std::string &path) {
     CheckReport report;
@@ -73,7 +76,8 @@ CheckReport checkDatabase(const std::string &path) {
         const std::int64_t applicationId = engine::queryNumber(db.get(), "PRAGMA application_id", path);
         const std::int64_t version = engine::queryNumber(db.get(), "PRAGMA user_version", path);
         if (applicationId != engine::kApplicationId) {
-            problem(report, "no es una base de datos de la agencia (application_id " + std::to_string(applicationId) + ")");
+            problem(report, "no es una base de datos de la agencia (application_id " +
+                                std::to_string(applicationId) + ")");
             return report;
         }
         if (version != engine::kSchemaVersion)
@@ -99,9 +103,11 @@ CheckReport checkDatabase(const std::string &path) {
                 problem(report, "integridad: " + line);
         }
 
-        const std::int64_t orphans = engine::queryNumber(db.get(), "SELECT count(*) FROM pragma_foreign_key_check", path);
+        const std::int64_t orphans =
+            engine::queryNumber(db.get(), "SELECT count(*) FROM pragma_foreign_key_check", path);
         if (orphans != 0)
-            problem(report, std::to_string(orphans) + " filas con un NumeroCliente que no existe en clientes");
+            problem(report,
+                    std::to_string(orphans) + " filas con un NumeroCliente que no existe en clientes");
         else
             report.lines.push_back("Enlaces con clientes: correctos");
 
@@ -123,15 +129,17 @@ CheckReport checkDatabase(const std::string &path) {
             if (!expected.count(name))
                 problem(report, "sobra " + name), ++differences;
         if (differences == 0)
-            report.lines.push_back("Esquema: " + std::to_string(expected.size()) + " objetos como se esperan");
+            report.lines.push_back("Esquema: " + std::to_string(expected.size()) +
+                                   " objetos como se esperan");
 
-        for (const char *object : {"clientes", "propiedades", "contratos", "ClientesPendientes", "ContratosPendientes",
-                                   "PropiedadesPendientesServicio", "PropiedadesPendientesTasacion",
-                                   "ConsultaContratosModificados"}) {
+        for (const char *object : {"clientes", "propiedades", "contratos", "ClientesPendientes",
+                                   "ContratosPendientes", "PropiedadesPendientesServicio",
+                                   "PropiedadesPendientesTasacion", "ConsultaContratosModificados"}) {
             if (!found.count(std::string("table ") + object) && !found.count(std::string("view ") + object))
                 continue;
             report.lines.push_back(std::string(object) + ": " +
-                                   std::to_string(engine::queryNumber(db.get(), std::string("SELECT count(*) FROM ") + object, path)) +
+                                   std::to_string(engine::queryNumber(
+                                       db.get(), std::string("SELECT count(*) FROM ") + object, path)) +
                                    " filas");
         }
         if (found.count("table recuentos"))
@@ -142,4 +150,4 @@ CheckReport checkDatabase(const std::string &path) {
     return report;
 }
 
-}  // namespace data
+} // namespace data

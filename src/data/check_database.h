@@ -9,9 +9,9 @@ namespace data {
 // creates, and the rows of each table and queue.
 struct CheckReport {
     bool ok = true;
-    std::vector<std::string> lines;  // Spanish, one finding each; problems start with "ERROR: "
+    std::vector<std::string> lines; // Spanish, one finding each; problems start with "ERROR: "
 };
 
 CheckReport checkDatabase(const std::string &path);
 
-}  // namespace data
+} // namespace data

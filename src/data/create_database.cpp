@@ -20,18 +20,20 @@ void applySchema(const std::string &path) {
     engine::execute(db.get(), "PRAGMA journal_mode = WAL", path);
 }
 
-}  // namespace
+} // namespace
 
 void fillNewFile(const std::string &path, const std::function<void()> &fill) {
     const auto refuseExisting = [&path] {
         if (std::filesystem::exists(path))
-            throw engine::EngineError(engine::err::kAlreadyExists, "El archivo '" + path + "' ya existe; no se sobrescribe.");
+            throw engine::EngineError(engine::err::kAlreadyExists,
+                                      "El archivo '" + path + "' ya existe; no se sobrescribe.");
     };
     refuseExisting();
     for (const char *companion : {"-wal", "-journal"})
         if (std::filesystem::exists(path + companion))
-            throw engine::EngineError(engine::err::kAlreadyExists, "Junto a '" + path + "' queda el archivo '" + path +
-                                                                       companion + "' de otra base de datos; elija otro nombre.");
+            throw engine::EngineError(engine::err::kAlreadyExists,
+                                      "Junto a '" + path + "' queda el archivo '" + path + companion +
+                                          "' de otra base de datos; elija otro nombre.");
     // "x": created here and now or not at all, so an existing file is never overwritten.
     std::FILE *file = std::fopen(path.c_str(), "wbx");
     if (!file) {
@@ -54,4 +56,4 @@ void createDatabase(const std::string &path) {
     fillNewFile(path, [&path] { applySchema(path); });
 }
 
-}  // namespace data
+} // namespace data

@@ -13,4 +13,4 @@ void createDatabase(const std::string &path);
 // the file and its companions again when `fill` throws.
 void fillNewFile(const std::string &path, const std::function<void()> &fill);
 
-}  // namespace data
+} // namespace data

@@ -12,4 +12,4 @@ namespace data {
 // Goes through the engine's table record sets, in one transaction.
 void fillDemo(engine::Database &db);
 
-}  // namespace data
+} // namespace data

@@ -39,8 +39,9 @@ size_t characterCount(const std::string &text) {
 }
 
 [[noreturn]] void refuseCounter(const ColumnSpec &column) {
-    throw EngineError(err::kCannotUpdateField, "El campo '" + column.name +
-                                                   "' es un contador: lo asigna la base de datos y no se puede cambiar.");
+    throw EngineError(err::kCannotUpdateField,
+                      "El campo '" + column.name +
+                          "' es un contador: lo asigna la base de datos y no se puede cambiar.");
 }
 
 Value noValue(const ColumnSpec &column) {
@@ -51,13 +52,13 @@ Value noValue(const ColumnSpec &column) {
 
 Value checkedText(const ColumnSpec &column, const std::string &text) {
     if (column.maxLength > 0 && characterCount(text) > static_cast<size_t>(column.maxLength))
-        throw EngineError(err::kFieldTooSmall, "El valor " + quoted(text) + " es demasiado largo para el campo '" +
-                                                   column.name + "' (admite " + std::to_string(column.maxLength) +
-                                                   " caracteres como máximo).");
+        throw EngineError(err::kFieldTooSmall,
+                          "El valor " + quoted(text) + " es demasiado largo para el campo '" + column.name +
+                              "' (admite " + std::to_string(column.maxLength) + " caracteres como máximo).");
     return text;
 }
 
-}  // namespace
+} // namespace
 
 Value convertText(const ColumnSpec &column, const std::string &text, EmptyText empty) {
     const std::string_view bare = trimmed(text);
@@ -75,26 +76,30 @@ Value convertText(const ColumnSpec &column, const std::string &text, EmptyText e
         case NumberProblem::None:
             return number.value;
         case NumberProblem::TooManyDigits:
-            throw EngineError(err::kConversion, "El valor " + quoted(text) + " tiene más cifras de las que el campo '" +
-                                                    column.name + "' guarda exactamente (15 como máximo).");
+            throw EngineError(err::kConversion, "El valor " + quoted(text) +
+                                                    " tiene más cifras de las que el campo '" + column.name +
+                                                    "' guarda exactamente (15 como máximo).");
         case NumberProblem::NotANumber:
             break;
         }
-        throw EngineError(err::kConversion, "El valor " + quoted(text) + " no es un número válido para el campo '" +
-                                                column.name + "': los decimales van tras la coma y los miles pueden "
-                                                              "separarse con puntos (150.000 o 1.234,5).");
+        throw EngineError(err::kConversion, "El valor " + quoted(text) +
+                                                " no es un número válido para el campo '" + column.name +
+                                                "': los decimales van tras la coma y los miles pueden "
+                                                "separarse con puntos (150.000 o 1.234,5).");
     case ColumnKind::YesNo:
         if (const auto yes = readYesNo(bare))
             return std::int64_t{*yes ? 1 : 0};
-        throw EngineError(err::kConversion, "El valor " + quoted(text) + " no sirve para el campo de sí/no '" +
-                                                column.name + "': escriba un número (0 es no, cualquier otro es sí).");
+        throw EngineError(err::kConversion, "El valor " + quoted(text) +
+                                                " no sirve para el campo de sí/no '" + column.name +
+                                                "': escriba un número (0 es no, cualquier otro es sí).");
     case ColumnKind::Date:
         if (bare.empty())
             return noValue(column);
         if (const auto day = readEngineDate(bare))
             return isoText(*day);
-        throw EngineError(err::kConversion, "El valor " + quoted(text) + " no es una fecha válida para el campo '" +
-                                                column.name + "' (escriba AAAA-MM-DD o d/m/aaaa).");
+        throw EngineError(err::kConversion, "El valor " + quoted(text) +
+                                                " no es una fecha válida para el campo '" + column.name +
+                                                "' (escriba AAAA-MM-DD o d/m/aaaa).");
     }
     return std::monostate{};
 }
@@ -115,7 +120,8 @@ Value convertValue(const ColumnSpec &column, const Value &value, EmptyText empty
         return std::int64_t{isYes(value) ? 1 : 0};
     default:
         throw EngineError(err::kConversion, "El valor " + quoted(valueText(value)) +
-                                                " no es una fecha válida para el campo '" + column.name + "'.");
+                                                " no es una fecha válida para el campo '" + column.name +
+                                                "'.");
     }
 }
 
@@ -129,4 +135,4 @@ Value convertDate(const ColumnSpec &column, int year, int month, int day) {
     return checkedText(column, isoText(*date));
 }
 
-}  // namespace engine
+} // namespace engine

@@ -25,4 +25,4 @@ Value convertText(const ColumnSpec &column, const std::string &text, EmptyText e
 Value convertValue(const ColumnSpec &column, const Value &value, EmptyText empty = EmptyText::Keep);
 Value convertDate(const ColumnSpec &column, int year, int month, int day);
 
-}  // namespace engine
+} // namespace engine

@@ -30,14 +30,16 @@ void checkIdentity(sqlite3 *db, const std::string &file) {
     const std::int64_t applicationId = queryNumber(db, "PRAGMA application_id", file);
     const std::int64_t version = queryNumber(db, "PRAGMA user_version", file);
     if (applicationId != kApplicationId)
-        throw EngineError(err::kNotADatabase, "El archivo '" + file + "' no es una base de datos de la agencia.");
+        throw EngineError(err::kNotADatabase,
+                          "El archivo '" + file + "' no es una base de datos de la agencia.");
     if (version != kSchemaVersion)
         throw EngineError(err::kWrongVersion, "La base de datos '" + file + "' tiene la versión " +
-                                                  std::to_string(version) + " del esquema y este programa necesita la " +
+                                                  std::to_string(version) +
+                                                  " del esquema y este programa necesita la " +
                                                   std::to_string(kSchemaVersion) + ".");
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<Database> Database::open(const std::string &path) {
     std::error_code ec;
@@ -51,7 +53,7 @@ std::shared_ptr<Database> Database::open(const std::string &path) {
     // Never SQLITE_OPEN_CREATE: the program creates no database, so a wrong name must fail here.
     // NOMUTEX: a connection is used by one thread at a time, so SQLite's per-call locking only costs.
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    std::shared_ptr<Database> database(new Database(path, db));  // closes the handle on any failure below
+    std::shared_ptr<Database> database(new Database(path, db)); // closes the handle on any failure below
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_CANTOPEN)
             throw EngineError(err::kReadOnly, "No se puede abrir el archivo de base de datos '" + path +
@@ -126,11 +128,14 @@ bool Database::checkpoint() {
     return true;
 }
 
-void Database::noteWrite() { DBEngine::instance().noteWrite(*this); }
+void Database::noteWrite() {
+    DBEngine::instance().noteWrite(*this);
+}
 
 bool Database::isSameFile(const std::string &path) const {
     struct stat info {};
-    return path == path_ && ::stat(path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == device_ &&
+    return path == path_ && ::stat(path.c_str(), &info) == 0 &&
+           static_cast<std::uint64_t>(info.st_dev) == device_ &&
            static_cast<std::uint64_t>(info.st_ino) == inode_;
 }
 
@@ -145,20 +150,26 @@ const TableInfo &Database::tableInfo(const std::string &tableName) {
     return *slot;
 }
 
-bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Database::inTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
 
 std::int64_t Database::run(const std::string &sql, const std::vector<Value> &values) {
     Statement statement(db_, sql, path_);
-    for (size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i) + 1, values[i]);
+    for (size_t i = 0; i < values.size(); ++i)
+        statement.bind(static_cast<int>(i) + 1, values[i]);
     statement.step();
-    if (!inTransaction()) noteWrite();
+    if (!inTransaction())
+        noteWrite();
     return sqlite3_changes64(db_);
 }
 
 std::optional<Value> Database::queryValue(const std::string &sql, const std::vector<Value> &values) {
     Statement statement(db_, sql, path_);
-    for (size_t i = 0; i < values.size(); ++i) statement.bind(static_cast<int>(i) + 1, values[i]);
-    if (!statement.step()) return std::nullopt;
+    for (size_t i = 0; i < values.size(); ++i)
+        statement.bind(static_cast<int>(i) + 1, values[i]);
+    if (!statement.step())
+        return std::nullopt;
     return statement.column(0);
 }
 
@@ -192,7 +203,8 @@ ReadSnapshot::ReadSnapshot(Database &db) : db_(db) {
 }
 
 ReadSnapshot::~ReadSnapshot() {
-    if (began_ && db_.inTransaction() && sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (began_ && db_.inTransaction() &&
+        sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -222,7 +234,7 @@ std::shared_ptr<Database> DBEngine::openDatabase(const std::string &name) {
         checkIdentity(kept_->handle(), path);
         return kept_;
     }
-    kept_.reset();  // a deleted or replaced file is opened afresh, or reported missing
+    kept_.reset(); // a deleted or replaced file is opened afresh, or reported missing
     kept_ = Database::open(path);
     return kept_;
 }
@@ -262,4 +274,4 @@ bool DBEngine::checkpointWritten() {
     return unfinished.empty();
 }
 
-}  // namespace engine
+} // namespace engine

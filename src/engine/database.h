@@ -66,16 +66,16 @@ private:
     friend class Transaction;
     friend class DBEngine;
     Database(std::string path, sqlite3 *db);
-    static int waitForLock(void *self, int attempts);  // SQLite's busy handler
-    static int waitBriefly(void *self, int attempts);  // the busy handler while checkpointing
+    static int waitForLock(void *self, int attempts); // SQLite's busy handler
+    static int waitBriefly(void *self, int attempts); // the busy handler while checkpointing
     int waitUntil(int attempts, std::chrono::milliseconds limit);
     void noteWrite();
     std::string path_;
     sqlite3 *db_;
-    std::uint64_t device_ = 0, inode_ = 0;  // identity of the opened file
-    std::map<std::string, std::unique_ptr<TableInfo>> tables_;  // by lower-case name
+    std::uint64_t device_ = 0, inode_ = 0;                     // identity of the opened file
+    std::map<std::string, std::unique_ptr<TableInfo>> tables_; // by lower-case name
     std::chrono::steady_clock::time_point busySince_;          // when the current wait for a lock began
-    bool written_ = false;                                      // see writtenSinceCheckpoint()
+    bool written_ = false;                                     // see writtenSinceCheckpoint()
 };
 
 // RAII write transaction (BEGIN IMMEDIATE, waits out other writers up to the busy timeout);
@@ -140,9 +140,9 @@ private:
 
     std::string location_ = "bd1";
     std::shared_ptr<Database> kept_;
-    std::mutex writesMutex_;                      // guards the two below
-    std::vector<std::weak_ptr<Database>> written_;  // connections with stores not yet checkpointed
+    std::mutex writesMutex_;                       // guards the two below
+    std::vector<std::weak_ptr<Database>> written_; // connections with stores not yet checkpointed
     std::function<void()> writeListener_;
 };
 
-}  // namespace engine
+} // namespace engine

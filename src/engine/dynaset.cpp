@@ -55,14 +55,14 @@ EngineError deletedElsewhere(const std::string &table) {
     return EngineError(err::kRecordDeleted, "Otro usuario ha eliminado este registro de '" + table + "'.");
 }
 
-}  // namespace
+} // namespace
 
 struct Dynaset::Impl {
     // A base table that result columns come from, and the keys of its row in each result row.
     struct BaseTable {
         const TableInfo *info = nullptr;
-        int keyResultColumn = -1;        // the result column holding the table's key; -1 if none
-        std::vector<int> resultColumns;  // result columns that come from this table
+        int keyResultColumn = -1;       // the result column holding the table's key; -1 if none
+        std::vector<int> resultColumns; // result columns that come from this table
         std::deque<std::int64_t> keys;  // per result row; grows in blocks, never moved as a whole
         std::unique_ptr<Statement> fetch;
     };
@@ -71,20 +71,21 @@ struct Dynaset::Impl {
     RecordSource source;
     std::vector<ColumnInfo> columns;
     std::vector<int> tableOf;              // per result column: index into tables, -1 for an expression
-    std::vector<const ColumnSpec *> specs;  // per result column: its base column, nullptr for an expression
+    std::vector<const ColumnSpec *> specs; // per result column: its base column, nullptr for an expression
     std::vector<BaseTable> tables;
-    std::unique_ptr<KeyList> keyList;  // a counted queue's keys, from one snapshot; rows stored here follow in BaseTable::keys
-    bool updatable = false;  // keys of every base table at hand: rows fetched and written by key
-    std::vector<Row> snapshot;  // otherwise: every row read once, read only
+    std::unique_ptr<KeyList>
+        keyList; // a counted queue's keys, from one snapshot; rows stored here follow in BaseTable::keys
+    bool updatable = false;    // keys of every base table at hand: rows fetched and written by key
+    std::vector<Row> snapshot; // otherwise: every row read once, read only
 
     std::int64_t rows = 0;
     std::int64_t current = -1;
     bool adding = false;
     std::int64_t beforeAdd = -1;
-    std::map<int, Value> edits;  // result column -> converted value
+    std::map<int, Value> edits; // result column -> converted value
 
     std::unordered_map<std::int64_t, std::vector<Row>> pages;
-    std::list<std::int64_t> pageOrder;  // most recently used first
+    std::list<std::int64_t> pageOrder; // most recently used first
 
     void describe(Statement &statement);
     void checkOrder() const;
@@ -186,8 +187,9 @@ std::optional<std::vector<std::string>> Dynaset::Impl::keyNames() const {
     std::vector<std::string> names;
     for (const BaseTable &table : tables) {
         const std::string &name = columns[static_cast<size_t>(table.keyResultColumn)].name;
-        const auto sameNamed = std::count_if(columns.begin(), columns.end(),
-                                             [&](const ColumnInfo &column) { return sameName(column.name, name); });
+        const auto sameNamed = std::count_if(columns.begin(), columns.end(), [&](const ColumnInfo &column) {
+            return sameName(column.name, name);
+        });
         if (sameNamed != 1)
             return std::nullopt;
         names.push_back(name);
@@ -204,9 +206,10 @@ bool Dynaset::Impl::listKeys() {
     if (source.countedAs.empty() || source.orderBy.empty() || !keys)
         return false;
     const auto among = [](const std::vector<std::string> &names, const std::string &name) {
-        return std::any_of(names.begin(), names.end(), [&](const std::string &other) { return sameName(other, name); });
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string &other) { return sameName(other, name); });
     };
-    RecordSource sorted = source;  // the source's order, then the keys it leaves out
+    RecordSource sorted = source; // the source's order, then the keys it leaves out
     for (const std::string &column : source.orderBy)
         if (!among(*keys, column))
             return false;
@@ -215,14 +218,15 @@ bool Dynaset::Impl::listKeys() {
             sorted.orderBy.push_back(key);
     const std::string ascending = sorted.select(*keys);
     KeyList::Queries queries{"SELECT filas FROM recuentos WHERE vista = ?1", source.countedAs, ascending,
-                             ascending + " LIMIT ?1 OFFSET ?2", sorted.select(*keys, true) + " LIMIT ?1 OFFSET ?2"};
+                             ascending + " LIMIT ?1 OFFSET ?2",
+                             sorted.select(*keys, true) + " LIMIT ?1 OFFSET ?2"};
     try {
         Statement check(db->handle(), queries.ascending, db->path());
         if (!readsKeys(check))
             return false;
         keyList = std::make_unique<KeyList>(db->path(), tables.size(), std::move(queries));
     } catch (const EngineError &) {
-        return false;  // a queue whose length the file does not keep: read as any other source
+        return false; // a queue whose length the file does not keep: read as any other source
     }
     rows = keyList->size();
     return true;
@@ -253,8 +257,8 @@ bool Dynaset::Impl::loadKeysQuickly() {
         for (size_t t = 0; t < tables.size(); ++t) {
             sqlite3_stmt *stmt = keys->get();
             const int i = static_cast<int>(t);
-            tables[t].keys.push_back(sqlite3_column_type(stmt, i) == SQLITE_NULL ? kNoKey
-                                                                                 : sqlite3_column_int64(stmt, i));
+            tables[t].keys.push_back(
+                sqlite3_column_type(stmt, i) == SQLITE_NULL ? kNoKey : sqlite3_column_int64(stmt, i));
         }
     return true;
 }
@@ -289,11 +293,15 @@ void Dynaset::Impl::prepareFetches() {
     for (BaseTable &table : tables) {
         std::string select;
         for (int column : table.resultColumns)
-            select += (select.empty() ? "SELECT " : ", ") + quoteIdentifier(specs[static_cast<size_t>(column)]->name);
-        const std::string key = quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
+            select += (select.empty() ? "SELECT " : ", ") +
+                      quoteIdentifier(specs[static_cast<size_t>(column)]->name);
+        const std::string key =
+            quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
         if (updatable)
-            table.fetch = std::make_unique<Statement>(
-                db->handle(), select + " FROM " + quoteIdentifier(table.info->name) + " WHERE " + key + " = ?1", db->path());
+            table.fetch = std::make_unique<Statement>(db->handle(),
+                                                      select + " FROM " + quoteIdentifier(table.info->name) +
+                                                          " WHERE " + key + " = ?1",
+                                                      db->path());
     }
 }
 
@@ -313,27 +321,40 @@ void Dynaset::requery() {
     d->current = d->rows > 0 ? 0 : -1;
 }
 
-int Dynaset::columnCount() const { return static_cast<int>(d->columns.size()); }
+int Dynaset::columnCount() const {
+    return static_cast<int>(d->columns.size());
+}
 
 const ColumnInfo &Dynaset::column(int index) const {
     d->checkColumn(index);
     return d->columns[static_cast<size_t>(index)];
 }
 
-int Dynaset::columnIndex(const std::string &name) const { return columnIndexOf(d->columns, name); }
+int Dynaset::columnIndex(const std::string &name) const {
+    return columnIndexOf(d->columns, name);
+}
 
-std::int64_t Dynaset::recordCount() const { return d->rows; }
+std::int64_t Dynaset::recordCount() const {
+    return d->rows;
+}
 
-std::int64_t Dynaset::absolutePosition() const { return d->adding ? -1 : d->current; }
+std::int64_t Dynaset::absolutePosition() const {
+    return d->adding ? -1 : d->current;
+}
 
-bool Dynaset::hasCurrent() const { return d->adding || d->current >= 0; }
+bool Dynaset::hasCurrent() const {
+    return d->adding || d->current >= 0;
+}
 
-bool Dynaset::isNewRow() const { return d->adding; }
+bool Dynaset::isNewRow() const {
+    return d->adding;
+}
 
 void Dynaset::move(std::int64_t position) {
     if (position < 0 || position >= d->rows)
-        throw EngineError(err::kNoCurrentRecord, "No hay ningún registro en la posición " + std::to_string(position + 1) +
-                                                     " (hay " + std::to_string(d->rows) + ").");
+        throw EngineError(err::kNoCurrentRecord, "No hay ningún registro en la posición " +
+                                                     std::to_string(position + 1) + " (hay " +
+                                                     std::to_string(d->rows) + ").");
     d->dropNewRow();
     d->edits.clear();
     d->current = position;
@@ -360,13 +381,14 @@ void Dynaset::moveLast() {
 void Dynaset::Impl::checkOrder() const {
     for (const std::string &name : source.orderBy)
         if (columnIndexOf(columns, name) < 0)
-            throw EngineError(err::kFieldNotFound,
-                              "El origen de registros '" + source.from + "' no tiene el campo '" + name + "'.");
+            throw EngineError(err::kFieldNotFound, "El origen de registros '" + source.from +
+                                                       "' no tiene el campo '" + name + "'.");
 }
 
 void Dynaset::Impl::checkColumn(int column) const {
     if (column < 0 || column >= static_cast<int>(columns.size()))
-        throw EngineError(err::kFieldNotFound, "El origen de registros no tiene el campo número " + std::to_string(column) + ".");
+        throw EngineError(err::kFieldNotFound,
+                          "El origen de registros no tiene el campo número " + std::to_string(column) + ".");
 }
 
 void Dynaset::Impl::forgetPages() {
@@ -383,9 +405,10 @@ Row Dynaset::Impl::fetchRow(std::int64_t index) {
         if (rowKey == kNoKey)
             continue;
         table.fetch->bind(1, rowKey);
-        if (table.fetch->step())  // a row deleted meanwhile by someone else shows no values
+        if (table.fetch->step()) // a row deleted meanwhile by someone else shows no values
             for (size_t j = 0; j < table.resultColumns.size(); ++j)
-                values[static_cast<size_t>(table.resultColumns[j])] = table.fetch->column(static_cast<int>(j));
+                values[static_cast<size_t>(table.resultColumns[j])] =
+                    table.fetch->column(static_cast<int>(j));
         table.fetch->reset();
     }
     return values;
@@ -441,7 +464,8 @@ Value Dynaset::Impl::currentValue(int column) {
 Value Dynaset::value(std::int64_t rowIndex, int column) {
     d->checkColumn(column);
     if (rowIndex < 0 || rowIndex >= d->rows)
-        throw EngineError(err::kNoCurrentRecord, "No hay ningún registro en la posición " + std::to_string(rowIndex + 1) + ".");
+        throw EngineError(err::kNoCurrentRecord,
+                          "No hay ningún registro en la posición " + std::to_string(rowIndex + 1) + ".");
     if (!d->adding && rowIndex == d->current)
         return d->currentValue(column);
     return d->row(rowIndex)[static_cast<size_t>(column)];
@@ -463,7 +487,8 @@ Value Dynaset::current(int column) {
 
 void Dynaset::Impl::checkUpdatable() const {
     if (!updatable)
-        throw EngineError(err::kCannotUpdate, "Los registros de este origen no se pueden modificar: " + source.from);
+        throw EngineError(err::kCannotUpdate,
+                          "Los registros de este origen no se pueden modificar: " + source.from);
 }
 
 // A value equal to what the row already holds is no change: a bound box handing back what it shows
@@ -479,7 +504,8 @@ void Dynaset::setValue(int column, const std::string &text) {
     d->checkColumn(column);
     d->checkUpdatable();
     if (!hasCurrent())
-        throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" + d->columns[static_cast<size_t>(column)].name + "'.");
+        throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" +
+                                                     d->columns[static_cast<size_t>(column)].name + "'.");
     const ColumnSpec &columnSpec = *d->specs[static_cast<size_t>(column)];
     if (columnSpec.kind == ColumnKind::Counter && text == valueText(d->currentValue(column)))
         return;
@@ -490,14 +516,17 @@ void Dynaset::setValue(int column, const Value &value) {
     d->checkColumn(column);
     d->checkUpdatable();
     if (!hasCurrent())
-        throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" + d->columns[static_cast<size_t>(column)].name + "'.");
+        throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" +
+                                                     d->columns[static_cast<size_t>(column)].name + "'.");
     const ColumnSpec &columnSpec = *d->specs[static_cast<size_t>(column)];
     if (columnSpec.kind == ColumnKind::Counter && sameValue(value, d->currentValue(column)))
         return;
     d->stage(column, convertValue(columnSpec, value, EmptyText::NoValue));
 }
 
-bool Dynaset::hasPendingEdits() const { return !d->edits.empty(); }
+bool Dynaset::hasPendingEdits() const {
+    return !d->edits.empty();
+}
 
 void Dynaset::Impl::writeEdits() {
     std::map<int, std::vector<std::pair<int, const Value *>>> byTable;
@@ -507,12 +536,17 @@ void Dynaset::Impl::writeEdits() {
         const BaseTable &table = tables[static_cast<size_t>(tableIndex)];
         const std::int64_t rowKey = key(static_cast<size_t>(tableIndex), current);
         if (rowKey == kNoKey)
-            throw EngineError(err::kCannotUpdate, "Este registro no tiene fila en la tabla '" + table.info->name + "'.");
+            throw EngineError(err::kCannotUpdate,
+                              "Este registro no tiene fila en la tabla '" + table.info->name + "'.");
         std::string sets;
         for (const auto &change : changes)
-            sets += (sets.empty() ? "" : ", ") + quoteIdentifier(specs[static_cast<size_t>(change.first)]->name) + " = ?";
-        const std::string keyName = quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
-        Statement update(db->handle(), "UPDATE " + quoteIdentifier(table.info->name) + " SET " + sets + " WHERE " + keyName + " = ?",
+            sets += (sets.empty() ? "" : ", ") +
+                    quoteIdentifier(specs[static_cast<size_t>(change.first)]->name) + " = ?";
+        const std::string keyName =
+            quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
+        Statement update(db->handle(),
+                         "UPDATE " + quoteIdentifier(table.info->name) + " SET " + sets + " WHERE " +
+                             keyName + " = ?",
                          db->path());
         int index = 1;
         for (const auto &change : changes)
@@ -529,10 +563,11 @@ std::int64_t Dynaset::Impl::insertNewRow() {
     for (const auto &edit : edits) {
         const int owner = tableOf[static_cast<size_t>(edit.first)];
         if (tableIndex >= 0 && owner != tableIndex)
-            throw EngineError(err::kCannotUpdate,
-                              "Un registro nuevo sólo puede llevar datos de una tabla; aquí se han escrito datos de '" +
-                                  tables[static_cast<size_t>(tableIndex)].info->name + "' y de '" +
-                                  tables[static_cast<size_t>(owner)].info->name + "'.");
+            throw EngineError(
+                err::kCannotUpdate,
+                "Un registro nuevo sólo puede llevar datos de una tabla; aquí se han escrito datos de '" +
+                    tables[static_cast<size_t>(tableIndex)].info->name + "' y de '" +
+                    tables[static_cast<size_t>(owner)].info->name + "'.");
         tableIndex = owner;
     }
     const BaseTable &table = tables[static_cast<size_t>(tableIndex)];
@@ -541,7 +576,9 @@ std::int64_t Dynaset::Impl::insertNewRow() {
         names += (names.empty() ? "" : ", ") + quoteIdentifier(specs[static_cast<size_t>(edit.first)]->name);
         marks += marks.empty() ? "?" : ", ?";
     }
-    Statement insert(db->handle(), "INSERT INTO " + quoteIdentifier(table.info->name) + " (" + names + ") VALUES (" + marks + ")",
+    Statement insert(db->handle(),
+                     "INSERT INTO " + quoteIdentifier(table.info->name) + " (" + names + ") VALUES (" +
+                         marks + ")",
                      db->path());
     int index = 1;
     for (const auto &edit : edits)
@@ -558,10 +595,12 @@ void Dynaset::Impl::appendRow(int tableIndex, std::int64_t key) {
         for (const TableInfo::Link &link : inserted.links) {
             if (rowKey != kNoKey || !sameName(link.table, tables[t].info->name))
                 continue;
-            Statement read(db->handle(),
-                           "SELECT " + quoteIdentifier(link.column) + " FROM " + quoteIdentifier(inserted.name) + " WHERE " +
-                               quoteIdentifier(inserted.columns[static_cast<size_t>(inserted.keyColumn)].name) + " = ?1",
-                           db->path());
+            Statement read(
+                db->handle(),
+                "SELECT " + quoteIdentifier(link.column) + " FROM " + quoteIdentifier(inserted.name) +
+                    " WHERE " +
+                    quoteIdentifier(inserted.columns[static_cast<size_t>(inserted.keyColumn)].name) + " = ?1",
+                db->path());
             read.bind(1, key);
             if (read.step()) {
                 const Value linked = read.column(0);
@@ -598,7 +637,9 @@ void Dynaset::update() {
     d->forgetPages();
 }
 
-void Dynaset::cancelEdit(int column) { d->edits.erase(column); }
+void Dynaset::cancelEdit(int column) {
+    d->edits.erase(column);
+}
 
 void Dynaset::requireCurrentRow() {
     if (d->adding || d->current < 0 || !d->updatable)
@@ -638,9 +679,11 @@ void Dynaset::addNew() {
 void Dynaset::remove(std::int64_t rowIndex) {
     d->checkUpdatable();
     if (rowIndex < 0 || rowIndex >= d->rows)
-        throw EngineError(err::kNoCurrentRecord, "No hay ningún registro en la posición " + std::to_string(rowIndex + 1) + ".");
+        throw EngineError(err::kNoCurrentRecord,
+                          "No hay ningún registro en la posición " + std::to_string(rowIndex + 1) + ".");
     d->dropNewRow();
-    // Through a join, only the rows that no other table of the row links to go (the contract, not its client).
+    // Through a join, only the rows that no other table of the row links to go (the contract, not its
+    // client).
     std::vector<size_t> targets;
     std::vector<std::int64_t> keys;
     for (size_t t = 0; t < d->tables.size(); ++t)
@@ -651,7 +694,8 @@ void Dynaset::remove(std::int64_t rowIndex) {
         bool linkedTo = false;
         for (const auto &other : d->tables)
             for (const TableInfo::Link &link : other.info->links)
-                linkedTo = linkedTo || (other.info != d->tables[t].info && sameName(link.table, d->tables[t].info->name));
+                linkedTo = linkedTo ||
+                           (other.info != d->tables[t].info && sameName(link.table, d->tables[t].info->name));
         if (!linkedTo)
             targets.push_back(t);
     }
@@ -660,7 +704,8 @@ void Dynaset::remove(std::int64_t rowIndex) {
         const TableInfo &info = *d->tables[t].info;
         Statement remove(d->db->handle(),
                          "DELETE FROM " + quoteIdentifier(info.name) + " WHERE " +
-                             quoteIdentifier(info.columns[static_cast<size_t>(info.keyColumn)].name) + " = ?1",
+                             quoteIdentifier(info.columns[static_cast<size_t>(info.keyColumn)].name) +
+                             " = ?1",
                          d->db->path());
         remove.bind(1, keys[t]);
         remove.step();
@@ -682,4 +727,4 @@ void Dynaset::remove(std::int64_t rowIndex) {
         --d->current;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -14,11 +14,11 @@ class Database;
 
 // What the dynaset knows of one result column, resolved through views to its base table.
 struct ColumnInfo {
-    std::string name;        // as the record source names it, e.g. "Clientes.NumeroCliente"
-    std::string baseTable;   // e.g. "clientes"
-    std::string baseColumn;  // e.g. "NumeroCliente"
+    std::string name;       // as the record source names it, e.g. "Clientes.NumeroCliente"
+    std::string baseTable;  // e.g. "clientes"
+    std::string baseColumn; // e.g. "NumeroCliente"
     ColumnKind kind = ColumnKind::Text;
-    int maxLength = 0;       // text columns: most characters allowed; 0 for other kinds
+    int maxLength = 0; // text columns: most characters allowed; 0 for other kinds
 };
 
 // The updatable record set a data bar runs: the rows of a record source, a current row, pending edits
@@ -44,10 +44,10 @@ public:
 
     int columnCount() const;
     const ColumnInfo &column(int index) const;
-    int columnIndex(const std::string &name) const;  // without regard to case; -1 if absent
+    int columnIndex(const std::string &name) const; // without regard to case; -1 if absent
 
-    std::int64_t recordCount() const;       // stored rows of the result (a new row not counted)
-    std::int64_t absolutePosition() const;  // current row from 0; -1 when there is none or on a new row
+    std::int64_t recordCount() const;      // stored rows of the result (a new row not counted)
+    std::int64_t absolutePosition() const; // current row from 0; -1 when there is none or on a new row
     bool hasCurrent() const;
     bool isNewRow() const;
 
@@ -97,4 +97,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -3,9 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <cstring>
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
@@ -16,14 +16,15 @@ namespace engine {
 namespace {
 
 std::int64_t keyAt(sqlite3_stmt *statement, int column) {
-    return sqlite3_column_type(statement, column) == SQLITE_NULL ? KeyList::kNoKey : sqlite3_column_int64(statement, column);
+    return sqlite3_column_type(statement, column) == SQLITE_NULL ? KeyList::kNoKey
+                                                                 : sqlite3_column_int64(statement, column);
 }
 
 std::mutex holdMutex;
 std::condition_variable holdChanged;
 bool readersHeld = false;
 
-}  // namespace
+} // namespace
 
 void KeyList::holdReaders(bool held) {
     {
@@ -41,7 +42,8 @@ void KeyList::waitWhileHeld() {
 KeyList::KeyList(const std::string &path, size_t width, Queries queries)
     : width_(width), queries_(std::move(queries)), path_(path) {
     // FULLMUTEX: the reader thread and the caller's far pages share this connection, and so its snapshot.
-    const int rc = sqlite3_open_v2(path.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
     try {
         if (rc != SQLITE_OK)
             throw sqliteError(reader_, rc, path_);
@@ -54,7 +56,8 @@ KeyList::KeyList(const std::string &path, size_t width, Queries queries)
         const Value rows = length.step() ? length.column(0) : Value();
         const auto *number = std::get_if<std::int64_t>(&rows);
         if (!number || *number < 0)
-            throw EngineError(err::kInternal, "La base de datos '" + path_ + "' no lleva la cuenta de esta cola.");
+            throw EngineError(err::kInternal,
+                              "La base de datos '" + path_ + "' no lleva la cuenta de esta cola.");
         size_ = *number;
         auto ascending = std::make_unique<Statement>(reader_, queries_.ascending, path_);
         keys_ = std::make_unique_for_overwrite<std::int64_t[]>(static_cast<size_t>(size_) * width_);
@@ -85,7 +88,7 @@ KeyList::~KeyList() {
             sqlite3_interrupt(reader_);
     }
     {
-        std::lock_guard lock(holdMutex);  // so that a held reader cannot miss the wake-up
+        std::lock_guard lock(holdMutex); // so that a held reader cannot miss the wake-up
     }
     holdChanged.notify_all();
     if (thread_.joinable())
@@ -101,22 +104,23 @@ void KeyList::readAll(Statement &statement) {
     std::int64_t row = 0;
     while (row < size_ && !stop_ && statement.step()) {
         if (waiting_.load(std::memory_order_relaxed) > 0)
-            std::lock_guard<std::mutex> yield(mutex_);  // let a far page take the connection first
+            std::lock_guard<std::mutex> yield(mutex_); // let a far page take the connection first
         std::int64_t *keys = &keys_[static_cast<size_t>(row) * width_];
         for (size_t t = 0; t < width_; ++t)
             keys[t] = keyAt(stmt, static_cast<int>(t));
         arrived_.store(++row, std::memory_order_release);
     }
     if (stop_)
-        return;  // no one will read the rest
+        return; // no one will read the rest
     // Fewer keys than the queue's recorded length: the rest read as rows that are gone.
-    std::fill(keys_.get() + row * static_cast<std::int64_t>(width_), keys_.get() + size_ * static_cast<std::int64_t>(width_), kNoKey);
+    std::fill(keys_.get() + row * static_cast<std::int64_t>(width_),
+              keys_.get() + size_ * static_cast<std::int64_t>(width_), kNoKey);
     arrived_.store(size_, std::memory_order_release);
 }
 
 // Called with mutex_ held, once the reader thread is done with the connection.
 void KeyList::endSnapshot() {
-    sqlite3_close_v2(reader_);  // ends the read transaction
+    sqlite3_close_v2(reader_); // ends the read transaction
     reader_ = nullptr;
 }
 
@@ -154,7 +158,7 @@ std::vector<std::int64_t> KeyList::readPage(std::int64_t page) {
     while (read.step())
         for (size_t t = 0; t < width_; ++t)
             keys.push_back(keyAt(read.get(), static_cast<int>(t)));
-    if (fromEnd) {  // rows came last to first
+    if (fromEnd) { // rows came last to first
         std::vector<std::int64_t> ordered;
         ordered.reserve(keys.size());
         for (size_t row = keys.size() / width_; row-- > 0;)
@@ -178,9 +182,10 @@ void KeyList::waitUntilComplete() {
 void KeyList::erase(std::int64_t position) {
     waitUntilComplete();
     std::int64_t *row = &keys_[static_cast<size_t>(position) * width_];
-    std::memmove(row, row + width_, static_cast<size_t>(size_ - position - 1) * width_ * sizeof(std::int64_t));
+    std::memmove(row, row + width_,
+                 static_cast<size_t>(size_ - position - 1) * width_ * sizeof(std::int64_t));
     --size_;
     arrived_.store(size_, std::memory_order_release);
 }
 
-}  // namespace engine
+} // namespace engine

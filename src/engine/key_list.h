@@ -27,13 +27,14 @@ class KeyList {
 public:
     // What to run, each reading `width` key columns in the queue's order:
     struct Queries {
-        std::string length;      // one number: the queue's rows
-        std::string lengthOf;    // bound as ?1 of `length`
-        std::string ascending;   // every key, first to last
-        std::string pageAfter;   // ?1 rows from offset ?2, first to last
-        std::string pageBefore;  // ?1 rows from offset ?2 counted from the end, last to first
+        std::string length;     // one number: the queue's rows
+        std::string lengthOf;   // bound as ?1 of `length`
+        std::string ascending;  // every key, first to last
+        std::string pageAfter;  // ?1 rows from offset ?2, first to last
+        std::string pageBefore; // ?1 rows from offset ?2 counted from the end, last to first
     };
-    static constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::min();  // no row of that table (outer join)
+    static constexpr std::int64_t kNoKey =
+        std::numeric_limits<std::int64_t>::min(); // no row of that table (outer join)
 
     // Throws EngineError when the file cannot be read or a query is wrong.
     KeyList(const std::string &path, size_t width, Queries queries);
@@ -66,17 +67,17 @@ private:
     std::string path_;
     sqlite3 *reader_ = nullptr;
     std::int64_t size_ = 0;
-    std::unique_ptr<std::int64_t[]> keys_;  // size_ * width_, filled in order by the reader thread
-    std::atomic<std::int64_t> arrived_{0};  // rows of keys_ written
+    std::unique_ptr<std::int64_t[]> keys_; // size_ * width_, filled in order by the reader thread
+    std::atomic<std::int64_t> arrived_{0}; // rows of keys_ written
     std::atomic<bool> stop_{false};
-    std::atomic<int> waiting_{0};  // callers waiting for a far page: the reader thread steps aside
+    std::atomic<int> waiting_{0}; // callers waiting for a far page: the reader thread steps aside
 
-    std::mutex mutex_;  // guards the connection's end, failure_, complete_ and pages_
+    std::mutex mutex_; // guards the connection's end, failure_, complete_ and pages_
     std::condition_variable completed_;
     bool complete_ = false;
-    std::string failure_;  // why the keys could not all be read
-    std::unordered_map<std::int64_t, std::vector<std::int64_t>> pages_;  // far pages, read in the snapshot
+    std::string failure_;                                               // why the keys could not all be read
+    std::unordered_map<std::int64_t, std::vector<std::int64_t>> pages_; // far pages, read in the snapshot
     std::thread thread_;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -10,7 +10,9 @@ RecordSource RecordSource::queue(std::string view, std::vector<std::string> orde
     return source;
 }
 
-std::string RecordSource::sql() const { return select({}); }
+std::string RecordSource::sql() const {
+    return select({});
+}
 
 std::string RecordSource::select(const std::vector<std::string> &columns, bool reversed) const {
     std::string text;
@@ -22,4 +24,4 @@ std::string RecordSource::select(const std::vector<std::string> &columns, bool r
     return text;
 }
 
-}  // namespace engine
+} // namespace engine

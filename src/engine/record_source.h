@@ -8,8 +8,8 @@ namespace engine {
 // It writes its own SQL, every name double-quoted (a view column such as "Clientes.NumeroCliente" holds a
 // dot), in a form that SQLite and PostgreSQL both read.
 struct RecordSource {
-    std::string from;                  // the view or table, as the schema names it
-    std::vector<std::string> orderBy;  // ascending, the first deciding first; empty: the database's order
+    std::string from;                 // the view or table, as the schema names it
+    std::vector<std::string> orderBy; // ascending, the first deciding first; empty: the database's order
     // The row of recuentos (its `vista`) that keeps the number of rows, for a queue whose length the
     // database keeps; empty for any other source.
     std::string countedAs;
@@ -25,4 +25,4 @@ struct RecordSource {
     bool operator==(const RecordSource &) const = default;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -32,4 +32,4 @@ public:
     virtual void close() = 0;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -10,11 +10,15 @@ namespace engine {
 
 namespace {
 
-std::string fileName(const std::string &file) { return "'" + file + "'"; }
+std::string fileName(const std::string &file) {
+    return "'" + file + "'";
+}
 
-}  // namespace
+} // namespace
 
-void ConnectionCloser::operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+void ConnectionCloser::operator()(sqlite3 *db) const {
+    sqlite3_close_v2(db);
+}
 
 Connection openConnection(const std::string &path) {
     sqlite3 *raw = nullptr;
@@ -33,23 +37,30 @@ EngineError sqliteError(sqlite3 *db, int rc, const std::string &file, const std:
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return EngineError(err::kLocked, "La base de datos " + fileName(file) +
-                                             " está bloqueada por otro usuario; inténtelo de nuevo más tarde" + when + ".");
+        return EngineError(err::kLocked,
+                           "La base de datos " + fileName(file) +
+                               " está bloqueada por otro usuario; inténtelo de nuevo más tarde" + when + ".");
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return EngineError(err::kNotADatabase,
-                           "El archivo " + fileName(file) + " no es una base de datos válida o está dañado" + when + ".");
+        return EngineError(err::kNotADatabase, "El archivo " + fileName(file) +
+                                                   " no es una base de datos válida o está dañado" + when +
+                                                   ".");
     case SQLITE_CANTOPEN:
-        return EngineError(err::kFileNotFound, "No se puede abrir el archivo de base de datos " + fileName(file) + when + ".");
+        return EngineError(err::kFileNotFound,
+                           "No se puede abrir el archivo de base de datos " + fileName(file) + when + ".");
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        return EngineError(err::kReadOnly, "No se puede escribir en la base de datos " + fileName(file) + when + ".");
+        return EngineError(err::kReadOnly,
+                           "No se puede escribir en la base de datos " + fileName(file) + when + ".");
     case SQLITE_CONSTRAINT:
-        return EngineError(err::kConstraint, "La base de datos no admite el registro: " + message + when + ".");
+        return EngineError(err::kConstraint,
+                           "La base de datos no admite el registro: " + message + when + ".");
     default:
         if (message.rfind("no such table", 0) == 0 || message.rfind("no such column", 0) == 0)
-            return EngineError(err::kObjectNotFound, "No se encuentra el objeto pedido: " + message + when + ".");
-        return EngineError(err::kInternal, "Error de la base de datos " + fileName(file) + ": " + message + when + ".");
+            return EngineError(err::kObjectNotFound,
+                               "No se encuentra el objeto pedido: " + message + when + ".");
+        return EngineError(err::kInternal,
+                           "Error de la base de datos " + fileName(file) + ": " + message + when + ".");
     }
 }
 
@@ -62,7 +73,9 @@ Statement::Statement(sqlite3 *db, const std::string &sql, const std::string &fil
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::bind(int index, const Value &value) {
     int rc = SQLITE_OK;
@@ -94,7 +107,9 @@ void Statement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
 Value Statement::column(int index) const {
     switch (sqlite3_column_type(stmt_, index)) {
@@ -140,4 +155,4 @@ bool sameName(const std::string &a, const std::string &b) {
     return a.size() == b.size() && sqlite3_strnicmp(a.c_str(), b.c_str(), static_cast<int>(a.size())) == 0;
 }
 
-}  // namespace engine
+} // namespace engine

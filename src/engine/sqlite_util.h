@@ -29,11 +29,11 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
-    void bind(int index, const Value &value);  // index from 1
-    bool step();                               // true while there is a row; throws on failure
+    void bind(int index, const Value &value); // index from 1
+    bool step();                              // true while there is a row; throws on failure
     void reset();
     int columnCount() const;
-    Value column(int index) const;  // index from 0
+    Value column(int index) const; // index from 0
     sqlite3_stmt *get() const { return stmt_; }
 
 private:
@@ -54,4 +54,4 @@ std::string quoteIdentifier(const std::string &name);
 // ASCII comparison without regard to case, as the database matches names.
 bool sameName(const std::string &a, const std::string &b);
 
-}  // namespace engine
+} // namespace engine

@@ -10,10 +10,10 @@ namespace engine {
 
 // One base-table column as the schema declares it (see the kinds in schema.sql).
 struct ColumnSpec {
-    std::string table;  // as stored, e.g. "clientes"
-    std::string name;   // as stored, e.g. "NumeroCliente"
+    std::string table; // as stored, e.g. "clientes"
+    std::string name;  // as stored, e.g. "NumeroCliente"
     ColumnKind kind = ColumnKind::Text;
-    int maxLength = 0;  // text: most characters allowed, 0 for no limit
+    int maxLength = 0; // text: most characters allowed, 0 for no limit
     bool nullable = true;
 };
 
@@ -21,7 +21,7 @@ struct ColumnSpec {
 struct TableInfo {
     std::string name;
     std::vector<ColumnSpec> columns;
-    int keyColumn = -1;  // index of the INTEGER PRIMARY KEY (the row id); -1 if the table has none
+    int keyColumn = -1; // index of the INTEGER PRIMARY KEY (the row id); -1 if the table has none
     // Link columns (declared REFERENCES) and the table whose key they hold, e.g. contratos.NumeroCliente
     // -> clientes.
     struct Link {
@@ -30,7 +30,7 @@ struct TableInfo {
     };
     std::vector<Link> links;
 
-    int find(const std::string &column) const;  // without regard to case; -1 if absent
+    int find(const std::string &column) const; // without regard to case; -1 if absent
 };
 
 // Reads a table's description; throws EngineError (kObjectNotFound) when no such table exists.
@@ -39,4 +39,4 @@ TableInfo readTableInfo(sqlite3 *db, const std::string &table, const std::string
 // The kind a declared column type stands for, and its length for text ("VARCHAR(20)" -> 20).
 ColumnKind kindOfDeclaredType(const std::string &declaredType, bool autoIncrementKey, int &maxLength);
 
-}  // namespace engine
+} // namespace engine

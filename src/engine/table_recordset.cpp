@@ -12,25 +12,29 @@ namespace engine {
 TableRecordset::TableRecordset(std::shared_ptr<Database> db, const TableInfo &table)
     : db_(std::move(db)), table_(table) {
     if (table_.keyColumn < 0)
-        throw EngineError(err::kCannotUpdate, "La tabla '" + table_.name + "' no tiene clave y no se puede abrir.");
+        throw EngineError(err::kCannotUpdate,
+                          "La tabla '" + table_.name + "' no tiene clave y no se puede abrir.");
     current_ = keyQuery("min");
 }
 
 void TableRecordset::checkOpen() const {
     if (!db_)
-        throw EngineError(err::kObjectClosed, "El conjunto de registros de '" + table_.name + "' ya está cerrado.");
+        throw EngineError(err::kObjectClosed,
+                          "El conjunto de registros de '" + table_.name + "' ya está cerrado.");
 }
 
 const ColumnSpec &TableRecordset::columnNamed(const std::string &column) const {
     const int index = table_.find(column);
     if (index < 0)
-        throw EngineError(err::kFieldNotFound, "La tabla '" + table_.name + "' no tiene ningún campo '" + column + "'.");
+        throw EngineError(err::kFieldNotFound,
+                          "La tabla '" + table_.name + "' no tiene ningún campo '" + column + "'.");
     return table_.columns[static_cast<size_t>(index)];
 }
 
 std::optional<std::int64_t> TableRecordset::keyQuery(const std::string &aggregate) const {
     const std::string key = quoteIdentifier(table_.columns[static_cast<size_t>(table_.keyColumn)].name);
-    Statement statement(db_->handle(), "SELECT " + aggregate + "(" + key + ") FROM " + quoteIdentifier(table_.name),
+    Statement statement(db_->handle(),
+                        "SELECT " + aggregate + "(" + key + ") FROM " + quoteIdentifier(table_.name),
                         db_->path());
     statement.step();
     const Value value = statement.column(0);
@@ -47,8 +51,8 @@ void TableRecordset::addNew() {
 
 void TableRecordset::assign(const ColumnSpec &column, Value value) {
     if (!adding_)
-        throw EngineError(err::kNoEditInProgress,
-                          "No se puede asignar el campo '" + column.name + "' sin haber empezado un registro nuevo.");
+        throw EngineError(err::kNoEditInProgress, "No se puede asignar el campo '" + column.name +
+                                                      "' sin haber empezado un registro nuevo.");
     const int index = table_.find(column.name);
     for (auto &[assigned, old] : newRow_)
         if (assigned == index) {
@@ -79,15 +83,18 @@ void TableRecordset::setFieldDate(const std::string &column, int year, int month
 void TableRecordset::update() {
     checkOpen();
     if (!adding_)
-        throw EngineError(err::kNoEditInProgress, "No hay ningún registro nuevo que guardar en '" + table_.name + "'.");
+        throw EngineError(err::kNoEditInProgress,
+                          "No hay ningún registro nuevo que guardar en '" + table_.name + "'.");
     std::string columns;
     std::string values;
     for (const auto &[index, value] : newRow_) {
-        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(table_.columns[static_cast<size_t>(index)].name);
+        columns +=
+            (columns.empty() ? "" : ", ") + quoteIdentifier(table_.columns[static_cast<size_t>(index)].name);
         values += (values.empty() ? "?" : ", ?");
     }
-    const std::string sql = "INSERT INTO " + quoteIdentifier(table_.name) +
-                            (newRow_.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")");
+    const std::string sql =
+        "INSERT INTO " + quoteIdentifier(table_.name) +
+        (newRow_.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")");
     Transaction transaction(*db_);
     Statement insert(db_->handle(), sql, db_->path());
     for (size_t i = 0; i < newRow_.size(); ++i)
@@ -105,7 +112,8 @@ void TableRecordset::update() {
 void TableRecordset::moveToLastModified() {
     checkOpen();
     if (!lastModified_)
-        throw EngineError(err::kNoCurrentRecord, "Este conjunto de registros de '" + table_.name + "' aún no ha guardado ningún registro.");
+        throw EngineError(err::kNoCurrentRecord, "Este conjunto de registros de '" + table_.name +
+                                                     "' aún no ha guardado ningún registro.");
     adding_ = false;
     newRow_.clear();
     current_ = lastModified_;
@@ -134,11 +142,13 @@ Value TableRecordset::field(const std::string &column) const {
         throw EngineError(err::kNoCurrentRecord, "No hay registro actual en '" + table_.name + "'.");
     const std::string key = quoteIdentifier(table_.columns[static_cast<size_t>(table_.keyColumn)].name);
     Statement read(db_->handle(),
-                   "SELECT " + quoteIdentifier(columnSpec.name) + " FROM " + quoteIdentifier(table_.name) + " WHERE " + key + " = ?1",
+                   "SELECT " + quoteIdentifier(columnSpec.name) + " FROM " + quoteIdentifier(table_.name) +
+                       " WHERE " + key + " = ?1",
                    db_->path());
     read.bind(1, *current_);
     if (!read.step())
-        throw EngineError(err::kRecordDeleted, "El registro actual de '" + table_.name + "' ha sido eliminado.");
+        throw EngineError(err::kRecordDeleted,
+                          "El registro actual de '" + table_.name + "' ha sido eliminado.");
     return read.column(0);
 }
 
@@ -148,4 +158,4 @@ void TableRecordset::close() {
     db_.reset();
 }
 
-}  // namespace engine
+} // namespace engine

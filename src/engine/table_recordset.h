@@ -36,10 +36,10 @@ private:
 
     std::shared_ptr<Database> db_;
     TableInfo table_;
-    std::optional<std::int64_t> current_;       // key of the current row
-    std::optional<std::int64_t> lastModified_;  // key of the row the last Update stored
+    std::optional<std::int64_t> current_;      // key of the current row
+    std::optional<std::int64_t> lastModified_; // key of the row the last Update stored
     bool adding_ = false;
-    std::vector<std::pair<int, Value>> newRow_;  // column index and value, in order of assignment
+    std::vector<std::pair<int, Value>> newRow_; // column index and value, in order of assignment
 };
 
-}  // namespace engine
+} // namespace engine

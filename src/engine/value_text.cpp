@@ -13,9 +13,13 @@ namespace {
 
 using namespace std::chrono;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool allDigits(std::string_view text) { return std::all_of(text.begin(), text.end(), isDigit); }
+bool allDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), isDigit);
+}
 
 // "1.234.567": a first group of one to three digits not starting with 0, then groups of three.
 bool isGrouped(std::string_view whole) {
@@ -81,7 +85,7 @@ size_t significantDigits(const std::string &whole, std::string fraction) {
     size_t count = digits.size() - first;
     if (fraction.empty()) {
         const size_t last = digits.find_last_not_of('0');
-        count = last - first + 1;  // trailing zeros of a whole number are its magnitude
+        count = last - first + 1; // trailing zeros of a whole number are its magnitude
     }
     return count;
 }
@@ -93,14 +97,15 @@ bool isHalfway(double number) {
     const auto shortEnd =
         std::to_chars(near, near + sizeof near, std::fabs(number), std::chars_format::scientific, 16);
     if (shortEnd.ec != std::errc() || near[16] != '5' || near[17] != '0')
-        return false;  // "d.ddddddddddddddd50e+xx": anything else is not a tie
+        return false; // "d.ddddddddddddddd50e+xx": anything else is not a tie
     // A double's decimal expansion has at most 767 significant digits.
     char exact[800];
     const auto exactEnd =
         std::to_chars(exact, exact + sizeof exact, std::fabs(number), std::chars_format::scientific, 780);
     const std::string_view digits(exact, static_cast<size_t>(exactEnd.ptr - exact));
     const size_t exponent = digits.find('e');
-    return digits[16] == '5' && digits.substr(17, exponent - 17).find_first_not_of('0') == std::string_view::npos;
+    return digits[16] == '5' &&
+           digits.substr(17, exponent - 17).find_first_not_of('0') == std::string_view::npos;
 }
 
 // ---- Characters
@@ -110,7 +115,11 @@ bool isHalfway(double number) {
 char32_t nextCharacter(std::string_view text, size_t &pos) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(pos);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const int length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 0;
     if (length == 0 || pos + static_cast<size_t>(length) > text.size()) {
         ++pos;
         return 0xFFFD;
@@ -135,9 +144,9 @@ char32_t nextCharacter(std::string_view text, size_t &pos) {
 // Decimal digits of the Basic Multilingual Plane beyond 0-9, by their zero: the character after a
 // typed ISO date must not be one (each is a single UTF-16 unit, as a QString holds the text).
 constexpr char32_t kDigitZeros[] = {
-    0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66, 0x0CE6, 0x0D66, 0x0DE6,
-    0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0x1946, 0x19D0, 0x1A80, 0x1A90, 0x1B50, 0x1BB0,
-    0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10,
+    0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66, 0x0CE6, 0x0D66,
+    0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0x1946, 0x19D0, 0x1A80, 0x1A90,
+    0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10,
 };
 
 bool isBmpDigit(char32_t c) {
@@ -148,26 +157,30 @@ bool isBmpDigit(char32_t c) {
 // Punctuation (Unicode general category P) of the Basic Multilingual Plane beyond ASCII, as ranges:
 // what may stand between the numbers of a typed ISO date ("2024–03–07" with en dashes reads too).
 constexpr std::pair<char16_t, char16_t> kPunctuation[] = {
-    {0x00A1, 0x00A1}, {0x00A7, 0x00A7}, {0x00AB, 0x00AB}, {0x00B6, 0x00B7}, {0x00BB, 0x00BB}, {0x00BF, 0x00BF},
-    {0x037E, 0x037E}, {0x0387, 0x0387}, {0x055A, 0x055F}, {0x0589, 0x058A}, {0x05BE, 0x05BE}, {0x05C0, 0x05C0},
-    {0x05C3, 0x05C3}, {0x05C6, 0x05C6}, {0x05F3, 0x05F4}, {0x0609, 0x060A}, {0x060C, 0x060D}, {0x061B, 0x061B},
-    {0x061D, 0x061F}, {0x066A, 0x066D}, {0x06D4, 0x06D4}, {0x0700, 0x070D}, {0x07F7, 0x07F9}, {0x0830, 0x083E},
-    {0x085E, 0x085E}, {0x0964, 0x0965}, {0x0970, 0x0970}, {0x09FD, 0x09FD}, {0x0A76, 0x0A76}, {0x0AF0, 0x0AF0},
-    {0x0C77, 0x0C77}, {0x0C84, 0x0C84}, {0x0DF4, 0x0DF4}, {0x0E4F, 0x0E4F}, {0x0E5A, 0x0E5B}, {0x0F04, 0x0F12},
-    {0x0F14, 0x0F14}, {0x0F3A, 0x0F3D}, {0x0F85, 0x0F85}, {0x0FD0, 0x0FD4}, {0x0FD9, 0x0FDA}, {0x104A, 0x104F},
-    {0x10FB, 0x10FB}, {0x1360, 0x1368}, {0x1400, 0x1400}, {0x166E, 0x166E}, {0x169B, 0x169C}, {0x16EB, 0x16ED},
-    {0x1735, 0x1736}, {0x17D4, 0x17D6}, {0x17D8, 0x17DA}, {0x1800, 0x180A}, {0x1944, 0x1945}, {0x1A1E, 0x1A1F},
-    {0x1AA0, 0x1AA6}, {0x1AA8, 0x1AAD}, {0x1B5A, 0x1B60}, {0x1B7D, 0x1B7E}, {0x1BFC, 0x1BFF}, {0x1C3B, 0x1C3F},
-    {0x1C7E, 0x1C7F}, {0x1CC0, 0x1CC7}, {0x1CD3, 0x1CD3}, {0x2010, 0x2027}, {0x2030, 0x2043}, {0x2045, 0x2051},
-    {0x2053, 0x205E}, {0x207D, 0x207E}, {0x208D, 0x208E}, {0x2308, 0x230B}, {0x2329, 0x232A}, {0x2768, 0x2775},
-    {0x27C5, 0x27C6}, {0x27E6, 0x27EF}, {0x2983, 0x2998}, {0x29D8, 0x29DB}, {0x29FC, 0x29FD}, {0x2CF9, 0x2CFC},
-    {0x2CFE, 0x2CFF}, {0x2D70, 0x2D70}, {0x2E00, 0x2E2E}, {0x2E30, 0x2E4F}, {0x2E52, 0x2E5D}, {0x3001, 0x3003},
-    {0x3008, 0x3011}, {0x3014, 0x301F}, {0x3030, 0x3030}, {0x303D, 0x303D}, {0x30A0, 0x30A0}, {0x30FB, 0x30FB},
-    {0xA4FE, 0xA4FF}, {0xA60D, 0xA60F}, {0xA673, 0xA673}, {0xA67E, 0xA67E}, {0xA6F2, 0xA6F7}, {0xA874, 0xA877},
-    {0xA8CE, 0xA8CF}, {0xA8F8, 0xA8FA}, {0xA8FC, 0xA8FC}, {0xA92E, 0xA92F}, {0xA95F, 0xA95F}, {0xA9C1, 0xA9CD},
-    {0xA9DE, 0xA9DF}, {0xAA5C, 0xAA5F}, {0xAADE, 0xAADF}, {0xAAF0, 0xAAF1}, {0xABEB, 0xABEB}, {0xFD3E, 0xFD3F},
-    {0xFE10, 0xFE19}, {0xFE30, 0xFE52}, {0xFE54, 0xFE61}, {0xFE63, 0xFE63}, {0xFE68, 0xFE68}, {0xFE6A, 0xFE6B},
-    {0xFF01, 0xFF03}, {0xFF05, 0xFF0A}, {0xFF0C, 0xFF0F}, {0xFF1A, 0xFF1B}, {0xFF1F, 0xFF20}, {0xFF3B, 0xFF3D},
+    {0x00A1, 0x00A1}, {0x00A7, 0x00A7}, {0x00AB, 0x00AB}, {0x00B6, 0x00B7}, {0x00BB, 0x00BB},
+    {0x00BF, 0x00BF}, {0x037E, 0x037E}, {0x0387, 0x0387}, {0x055A, 0x055F}, {0x0589, 0x058A},
+    {0x05BE, 0x05BE}, {0x05C0, 0x05C0}, {0x05C3, 0x05C3}, {0x05C6, 0x05C6}, {0x05F3, 0x05F4},
+    {0x0609, 0x060A}, {0x060C, 0x060D}, {0x061B, 0x061B}, {0x061D, 0x061F}, {0x066A, 0x066D},
+    {0x06D4, 0x06D4}, {0x0700, 0x070D}, {0x07F7, 0x07F9}, {0x0830, 0x083E}, {0x085E, 0x085E},
+    {0x0964, 0x0965}, {0x0970, 0x0970}, {0x09FD, 0x09FD}, {0x0A76, 0x0A76}, {0x0AF0, 0x0AF0},
+    {0x0C77, 0x0C77}, {0x0C84, 0x0C84}, {0x0DF4, 0x0DF4}, {0x0E4F, 0x0E4F}, {0x0E5A, 0x0E5B},
+    {0x0F04, 0x0F12}, {0x0F14, 0x0F14}, {0x0F3A, 0x0F3D}, {0x0F85, 0x0F85}, {0x0FD0, 0x0FD4},
+    {0x0FD9, 0x0FDA}, {0x104A, 0x104F}, {0x10FB, 0x10FB}, {0x1360, 0x1368}, {0x1400, 0x1400},
+    {0x166E, 0x166E}, {0x169B, 0x169C}, {0x16EB, 0x16ED}, {0x1735, 0x1736}, {0x17D4, 0x17D6},
+    {0x17D8, 0x17DA}, {0x1800, 0x180A}, {0x1944, 0x1945}, {0x1A1E, 0x1A1F}, {0x1AA0, 0x1AA6},
+    {0x1AA8, 0x1AAD}, {0x1B5A, 0x1B60}, {0x1B7D, 0x1B7E}, {0x1BFC, 0x1BFF}, {0x1C3B, 0x1C3F},
+    {0x1C7E, 0x1C7F}, {0x1CC0, 0x1CC7}, {0x1CD3, 0x1CD3}, {0x2010, 0x2027}, {0x2030, 0x2043},
+    {0x2045, 0x2051}, {0x2053, 0x205E}, {0x207D, 0x207E}, {0x208D, 0x208E}, {0x2308, 0x230B},
+    {0x2329, 0x232A}, {0x2768, 0x2775}, {0x27C5, 0x27C6}, {0x27E6, 0x27EF}, {0x2983, 0x2998},
+    {0x29D8, 0x29DB}, {0x29FC, 0x29FD}, {0x2CF9, 0x2CFC}, {0x2CFE, 0x2CFF}, {0x2D70, 0x2D70},
+    {0x2E00, 0x2E2E}, {0x2E30, 0x2E4F}, {0x2E52, 0x2E5D}, {0x3001, 0x3003}, {0x3008, 0x3011},
+    {0x3014, 0x301F}, {0x3030, 0x3030}, {0x303D, 0x303D}, {0x30A0, 0x30A0}, {0x30FB, 0x30FB},
+    {0xA4FE, 0xA4FF}, {0xA60D, 0xA60F}, {0xA673, 0xA673}, {0xA67E, 0xA67E}, {0xA6F2, 0xA6F7},
+    {0xA874, 0xA877}, {0xA8CE, 0xA8CF}, {0xA8F8, 0xA8FA}, {0xA8FC, 0xA8FC}, {0xA92E, 0xA92F},
+    {0xA95F, 0xA95F}, {0xA9C1, 0xA9CD}, {0xA9DE, 0xA9DF}, {0xAA5C, 0xAA5F}, {0xAADE, 0xAADF},
+    {0xAAF0, 0xAAF1}, {0xABEB, 0xABEB}, {0xFD3E, 0xFD3F}, {0xFE10, 0xFE19}, {0xFE30, 0xFE52},
+    {0xFE54, 0xFE61}, {0xFE63, 0xFE63}, {0xFE68, 0xFE68}, {0xFE6A, 0xFE6B}, {0xFF01, 0xFF03},
+    {0xFF05, 0xFF0A}, {0xFF0C, 0xFF0F}, {0xFF1A, 0xFF1B}, {0xFF1F, 0xFF20}, {0xFF3B, 0xFF3D},
     {0xFF3F, 0xFF3F}, {0xFF5B, 0xFF5B}, {0xFF5D, 0xFF5D}, {0xFF5F, 0xFF65},
 };
 
@@ -179,7 +192,9 @@ bool isPunctuation(char32_t c) {
                        [c](const auto &range) { return c >= range.first && c <= range.second; });
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 void appendUtf8(std::string &out, char32_t c) {
     if (c < 0x80) {
@@ -210,7 +225,8 @@ int writtenYear(const Day &day) {
 std::optional<Day> writtenDay(int year, int month, int day) {
     if (year == 0 || year < -9999 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
         return std::nullopt;
-    const Day date{std::chrono::year{year < 0 ? year + 1 : year}, std::chrono::month{static_cast<unsigned>(month)},
+    const Day date{std::chrono::year{year < 0 ? year + 1 : year},
+                   std::chrono::month{static_cast<unsigned>(month)},
                    std::chrono::day{static_cast<unsigned>(day)}};
     if (!date.ok())
         return std::nullopt;
@@ -225,7 +241,7 @@ enum class Part { Literal, Day, Weekday, Month, Year, Hour24, Hour12, Minute, Se
 // hours to write and a time no day, so there they stand for themselves.
 struct Token {
     Part part;
-    int width;  // letters: 1 d, 2 dd, 3 MMM, 4 yyyy...
+    int width; // letters: 1 d, 2 dd, 3 MMM, 4 yyyy...
     std::string text;
     bool upper = false;
 };
@@ -285,7 +301,7 @@ std::vector<Token> tokensOf(std::string_view pattern) {
         case 'y':
             width = run >= 4 ? 4 : run >= 2 ? 2 : 1;
             if (width == 1)
-                literal("y");  // a lone y is no year
+                literal("y"); // a lone y is no year
             else
                 letters(Part::Year, i, width);
             break;
@@ -348,7 +364,8 @@ std::string formatted(const std::vector<Token> &tokens, const DatePattern &patte
         const int hour = time ? static_cast<int>(time->hours().count()) : 0;
         switch (t.part) {
         case Part::Day:
-            out += fieldDigits(static_cast<int>(static_cast<unsigned>(date->day())), t.width, pattern.zeroDigit);
+            out +=
+                fieldDigits(static_cast<int>(static_cast<unsigned>(date->day())), t.width, pattern.zeroDigit);
             break;
         case Part::Weekday: {
             const unsigned weekday = std::chrono::weekday{sys_days{*date}}.iso_encoding();
@@ -371,8 +388,11 @@ std::string formatted(const std::vector<Token> &tokens, const DatePattern &patte
             out += fieldDigits(hour, t.width, pattern.zeroDigit);
             break;
         case Part::Hour12:
-            out += fieldDigits(!twelveHours ? hour : hour == 0 ? 12 : hour > 12 ? hour - 12 : hour, t.width,
-                               pattern.zeroDigit);
+            out += fieldDigits(!twelveHours ? hour
+                               : hour == 0  ? 12
+                               : hour > 12  ? hour - 12
+                                            : hour,
+                               t.width, pattern.zeroDigit);
             break;
         case Part::Minute:
             out += fieldDigits(static_cast<int>(time->minutes().count()), t.width, pattern.zeroDigit);
@@ -422,9 +442,9 @@ private:
             return t.width == 4 ? field(year_, number(4, true, -9999, 9999, true))
                                 : field(shortYear_, number(2, true, 0, 99, false));
         case Part::Weekday:
-            return false;  // no locale writes its short dates with one
+            return false; // no locale writes its short dates with one
         default:
-            return literal(t.text);  // a date has no hours: their letters stand for themselves
+            return literal(t.text); // a date has no hours: their letters stand for themselves
         }
     }
 
@@ -458,7 +478,7 @@ private:
     std::optional<int> number(size_t width, bool fixed, int min, int max, bool signedYear) {
         const bool negative = signedYear && pos_ < text_.size() && text_[pos_] == '-';
         size_t pos = pos_ + (negative ? 1 : 0);
-        std::vector<std::pair<int, size_t>> prefixes;  // the value of each run of digits, and its end
+        std::vector<std::pair<int, size_t>> prefixes; // the value of each run of digits, and its end
         for (int value = 0; pos < text_.size() && prefixes.size() < width;) {
             const std::optional<int> digit = digitValue(nextCharacter(text_, pos));
             if (!digit)
@@ -515,7 +535,7 @@ DatePattern withPattern(std::string pattern) {
     return p;
 }
 
-}  // namespace
+} // namespace
 
 NumberReading readNumber(std::string_view text) {
     const NumberReading notANumber{Value{}, NumberProblem::NotANumber};
@@ -675,7 +695,8 @@ std::optional<Day> readTypedDate(std::string_view text, const DatePattern &short
     }
     if (twoDigitYears) {
         DatePattern wide = shortDate;
-        for (size_t at = wide.pattern.find("yy"); at != std::string::npos; at = wide.pattern.find("yy", at + 4))
+        for (size_t at = wide.pattern.find("yy"); at != std::string::npos;
+             at = wide.pattern.find("yy", at + 4))
             wide.pattern.replace(at, 2, "yyyy");
         if (std::optional<Day> day = readDate(text, wide))
             return day;
@@ -691,4 +712,4 @@ std::string timeText(const hh_mm_ss<seconds> &time, const DatePattern &pattern) 
     return formatted(tokensOf(pattern.pattern), pattern, nullptr, &time);
 }
 
-}  // namespace engine
+} // namespace engine

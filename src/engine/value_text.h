@@ -27,8 +27,8 @@ NumberReading readNumber(std::string_view text);
 // How a real number is written: 15 significant digits laid out as "%.15g" lays them out.
 struct NumberStyle {
     char decimalSeparator;
-    bool halfwayUp;   // a 16th digit of exactly one half rounds away from zero, not to even
-    bool signedZero;  // -0 (and a NaN with its sign bit) keep their minus sign
+    bool halfwayUp;  // a 16th digit of exactly one half rounds away from zero, not to even
+    bool signedZero; // -0 (and a NaN with its sign bit) keep their minus sign
 };
 // The engine's own texts: a number stored in a text column, a value quoted in a message.
 inline constexpr NumberStyle kEngineNumbers{'.', false, true};
@@ -67,9 +67,9 @@ std::optional<Day> readIsoDate(std::string_view text);
 struct DatePattern {
     std::string pattern;
     std::array<std::string, 12> shortMonths{}, longMonths{};
-    std::array<std::string, 7> shortWeekdays{}, longWeekdays{};  // Monday first
+    std::array<std::string, 7> shortWeekdays{}, longWeekdays{}; // Monday first
     std::string amUpper, pmUpper, amLower, pmLower;
-    char32_t zeroDigit = U'0';  // the locale's digits, read besides 0-9 and written instead of them
+    char32_t zeroDigit = U'0'; // the locale's digits, read besides 0-9 and written instead of them
 };
 
 // The day a text shows in the pattern's date letters (others must appear as they are): numbers of one
@@ -84,4 +84,4 @@ std::optional<Day> readTypedDate(std::string_view text, const DatePattern &short
 std::string dateText(const Day &day, const DatePattern &pattern);
 std::string timeText(const std::chrono::hh_mm_ss<std::chrono::seconds> &time, const DatePattern &pattern);
 
-}  // namespace engine
+} // namespace engine

@@ -42,14 +42,10 @@ const BoxRow kClientRows[] = {
     {10, "Ciudad", 6360, 2055, 10, 6600, 3015},
 };
 const BoxRow kPropertyRows[] = {
-    {11, "Tipo", 360, 3015, 11, 600, 3015},
-    {19, "Tasación", 960, 1815, 19, 1200, 1095},
-    {12, "Teléfono", 1560, 3015, 12, 1800, 3015},
-    {13, "Código Postal", 2160, 2295, 13, 2400, 3015},
-    {14, "Calle", 2760, 2415, 14, 3000, 3015},
-    {16, "Número", 3360, 2055, 16, 3600, 3015},
-    {17, "Ciudad", 3960, 2895, 17, 4200, 3015},
-    {18, "Provincia", 4560, 1455, 18, 4800, 3015},
+    {11, "Tipo", 360, 3015, 11, 600, 3015},       {19, "Tasación", 960, 1815, 19, 1200, 1095},
+    {12, "Teléfono", 1560, 3015, 12, 1800, 3015}, {13, "Código Postal", 2160, 2295, 13, 2400, 3015},
+    {14, "Calle", 2760, 2415, 14, 3000, 3015},    {16, "Número", 3360, 2055, 16, 3600, 3015},
+    {17, "Ciudad", 3960, 2895, 17, 4200, 3015},   {18, "Provincia", 4560, 1455, 18, 4800, 3015},
 };
 
 // The property boxes that follow the client type.
@@ -59,7 +55,7 @@ constexpr int kSellerHidden = 19;
 constexpr int kRowLeft = 240;
 constexpr int kBoxHeight = 285;
 
-}  // namespace
+} // namespace
 
 ClientIntakeForm::ClientIntakeForm(toolkit::Runtime &runtime, engine::DBEngine &dbEngine)
     : FormOf(runtime, QStringLiteral("FormAtencion_clientes")), dbEngine_(dbEngine) {}
@@ -70,9 +66,11 @@ std::unique_ptr<ClientIntakeControls> ClientIntakeForm::createUi(QWidget *window
                           toolkit::Border::Sizable);
     auto ui = std::make_unique<ClientIntakeControls>();
 
-    ui->clientFrame = toolkit::frame(window, QStringLiteral("Datos de Cliente"), rectTw(240, 120, 3495, 7215));
+    ui->clientFrame =
+        toolkit::frame(window, QStringLiteral("Datos de Cliente"), rectTw(240, 120, 3495, 7215));
     ui->clientFrame->setObjectName(QStringLiteral("Frame1"));
-    ui->propertyFrame = toolkit::frame(window, QStringLiteral("Datos de la Propiedad"), rectTw(4080, 120, 3495, 5415));
+    ui->propertyFrame =
+        toolkit::frame(window, QStringLiteral("Datos de la Propiedad"), rectTw(4080, 120, 3495, 5415));
     ui->propertyFrame->setObjectName(QStringLiteral("Frame2"));
 
     const auto makeRows = [&ui](QGroupBox *frame, const auto &rows) {
@@ -97,13 +95,34 @@ std::unique_ptr<ClientIntakeControls> ClientIntakeForm::createUi(QWidget *window
         return button;
     };
     ui->acceptButton = makeButton("Command2", QStringLiteral("&Aceptar"), rectTw(4560, 6720, 1335, 615));
-    ui->newClientButton = makeButton("Command1", QStringLiteral("&Nuevo cliente"), rectTw(5280, 5880, 1215, 615));
+    ui->newClientButton =
+        makeButton("Command1", QStringLiteral("&Nuevo cliente"), rectTw(5280, 5880, 1215, 615));
     ui->backButton = makeButton("Command3", QStringLiteral("&Volver"), rectTw(6000, 6720, 1215, 615));
 
     // The on-screen order: client boxes, property boxes, then the buttons.
     const auto t = [&ui](int n) -> QWidget * { return ui->box[static_cast<size_t>(n)]; };
-    setTabOrder({t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), t(9), t(15), t(10), t(11), t(19), t(12),
-                 t(13), t(14), t(16), t(17), t(18), ui->acceptButton, ui->newClientButton, ui->backButton});
+    setTabOrder({t(1),
+                 t(2),
+                 t(3),
+                 t(4),
+                 t(5),
+                 t(6),
+                 t(7),
+                 t(8),
+                 t(9),
+                 t(15),
+                 t(10),
+                 t(11),
+                 t(19),
+                 t(12),
+                 t(13),
+                 t(14),
+                 t(16),
+                 t(17),
+                 t(18),
+                 ui->acceptButton,
+                 ui->newClientButton,
+                 ui->backButton});
 
     // Connected after the design is set, so building the window raises no change event.
     on(ui->box[1], &QLineEdit::textChanged, [this] { showBoxesForType(); });
@@ -137,12 +156,15 @@ void ClientIntakeForm::clearBoxes() {
 // A failure (missing file, refused value) leaves the engine's error to the runtime's boundary, which
 // shows it; nothing is stored and the window stays as it is.
 void ClientIntakeForm::storeClient() {
-    const auto text = [this](int number) { return ui().box[static_cast<size_t>(number)]->text().toStdString(); };
-    const NewClient client{text(1), text(2), text(3), text(4), text(5), text(6),
+    const auto text = [this](int number) {
+        return ui().box[static_cast<size_t>(number)]->text().toStdString();
+    };
+    const NewClient client{text(1), text(2), text(3), text(4),  text(5), text(6),
                            text(7), text(8), text(9), text(15), text(10)};
-    const NewProperty property{text(11), text(12), text(13), text(14), text(16), text(17), text(18), text(19)};
+    const NewProperty property{text(11), text(12), text(13), text(14),
+                               text(16), text(17), text(18), text(19)};
     storeClientWithProperty(dbEngine_, client, property);
     showMessage(QStringLiteral("Cliente insertado"), toolkit::Icon::Information);
 }
 
-}  // namespace intake
+} // namespace intake

@@ -15,12 +15,12 @@ class DBEngine;
 namespace intake {
 
 struct ClientIntakeControls {
-    std::array<QLineEdit *, 20> box{};  // by the box's number, 1..19 (objectName "Text<number>")
-    std::array<QLabel *, 20> label{};   // by the label's number, 1..19
+    std::array<QLineEdit *, 20> box{}; // by the box's number, 1..19 (objectName "Text<number>")
+    std::array<QLabel *, 20> label{};  // by the label's number, 1..19
     QGroupBox *clientFrame;
     QGroupBox *propertyFrame;
-    QPushButton *newClientButton;  // empties every box
-    QPushButton *acceptButton;     // stores the client with the property
+    QPushButton *newClientButton; // empties every box
+    QPushButton *acceptButton;    // stores the client with the property
     QPushButton *backButton;
 };
 
@@ -42,4 +42,4 @@ private:
     engine::DBEngine &dbEngine_;
 };
 
-}  // namespace intake
+} // namespace intake

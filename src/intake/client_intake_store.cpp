@@ -13,23 +13,29 @@ namespace {
 
 // Each table's columns and the fields that fill them, in the order the values are assigned.
 constexpr std::pair<const char *, std::string NewClient::*> kClientColumns[] = {
-    {"TipoCliente", &NewClient::type},     {"Nombre", &NewClient::name},
-    {"PrimerApellido", &NewClient::firstSurname}, {"SegundoApellido", &NewClient::secondSurname},
-    {"NIF", &NewClient::nif},              {"Edad", &NewClient::age},
-    {"Telefono", &NewClient::phone},       {"CodigoPostal", &NewClient::postalCode},
-    {"Calle", &NewClient::street},         {"Numero", &NewClient::number},
+    {"TipoCliente", &NewClient::type},
+    {"Nombre", &NewClient::name},
+    {"PrimerApellido", &NewClient::firstSurname},
+    {"SegundoApellido", &NewClient::secondSurname},
+    {"NIF", &NewClient::nif},
+    {"Edad", &NewClient::age},
+    {"Telefono", &NewClient::phone},
+    {"CodigoPostal", &NewClient::postalCode},
+    {"Calle", &NewClient::street},
+    {"Numero", &NewClient::number},
     {"Localidad", &NewClient::city},
 };
 constexpr std::pair<const char *, std::string NewProperty::*> kPropertyColumns[] = {
-    {"TipoPropiedad", &NewProperty::type},   {"Telefono", &NewProperty::phone},
+    {"TipoPropiedad", &NewProperty::type},      {"Telefono", &NewProperty::phone},
     {"CodigoPostal", &NewProperty::postalCode}, {"Calle", &NewProperty::street},
-    {"Numero", &NewProperty::number},        {"Localidad", &NewProperty::city},
-    {"Provincia", &NewProperty::province},   {"Tasacion", &NewProperty::appraisal},
+    {"Numero", &NewProperty::number},           {"Localidad", &NewProperty::city},
+    {"Provincia", &NewProperty::province},      {"Tasacion", &NewProperty::appraisal},
 };
 
-}  // namespace
+} // namespace
 
-std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const NewClient &client, const NewProperty &property) {
+std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const NewClient &client,
+                                     const NewProperty &property) {
     std::shared_ptr<engine::Database> db = dbEngine.openDatabase("bd1");
     // Declared before the record sets so that, on a failure, they are gone before the rollback.
     engine::Transaction transaction(*db);
@@ -56,4 +62,4 @@ std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const NewClient
     return numeroCliente;
 }
 
-}  // namespace intake
+} // namespace intake

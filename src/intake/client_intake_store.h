@@ -10,7 +10,7 @@ namespace intake {
 
 // A new client as typed: every value is the box's text; converting it is the engine's work.
 struct NewClient {
-    std::string type;  // "comprador", "vendedor"...
+    std::string type; // "comprador", "vendedor"...
     std::string name;
     std::string firstSurname;
     std::string secondSurname;
@@ -39,6 +39,7 @@ struct NewProperty {
 // property takes the number of the client row saved here, read from that row itself, so it stays
 // right with other writers. Returns the new client's NumeroCliente; throws engine::EngineError and
 // stores nothing on any failure (missing file, refused value).
-std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const NewClient &client, const NewProperty &property);
+std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const NewClient &client,
+                                     const NewProperty &property);
 
-}  // namespace intake
+} // namespace intake

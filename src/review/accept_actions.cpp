@@ -15,10 +15,10 @@ namespace review {
 namespace {
 
 // The key of the base row that the current entry's `column` comes from, as the queue listed it.
-std::int64_t entryKey(ReviewScreen &screen, const char *column)
-{
+std::int64_t entryKey(ReviewScreen &screen, const char *column) {
     engine::Dynaset *queue = screen.records().dynaset();
-    const std::optional<std::int64_t> key = queue ? queue->currentKey(queue->columnIndex(column)) : std::nullopt;
+    const std::optional<std::int64_t> key =
+        queue ? queue->currentKey(queue->columnIndex(column)) : std::nullopt;
     if (!key)
         throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay registro actual.");
     return *key;
@@ -26,37 +26,33 @@ std::int64_t entryKey(ReviewScreen &screen, const char *column)
 
 // Before a step on the current entry: an entry another desk deleted is refused (said, not reported as
 // done), and the user's pending edits are written first, as a move writes them.
-void writeEntry(ReviewScreen &screen)
-{
+void writeEntry(ReviewScreen &screen) {
     if (engine::Dynaset *queue = screen.records().dynaset())
         queue->requireCurrentRow();
     screen.records().writeEdits();
 }
 
-void inform(ReviewScreen &screen, const char *message)
-{
+void inform(ReviewScreen &screen, const char *message) {
     screen.showMessage(QString::fromUtf8(message), toolkit::Icon::Information);
 }
 
-std::chrono::year_month_day today()
-{
+std::chrono::year_month_day today() {
     const QDate date = QDate::currentDate();
-    return std::chrono::year_month_day{std::chrono::year(date.year()), std::chrono::month(unsigned(date.month())),
+    return std::chrono::year_month_day{std::chrono::year(date.year()),
+                                       std::chrono::month(unsigned(date.month())),
                                        std::chrono::day(unsigned(date.day()))};
 }
 
-}  // namespace
+} // namespace
 
-void acceptClient(ReviewScreen &screen)
-{
+void acceptClient(ReviewScreen &screen) {
     writeEntry(screen);
     steps::acceptClient(*screen.records().database(), entryKey(screen, "ClienteAceptado"));
     screen.records().refresh();
     inform(screen, "Cliente aceptado");
 }
 
-void confirmContract(ReviewScreen &screen)
-{
+void confirmContract(ReviewScreen &screen) {
     // The contract is of the client's type, as the screen shows it.
     const std::string type = screen.ui().textFor(QStringLiteral("TipoCliente"))->text().toStdString();
     steps::confirmContract(*screen.records().database(), {entryKey(screen, "NumeroCliente"), type, today()});
@@ -64,16 +60,14 @@ void confirmContract(ReviewScreen &screen)
     screen.records().refresh();
 }
 
-void acceptService(ReviewScreen &screen)
-{
+void acceptService(ReviewScreen &screen) {
     writeEntry(screen);
     steps::acceptService(*screen.records().database(), entryKey(screen, "Servicio"));
     screen.records().refresh();
     inform(screen, "Servicio aceptado");
 }
 
-void storeAppraisal(ReviewScreen &screen)
-{
+void storeAppraisal(ReviewScreen &screen) {
     // With no entry there is nothing to store: said as the other actions say it, not "updated".
     if (screen.records().absolutePosition() < 0 && !screen.records().isNewRow())
         throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay registro actual.");
@@ -82,12 +76,11 @@ void storeAppraisal(ReviewScreen &screen)
     inform(screen, "Propiedad actualizada");
 }
 
-void markContractReviewed(ReviewScreen &screen)
-{
+void markContractReviewed(ReviewScreen &screen) {
     writeEntry(screen);
     steps::markContractReviewed(*screen.records().database(), entryKey(screen, "ContratoModificado"));
     screen.records().refresh();
     inform(screen, "Contrato revisado");
 }
 
-}  // namespace review
+} // namespace review

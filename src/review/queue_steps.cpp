@@ -8,44 +8,39 @@ namespace review::steps {
 
 namespace {
 
-engine::EngineError deletedElsewhere(const std::string &table)
-{
+engine::EngineError deletedElsewhere(const std::string &table) {
     return engine::EngineError(engine::err::kRecordDeleted,
                                "Otro usuario ha eliminado este registro de '" + table + "'.");
 }
 
 // Sets one column of one row by its key; the row must still be there.
 void setColumn(engine::Database &db, const std::string &table, const std::string &keyColumn, std::int64_t key,
-               const std::string &column, const engine::Value &value)
-{
+               const std::string &column, const engine::Value &value) {
     engine::Transaction transaction(db);
-    const std::int64_t changed = db.run("UPDATE \"" + table + "\" SET \"" + column + "\" = ?1 WHERE \"" + keyColumn +
-                                            "\" = ?2",
-                                        {value, engine::Value(key)});
+    const std::int64_t changed =
+        db.run("UPDATE \"" + table + "\" SET \"" + column + "\" = ?1 WHERE \"" + keyColumn + "\" = ?2",
+               {value, engine::Value(key)});
     if (changed == 0)
         throw deletedElsewhere(table);
     transaction.commit();
 }
 
-}  // namespace
+} // namespace
 
-void acceptClient(engine::Database &db, std::int64_t client)
-{
+void acceptClient(engine::Database &db, std::int64_t client) {
     setColumn(db, "clientes", "NumeroCliente", client, "ClienteAceptado", engine::Value(std::int64_t{1}));
 }
 
-void acceptService(engine::Database &db, std::int64_t property)
-{
+void acceptService(engine::Database &db, std::int64_t property) {
     setColumn(db, "propiedades", "NumeroPropiedad", property, "Servicio", engine::Value{});
 }
 
-void markContractReviewed(engine::Database &db, std::int64_t contract)
-{
-    setColumn(db, "contratos", "NumeroContrato", contract, "ContratoModificado", engine::Value(std::int64_t{0}));
+void markContractReviewed(engine::Database &db, std::int64_t contract) {
+    setColumn(db, "contratos", "NumeroContrato", contract, "ContratoModificado",
+              engine::Value(std::int64_t{0}));
 }
 
-void confirmContract(engine::Database &db, const NewContract &contract)
-{
+void confirmContract(engine::Database &db, const NewContract &contract) {
     engine::Transaction transaction(db);
     const std::optional<engine::Value> hasContract = db.queryValue(
         "SELECT EXISTS (SELECT 1 FROM \"contratos\" WHERE \"NumeroCliente\" = ?1) FROM \"clientes\" "
@@ -54,7 +49,8 @@ void confirmContract(engine::Database &db, const NewContract &contract)
     if (!hasContract)
         throw deletedElsewhere("clientes");
     if (*hasContract != engine::Value(std::int64_t{0}))
-        throw engine::EngineError(engine::err::kCannotUpdate, "Otro usuario ya ha confirmado el contrato de este cliente.");
+        throw engine::EngineError(engine::err::kCannotUpdate,
+                                  "Otro usuario ya ha confirmado el contrato de este cliente.");
     // Through the table's record set: the type is converted and checked as a typed value is.
     std::unique_ptr<engine::Recordset> contracts = db.openRecordset("contratos");
     contracts->addNew();
@@ -70,4 +66,4 @@ void confirmContract(engine::Database &db, const NewContract &contract)
     transaction.commit();
 }
 
-}  // namespace review::steps
+} // namespace review::steps

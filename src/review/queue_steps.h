@@ -21,11 +21,11 @@ void markContractReviewed(engine::Database &db, std::int64_t contract);
 
 struct NewContract {
     std::int64_t client = 0;
-    std::string type;  // as the screen shows it
+    std::string type; // as the screen shows it
     std::chrono::year_month_day signedOn;
 };
 // Stores the client's contract, active and marked modified. Refused when another desk deleted the
 // client or already confirmed its contract.
 void confirmContract(engine::Database &db, const NewContract &contract);
 
-}  // namespace review::steps
+} // namespace review::steps

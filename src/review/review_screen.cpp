@@ -25,31 +25,33 @@ using toolkit::rectTw;
 
 namespace {
 
-QRect centredOnScreen(int width, int height)
-{
+QRect centredOnScreen(int width, int height) {
     QRect area(0, 0, px(width), px(height));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         area.moveCenter(screen->availableGeometry().center());
     return area;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
-template <typename Control>
-Control *find(const std::map<int, Control *> &controls, int index)
-{
+template <typename Control> Control *find(const std::map<int, Control *> &controls, int index) {
     const auto it = controls.find(index);
     return it == controls.end() ? nullptr : it->second;
 }
-}  // namespace
+} // namespace
 
-toolkit::BoundTextBox *ReviewControls::text(int index) const { return find(textBoxes, index); }
-toolkit::BoundCheckBox *ReviewControls::check(int index) const { return find(checkBoxes, index); }
-QLabel *ReviewControls::caption(int index) const { return find(captions, index); }
+toolkit::BoundTextBox *ReviewControls::text(int index) const {
+    return find(textBoxes, index);
+}
+toolkit::BoundCheckBox *ReviewControls::check(int index) const {
+    return find(checkBoxes, index);
+}
+QLabel *ReviewControls::caption(int index) const {
+    return find(captions, index);
+}
 
-toolkit::BoundTextBox *ReviewControls::textFor(const QString &column) const
-{
+toolkit::BoundTextBox *ReviewControls::textFor(const QString &column) const {
     for (const auto &[index, box] : textBoxes)
         if (box->dataField() == column)
             return box;
@@ -57,14 +59,11 @@ toolkit::BoundTextBox *ReviewControls::textFor(const QString &column) const
 }
 
 ReviewScreen::ReviewScreen(toolkit::Runtime &runtime, ScreenDesign design)
-    : FormOf(runtime, design.name), design_(std::move(design))
-{
-}
+    : FormOf(runtime, design.name), design_(std::move(design)) {}
 
 ReviewScreen::~ReviewScreen() = default;
 
-std::unique_ptr<ReviewControls> ReviewScreen::createUi(QWidget *window)
-{
+std::unique_ptr<ReviewControls> ReviewScreen::createUi(QWidget *window) {
     toolkit::designWindow(window, design_.caption, centredOnScreen(design_.innerWidth, design_.innerHeight),
                           toolkit::Border::Sizable);
     auto ui = std::make_unique<ReviewControls>();
@@ -74,7 +73,8 @@ std::unique_ptr<ReviewControls> ReviewScreen::createUi(QWidget *window)
     ui->records->setRecordSource(design_.recordSource);
     ui->fields = new toolkit::FieldMapper(ui->records);
     // The hourglass shows from the moment an action starts until the row it reaches is shown.
-    QObject::connect(ui->records, &toolkit::RecordModel::validating, window, [this] { runtime().setBusy(true); });
+    QObject::connect(ui->records, &toolkit::RecordModel::validating, window,
+                     [this] { runtime().setBusy(true); });
     QObject::connect(ui->records, &toolkit::RecordModel::repositioned, window, [this] { showPosition(); });
     QObject::connect(ui->records, &toolkit::RecordModel::dataError, window,
                      [this](int, const QString &text, bool &handled) { reportDataError(text, handled); });
@@ -125,17 +125,19 @@ std::unique_ptr<ReviewControls> ReviewScreen::createUi(QWidget *window)
         ui->buttonBar->setObjectName(QStringLiteral("picButtons"));
         buttonParent = ui->buttonBar;
     } else {
-        ui->dataBar->setGeometry(rectTw(design_.dataBar.x(), design_.dataBar.y(), design_.dataBar.width(), kDataBarHeight));
+        ui->dataBar->setGeometry(
+            rectTw(design_.dataBar.x(), design_.dataBar.y(), design_.dataBar.width(), kDataBarHeight));
     }
     const auto place = [](const QRect &r) { return rectTw(r.x(), r.y(), r.width(), r.height()); };
-    ui->acceptButton = toolkit::commandButton(buttonParent, design_.acceptCaption, place(design_.acceptButton));
+    ui->acceptButton =
+        toolkit::commandButton(buttonParent, design_.acceptCaption, place(design_.acceptButton));
     ui->acceptButton->setObjectName(design_.acceptName);
     ui->backButton = toolkit::commandButton(buttonParent, design_.backCaption, place(design_.backButton));
     ui->backButton->setObjectName(design_.backName);
-    QObject::connect(ui->acceptButton, &QPushButton::clicked, ui->acceptButton, [this] {
-        handle([this] { design_.accept(*this); });
-    });
-    QObject::connect(ui->backButton, &QPushButton::clicked, ui->backButton, [this] { handle([this] { goBack(); }); });
+    QObject::connect(ui->acceptButton, &QPushButton::clicked, ui->acceptButton,
+                     [this] { handle([this] { design_.accept(*this); }); });
+    QObject::connect(ui->backButton, &QPushButton::clicked, ui->backButton,
+                     [this] { handle([this] { goBack(); }); });
 
     if (!design_.printCaption.isEmpty()) {
         QWidget *parent = design_.printInButtonBar && ui->buttonBar ? ui->buttonBar : window;
@@ -144,14 +146,13 @@ std::unique_ptr<ReviewControls> ReviewScreen::createUi(QWidget *window)
         ui->printCaption = toolkit::label(parent, design_.printCaption, place(design_.printLabel));
         ui->printCaption->setObjectName(QStringLiteral("Label1"));
         toolkit::nameBy(ui->printCaption, ui->printBox);
-        toolkit::sizeToText(ui->printCaption);  // the design's width wraps the caption in today's fonts
+        toolkit::sizeToText(ui->printCaption); // the design's width wraps the caption in today's fonts
     }
     dock(*ui, design_.innerWidth, design_.innerHeight);
     return ui;
 }
 
-void ReviewScreen::onLoad()
-{
+void ReviewScreen::onLoad() {
     try {
         ui().records->refresh();
     } catch (const engine::EngineError &e) {
@@ -159,16 +160,15 @@ void ReviewScreen::onLoad()
         const QString file = QString::fromStdString(
             engine::DBEngine::instance().resolve(ui().records->databaseName().toStdString()));
         showMessage(QStringLiteral("No se puede abrir «%1».\n\nArchivo de datos: %2\n\nError %3: %4")
-                             .arg(design_.caption, file)
-                             .arg(e.number())
-                             .arg(QString::fromStdString(e.text())),
-                         toolkit::Icon::Critical);
+                        .arg(design_.caption, file)
+                        .arg(e.number())
+                        .arg(QString::fromStdString(e.text())),
+                    toolkit::Icon::Critical);
         unload();
     }
 }
 
-void ReviewScreen::onResize()
-{
+void ReviewScreen::onResize() {
     const int innerWidth = toolkit::twips(window()->width());
     const int innerHeight = toolkit::twips(window()->height());
     dock(ui(), innerWidth, innerHeight);
@@ -186,29 +186,28 @@ void ReviewScreen::onResize()
 
 // Edits are written before the window goes; a refused one keeps the window open with the user's value
 // after the data bar's message, so that nothing typed is lost.
-bool ReviewScreen::allowsUnload()
-{
+bool ReviewScreen::allowsUnload() {
     const bool closed = ui().records->release();
     runtime().setBusy(false);
     return closed;
 }
 
-void ReviewScreen::onUnload() { runtime().setBusy(false); }
+void ReviewScreen::onUnload() {
+    runtime().setBusy(false);
+}
 
-void ReviewScreen::goBack()
-{
+void ReviewScreen::goBack() {
     runtime().setBusy(false);
     unload();
 }
 
-void ReviewScreen::showPosition()
-{
+void ReviewScreen::showPosition() {
     runtime().setBusy(false);
-    ui().dataBar->setCaption(QStringLiteral("Record: ") + QString::number(ui().records->absolutePosition() + 1));
+    ui().dataBar->setCaption(QStringLiteral("Record: ") +
+                             QString::number(ui().records->absolutePosition() + 1));
 }
 
-void ReviewScreen::reportDataError(const QString &text, bool &handled)
-{
+void ReviewScreen::reportDataError(const QString &text, bool &handled) {
     showMessage(QStringLiteral("Data error event hit err:") + text);
     handled = true;
     // No reposition follows a failed action; the hourglass of its start must not stay.
@@ -217,8 +216,7 @@ void ReviewScreen::reportDataError(const QString &text, bool &handled)
 
 // The docked bars stretch along the bottom edge; on the screen without them the buttons, the print
 // box and the data bar keep their distance to the bottom edge.
-void ReviewScreen::dock(const ReviewControls &ui, int innerWidth, int innerHeight)
-{
+void ReviewScreen::dock(const ReviewControls &ui, int innerWidth, int innerHeight) {
     if (design_.buttonBar) {
         ui.dataBar->setGeometry(rectTw(0, innerHeight - kDataBarHeight, innerWidth, kDataBarHeight));
         ui.buttonBar->setGeometry(
@@ -240,17 +238,15 @@ void ReviewScreen::dock(const ReviewControls &ui, int innerWidth, int innerHeigh
 }
 
 // A grid has no negative size: a window too small for it leaves that side as it was.
-void ReviewScreen::resizeGrid(int width, int height)
-{
+void ReviewScreen::resizeGrid(int width, int height) {
     if (width >= 0)
         gridTw_.setWidth(width);
     if (height >= 0)
         gridTw_.setHeight(height);
 }
 
-void ReviewScreen::placeGrid(const ReviewControls &ui)
-{
+void ReviewScreen::placeGrid(const ReviewControls &ui) {
     ui.grid->setGeometry(rectTw(gridTw_.x(), gridTw_.y(), gridTw_.width(), gridTw_.height()));
 }
 
-}  // namespace review
+} // namespace review

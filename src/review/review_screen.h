@@ -19,7 +19,7 @@ class DataBar;
 class DataGrid;
 class FieldMapper;
 class RecordModel;
-}  // namespace toolkit
+} // namespace toolkit
 
 namespace review {
 
@@ -27,44 +27,44 @@ class ReviewScreen;
 
 // One field row of a review screen: a label and the control bound to one column. Twips.
 struct FieldRow {
-    int index;           // shared index of txtFields / chkFields / lblLabels
-    QString column;      // the data field, as the record source names it
-    bool check = false;  // yes/no: a check box of chkFields, else a text box of txtFields
-    int maxLength = 0;   // 0: input not limited
-    QRect label;         // lblLabels(index)
-    QRect field;         // txtFields(index) or chkFields(index)
+    int index;          // shared index of txtFields / chkFields / lblLabels
+    QString column;     // the data field, as the record source names it
+    bool check = false; // yes/no: a check box of chkFields, else a text box of txtFields
+    int maxLength = 0;  // 0: input not limited
+    QRect label;        // lblLabels(index)
+    QRect field;        // txtFields(index) or chkFields(index)
 };
 
 // How the grid follows the window (see onResize).
 enum class GridResize {
-    AboveBars,      // full inner width; grows down to 30 twips above the docked button bar
-    BesideFields,   // keeps its left; fills to the right margin and down to the buttons' row
+    AboveBars,    // full inner width; grows down to 30 twips above the docked button bar
+    BesideFields, // keeps its left; fills to the right margin and down to the buttons' row
 };
 
 // Everything that tells the five review screens apart. Positions and sizes in twips.
 struct ScreenDesign {
-    QString name;          // the window's name, e.g. "frmClientesPendientes"
+    QString name; // the window's name, e.g. "frmClientesPendientes"
     QString caption;
     int innerWidth;
     int innerHeight;
-    engine::RecordSource recordSource;  // what the data bar lists
-    QString designSql;                  // the same query in the SQL text of the screen's design
+    engine::RecordSource recordSource; // what the data bar lists
+    QString designSql;                 // the same query in the SQL text of the screen's design
     std::vector<FieldRow> fields;
-    QRect grid;            // designed rectangle; width and height follow the window once shown
-    bool gridLeftFromSettings = false;  // the clients-pending grid's left is a build setting
+    QRect grid;                        // designed rectangle; width and height follow the window once shown
+    bool gridLeftFromSettings = false; // the clients-pending grid's left is a build setting
     GridResize gridResize = GridResize::AboveBars;
     // Buttons: in the docked button bar picButtons (cmdAgregar / cmdCerrar, with access keys), or
     // directly on the window (Command2 / Command1) next to an undocked data bar.
     bool buttonBar = true;
     QString acceptName, backName;
     QString acceptCaption, backCaption;
-    QRect acceptButton, backButton;  // inside picButtons, or on the window
-    QRect dataBar;                   // only when there is no button bar; else docked at the bottom
+    QRect acceptButton, backButton; // inside picButtons, or on the window
+    QRect dataBar;                  // only when there is no button bar; else docked at the bottom
     // The print box (Check1 and Label1) that nothing reads; empty caption: none.
     QString printCaption;
     QRect printBox, printLabel;
     bool printInButtonBar = false;
-    std::function<void(ReviewScreen &)> accept;  // the accept button's action
+    std::function<void(ReviewScreen &)> accept; // the accept button's action
 };
 
 constexpr int kDataBarHeight = 345;
@@ -73,20 +73,20 @@ constexpr int kButtonBarHeight = 300;
 // The controls of a review screen. Field rows are found by their index (the design's, shared by a
 // row's label and box) or by their column.
 struct ReviewControls {
-    toolkit::RecordModel *records;  // the queue: its rows, current row and pending edits
-    toolkit::FieldMapper *fields;   // binds the boxes to the record model
+    toolkit::RecordModel *records; // the queue: its rows, current row and pending edits
+    toolkit::FieldMapper *fields;  // binds the boxes to the record model
     toolkit::DataBar *dataBar;
     toolkit::DataGrid *grid;
     std::map<int, toolkit::BoundTextBox *> textBoxes;
     std::map<int, toolkit::BoundCheckBox *> checkBoxes;
     std::map<int, QLabel *> captions;
-    QWidget *buttonBar = nullptr;  // none on the screen whose buttons stand on the window
+    QWidget *buttonBar = nullptr; // none on the screen whose buttons stand on the window
     QPushButton *acceptButton;
     QPushButton *backButton;
-    QCheckBox *printBox = nullptr;  // none on screens without one
+    QCheckBox *printBox = nullptr; // none on screens without one
     QLabel *printCaption = nullptr;
 
-    toolkit::BoundTextBox *text(int index) const;  // nullptr when the row has no text box
+    toolkit::BoundTextBox *text(int index) const; // nullptr when the row has no text box
     toolkit::BoundCheckBox *check(int index) const;
     QLabel *caption(int index) const;
     toolkit::BoundTextBox *textFor(const QString &column) const;
@@ -125,4 +125,4 @@ private:
     QRect gridTw_;
 };
 
-}  // namespace review
+} // namespace review

@@ -20,22 +20,21 @@ struct Column {
 // Field rows: labels at the left of each row, field controls beside them; `oddTops` lists the few
 // field controls that stand off their row.
 std::vector<FieldRow> rows(const std::vector<Column> &columns, int firstIndex, int labelLeft, int fieldLeft,
-                           int firstTop, int step, const std::map<int, int> &oddTops = {})
-{
+                           int firstTop, int step, const std::map<int, int> &oddTops = {}) {
     std::vector<FieldRow> result;
     for (size_t i = 0; i < columns.size(); ++i) {
         const int index = firstIndex + static_cast<int>(i);
         const int top = firstTop + step * static_cast<int>(i);
         const auto odd = oddTops.find(index);
         const Column &c = columns[i];
-        result.push_back({index, QString::fromUtf8(c.name), c.check, c.maxLength, QRect(labelLeft, top, 1815, 255),
+        result.push_back({index, QString::fromUtf8(c.name), c.check, c.maxLength,
+                          QRect(labelLeft, top, 1815, 255),
                           QRect(fieldLeft, odd == oddTops.end() ? top : odd->second, c.width, 285)});
     }
     return result;
 }
 
-std::vector<FieldRow> clientRows(const char *numberColumn, const std::map<int, int> &oddTops = {})
-{
+std::vector<FieldRow> clientRows(const char *numberColumn, const std::map<int, int> &oddTops = {}) {
     return rows({{numberColumn, false, 0, 1935},
                  {"ContratoAsociado", false, 0, 1935},
                  {"TipoCliente", false, 10, 3375},
@@ -55,8 +54,7 @@ std::vector<FieldRow> clientRows(const char *numberColumn, const std::map<int, i
                 0, 120, 2040, 60, 320, oddTops);
 }
 
-std::vector<FieldRow> propertyRows(const std::map<int, int> &oddTops = {})
-{
+std::vector<FieldRow> propertyRows(const std::map<int, int> &oddTops = {}) {
     return rows({{"NumeroCliente", false, 0, 1935},
                  {"NumeroPropiedad", false, 0, 1935},
                  {"TipoPropiedad", false, 50, 3375},
@@ -72,8 +70,7 @@ std::vector<FieldRow> propertyRows(const std::map<int, int> &oddTops = {})
                 0, 120, 2040, 60, 320, oddTops);
 }
 
-std::vector<FieldRow> contractQueryRows()
-{
+std::vector<FieldRow> contractQueryRows() {
     std::vector<FieldRow> result = clientRows("Clientes.NumeroCliente", {{1, 360}});
     const std::vector<FieldRow> contract = rows({{"NumeroContrato", false, 0, 1935},
                                                  {"TipoContrato", false, 50, 3375},
@@ -90,8 +87,7 @@ std::vector<FieldRow> contractQueryRows()
 // The four screens with the docked button bar: accept at 240,0 and back near the bar's right end.
 ScreenDesign barScreen(const char *name, const char *caption, int width, int height, RecordSource source,
                        const char *designSql, std::vector<FieldRow> fields, QRect grid, int backLeft,
-                       void (*accept)(ReviewScreen &))
-{
+                       void (*accept)(ReviewScreen &)) {
     ScreenDesign d;
     d.name = QString::fromUtf8(name);
     d.caption = QString::fromUtf8(caption);
@@ -111,14 +107,14 @@ ScreenDesign barScreen(const char *name, const char *caption, int width, int hei
     return d;
 }
 
-std::vector<ScreenDesign> buildDesigns()
-{
+std::vector<ScreenDesign> buildDesigns() {
     std::vector<ScreenDesign> designs;
 
-    ScreenDesign clients = barScreen("frmClientesPendientes", "Clientes pendientes de aceptación", 7185, 7650,
-                                     RecordSource::queue("ClientesPendientes", {"NumeroCliente"}),
-                                     "select * from [ClientesPendientes] Order by [NumeroCliente]", clientRows("NumeroCliente"),
-                                     QRect(120, 5280, 7215, 1545), 6000, acceptClient);
+    ScreenDesign clients =
+        barScreen("frmClientesPendientes", "Clientes pendientes de aceptación", 7185, 7650,
+                  RecordSource::queue("ClientesPendientes", {"NumeroCliente"}),
+                  "select * from [ClientesPendientes] Order by [NumeroCliente]", clientRows("NumeroCliente"),
+                  QRect(120, 5280, 7215, 1545), 6000, acceptClient);
     clients.gridLeftFromSettings = true;
     designs.push_back(std::move(clients));
 
@@ -128,17 +124,19 @@ std::vector<ScreenDesign> buildDesigns()
                                 clientRows("NumeroCliente", {{8, 2640}}), QRect(0, 5280, 7335, 1425), 6240,
                                 confirmContract));
 
-    ScreenDesign service = barScreen("frmPropiedadesPendientesServicio", "Propiedades pendientes de servicio", 7260,
-                                     6720, RecordSource::queue("PropiedadesPendientesServicio", {"NumeroPropiedad"}),
-                                     "select * from [PropiedadesPendientesServicio] Order by [NumeroPropiedad]",
-                                     propertyRows({{5, 1680}}), QRect(0, 4080, 7335, 1785), 6000, acceptService);
+    ScreenDesign service =
+        barScreen("frmPropiedadesPendientesServicio", "Propiedades pendientes de servicio", 7260, 6720,
+                  RecordSource::queue("PropiedadesPendientesServicio", {"NumeroPropiedad"}),
+                  "select * from [PropiedadesPendientesServicio] Order by [NumeroPropiedad]",
+                  propertyRows({{5, 1680}}), QRect(0, 4080, 7335, 1785), 6000, acceptService);
     service.printCaption = QStringLiteral("Imprimir solicitud");
     service.printBox = QRect(1560, 0, 255, 255);
     service.printLabel = QRect(1920, 0, 1215, 255);
     service.printInButtonBar = true;
     designs.push_back(std::move(service));
 
-    designs.push_back(barScreen("frmPropiedadesPendientesTasacion", "Propiedades pendientes de tasacion", 7425, 6750,
+    designs.push_back(barScreen("frmPropiedadesPendientesTasacion", "Propiedades pendientes de tasacion",
+                                7425, 6750,
                                 RecordSource::queue("PropiedadesPendientesTasacion", {"NumeroPropiedad"}),
                                 "select * from [PropiedadesPendientesTasacion] Order by [NumeroPropiedad]",
                                 propertyRows(), QRect(0, 4080, 7455, 1785), 6120, storeAppraisal));
@@ -149,8 +147,10 @@ std::vector<ScreenDesign> buildDesigns()
     query.innerWidth = 11130;
     query.innerHeight = 5280;
     // A client's contracts follow one another in the order they were made.
-    query.recordSource = RecordSource::queue("ConsultaContratosModificados", {"Clientes.NumeroCliente", "NumeroContrato"});
-    query.designSql = QStringLiteral("select * from ConsultaContratosModificados Order by Clientes.NumeroCliente");
+    query.recordSource =
+        RecordSource::queue("ConsultaContratosModificados", {"Clientes.NumeroCliente", "NumeroContrato"});
+    query.designSql =
+        QStringLiteral("select * from ConsultaContratosModificados Order by Clientes.NumeroCliente");
     query.fields = contractQueryRows();
     query.grid = QRect(5880, 2760, 5055, 1425);
     query.gridResize = GridResize::BesideFields;
@@ -170,34 +170,30 @@ std::vector<ScreenDesign> buildDesigns()
     return designs;
 }
 
-}  // namespace
+} // namespace
 
-const std::vector<ScreenDesign> &screenDesigns()
-{
+const std::vector<ScreenDesign> &screenDesigns() {
     static const std::vector<ScreenDesign> designs = buildDesigns();
     return designs;
 }
 
-const ScreenDesign *findScreenDesign(const QString &name)
-{
+const ScreenDesign *findScreenDesign(const QString &name) {
     for (const ScreenDesign &d : screenDesigns())
         if (d.name.compare(name, Qt::CaseInsensitive) == 0)
             return &d;
     return nullptr;
 }
 
-std::unique_ptr<ReviewScreen> makeReviewScreen(toolkit::Runtime &runtime, const QString &name)
-{
+std::unique_ptr<ReviewScreen> makeReviewScreen(toolkit::Runtime &runtime, const QString &name) {
     const ScreenDesign *design = findScreenDesign(name);
     return design ? std::make_unique<ReviewScreen>(runtime, *design) : nullptr;
 }
 
-std::vector<std::unique_ptr<ReviewScreen>> makeReviewScreens(toolkit::Runtime &runtime)
-{
+std::vector<std::unique_ptr<ReviewScreen>> makeReviewScreens(toolkit::Runtime &runtime) {
     std::vector<std::unique_ptr<ReviewScreen>> screens;
     for (const ScreenDesign &d : screenDesigns())
         screens.push_back(std::make_unique<ReviewScreen>(runtime, d));
     return screens;
 }
 
-}  // namespace review
+} // namespace review

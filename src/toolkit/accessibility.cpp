@@ -26,7 +26,8 @@ public:
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         s.pressed = button()->isDown();
-        if (!toggles()) return s;
+        if (!toggles())
+            return s;
         s.checkable = true;
         const auto *box = qobject_cast<const QCheckBox *>(button());
         if (box && box->checkState() == Qt::PartiallyChecked)
@@ -40,7 +41,8 @@ public:
         if (t == QAccessible::Name) {
             // Without this, an option in a frame would be named after the frame.
             QString name = button()->accessibleName();
-            if (name.isEmpty()) name = withoutAccessKeys(button()->text());
+            if (name.isEmpty())
+                name = withoutAccessKeys(button()->text());
             return name.isEmpty() ? QAccessibleWidget::text(t) : name;
         }
         if (t == QAccessible::Accelerator)
@@ -51,7 +53,8 @@ public:
     QStringList actionNames() const override {
         QStringList names;
         if (button()->isEnabled()) {
-            if (toggles()) names << toggleAction();
+            if (toggles())
+                names << toggleAction();
             names << pressAction();
         }
         return names + QAccessibleWidget::actionNames();
@@ -64,12 +67,14 @@ public:
         }
         // Dropped with the button if it goes first; nothing when disabled by then, like a mouse click.
         QAbstractButton *b = button();
-        QMetaObject::invokeMethod(b, [b] { b->click(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            b, [b] { b->click(); }, Qt::QueuedConnection);
     }
 
     QStringList keyBindingsForAction(const QString &action) const override {
         const QKeySequence key = QKeySequence::mnemonic(button()->text());
-        if (isClick(action) && !key.isEmpty()) return {key.toString(QKeySequence::NativeText)};
+        if (isClick(action) && !key.isEmpty())
+            return {key.toString(QKeySequence::NativeText)};
         return QAccessibleWidget::keyBindingsForAction(action);
     }
 
@@ -92,7 +97,7 @@ QAccessibleInterface *toolkitFactory(const QString &className, QObject *object) 
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 QString withoutAccessKeys(const QString &caption) {
     QString plain;
@@ -109,7 +114,8 @@ QString withoutAccessKeys(const QString &caption) {
 void nameBy(QLabel *label, QWidget *box) {
     label->setBuddy(box);
     QString name = withoutAccessKeys(label->text()).trimmed();
-    if (name.endsWith(QLatin1Char(':'))) name = name.chopped(1).trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name = name.chopped(1).trimmed();
     box->setAccessibleName(name);
 }
 
@@ -121,4 +127,4 @@ void installAccessibility() {
     (void)installed;
 }
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -18,4 +18,4 @@ void nameBy(QLabel *label, QWidget *box);
 // state, and a flip raises no click). Idempotent; the controls' constructors call it.
 void installAccessibility();
 
-}  // namespace toolkit
+} // namespace toolkit

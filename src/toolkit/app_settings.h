@@ -9,8 +9,8 @@ struct AppSettings {
     int major = 1;
     int minor = 0;
     int revision = 5;
-    QString databaseLocation = QStringLiteral("bd1");  // "bd1": bd1.mdb in the working folder
-    int clientsGridLeft = 120;                          // left of the clients-pending grid, twips
+    QString databaseLocation = QStringLiteral("bd1"); // "bd1": bd1.mdb in the working folder
+    int clientsGridLeft = 120;                        // left of the clients-pending grid, twips
 };
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -5,8 +5,7 @@
 
 namespace toolkit {
 
-void BoundControl::fill(const engine::Value &value, engine::ColumnKind kind)
-{
+void BoundControl::fill(const engine::Value &value, engine::ColumnKind kind) {
     kind_ = kind;
     filling_ = true;
     display(value);
@@ -18,8 +17,7 @@ namespace {
 
 // The text without halves of characters outside the BMP: the length limit counts UTF-16 units and may
 // cut such a character in two, which would store a replacement character instead of what the box shows.
-QString withoutHalfCharacters(const QString &text)
-{
+QString withoutHalfCharacters(const QString &text) {
     QString whole;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
@@ -30,13 +28,12 @@ QString withoutHalfCharacters(const QString &text)
     return whole;
 }
 
-}  // namespace
+} // namespace
 
-BoundTextBox::BoundTextBox(QWidget *parent) : QLineEdit(parent)
-{
+BoundTextBox::BoundTextBox(QWidget *parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (const QString whole = withoutHalfCharacters(text); whole.size() != text.size()) {
-            setText(whole);  // changes the text again, which marks the change
+            setText(whole); // changes the text again, which marks the change
             return;
         }
         if (!filling_)
@@ -44,16 +41,16 @@ BoundTextBox::BoundTextBox(QWidget *parent) : QLineEdit(parent)
     });
 }
 
-void BoundTextBox::display(const engine::Value &value)
-{
+void BoundTextBox::display(const engine::Value &value) {
     setText(fieldText(value, kind_));
     setCursorPosition(0);
 }
 
-engine::Value BoundTextBox::storedValue() const { return toolkit::storedValue(text(), kind_); }
+engine::Value BoundTextBox::storedValue() const {
+    return toolkit::storedValue(text(), kind_);
+}
 
-BoundCheckBox::BoundCheckBox(QWidget *parent) : QCheckBox(parent)
-{
+BoundCheckBox::BoundCheckBox(QWidget *parent) : QCheckBox(parent) {
     installAccessibility();
     connect(this, &QCheckBox::stateChanged, this, [this] {
         if (!filling_)
@@ -61,8 +58,12 @@ BoundCheckBox::BoundCheckBox(QWidget *parent) : QCheckBox(parent)
     });
 }
 
-void BoundCheckBox::display(const engine::Value &value) { setChecked(isYes(value)); }
+void BoundCheckBox::display(const engine::Value &value) {
+    setChecked(isYes(value));
+}
 
-engine::Value BoundCheckBox::storedValue() const { return std::int64_t{isChecked() ? 1 : 0}; }
+engine::Value BoundCheckBox::storedValue() const {
+    return std::int64_t{isChecked() ? 1 : 0};
+}
 
-}  // namespace toolkit
+} // namespace toolkit

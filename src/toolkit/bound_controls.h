@@ -58,4 +58,4 @@ protected:
     void display(const engine::Value &value) override;
 };
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -13,4 +13,4 @@ void drawCaption(QPainter &painter, const QWidget *control, const QRect &rect, Q
                                    QPalette::ButtonText);
 }
 
-}  // namespace toolkit
+} // namespace toolkit

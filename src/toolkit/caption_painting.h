@@ -13,4 +13,4 @@ namespace toolkit {
 void drawCaption(QPainter &painter, const QWidget *control, const QRect &rect, Qt::Alignment alignment,
                  const QString &caption);
 
-}  // namespace toolkit
+} // namespace toolkit

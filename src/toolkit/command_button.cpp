@@ -15,12 +15,13 @@ void CommandButton::paintEvent(QPaintEvent *) {
     QStyleOptionButton opt;
     initStyleOption(&opt);
     const QString caption = opt.text;
-    opt.text.clear();  // the bevel and focus frame from the style, the caption wrapped by us
+    opt.text.clear(); // the bevel and focus frame from the style, the caption wrapped by us
     p.drawControl(QStyle::CE_PushButton, opt);
     const int margin = style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, this) / 2;
     QRect textRect = rect().adjusted(margin, 1, -margin, -1);
-    if (isDown()) textRect.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &opt, this),
-                                     style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &opt, this));
+    if (isDown())
+        textRect.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &opt, this),
+                           style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &opt, this));
     drawCaption(p, this, textRect, Qt::AlignCenter, caption);
 }
 
@@ -34,4 +35,4 @@ void CommandButton::keyPressEvent(QKeyEvent *event) {
     QPushButton::keyPressEvent(event);
 }
 
-}  // namespace toolkit
+} // namespace toolkit

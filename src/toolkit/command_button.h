@@ -16,4 +16,4 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -18,12 +18,16 @@ namespace toolkit {
 QWidget *designWindow(QWidget *window, const QString &caption, const QRect &clientArea, Border border) {
     Qt::WindowFlags flags = Qt::Window;
     switch (border) {
-    case Border::Sizable: break;
+    case Border::Sizable:
+        break;
     case Border::SizableNoMinMax:
     case Border::FixedDialog:
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint;
         break;
-    case Border::NoCaption: flags = Qt::Tool | Qt::FramelessWindowHint; break;
+    case Border::NoCaption:
+        flags = Qt::Tool | Qt::FramelessWindowHint;
+        break;
     }
     window->setWindowFlags(flags);
     window->setWindowTitle(caption);
@@ -31,11 +35,13 @@ QWidget *designWindow(QWidget *window, const QString &caption, const QRect &clie
     // setGeometry places the client area (the frame lies around it), as the designs give it.
     if (border != Border::NoCaption) {
         window->setGeometry(clientArea);
-        if (border == Border::FixedDialog) window->setFixedSize(clientArea.size());
+        if (border == Border::FixedDialog)
+            window->setFixedSize(clientArea.size());
         return window;
     }
     // The raised dialog edge around the client area: a two-pixel window panel and a line of face colour.
-    const QRect outer = clientArea.adjusted(-kDialogBorderPx, -kDialogBorderPx, kDialogBorderPx, kDialogBorderPx);
+    const QRect outer =
+        clientArea.adjusted(-kDialogBorderPx, -kDialogBorderPx, kDialogBorderPx, kDialogBorderPx);
     window->setGeometry(outer);
     window->setFixedSize(outer.size());
     auto *edge = new QFrame(window);
@@ -140,6 +146,8 @@ QFont designFont(const QString &family, double points, bool bold) {
     return f;
 }
 
-QFont defaultFormFont() { return designFont(QStringLiteral("Arial"), 8); }
+QFont defaultFormFont() {
+    return designFont(QStringLiteral("Arial"), 8);
+}
 
-}  // namespace toolkit
+} // namespace toolkit

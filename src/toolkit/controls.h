@@ -20,10 +20,10 @@ class OptionButton;
 
 // Borders of a form's window.
 enum class Border {
-    Sizable,          // title bar, minimise, maximise and close boxes, resizable
-    SizableNoMinMax,  // title bar and close box only, resizable
-    FixedDialog,      // title bar and close box, fixed size
-    NoCaption,        // fixed dialog border but no title bar, no boxes, fixed size, not in the task bar
+    Sizable,         // title bar, minimise, maximise and close boxes, resizable
+    SizableNoMinMax, // title bar and close box only, resizable
+    FixedDialog,     // title bar and close box, fixed size
+    NoCaption,       // fixed dialog border but no title bar, no boxes, fixed size, not in the task bar
 };
 
 // Caption, border and client area of a form's window; `clientArea` is on the screen (use rectTw).
@@ -49,7 +49,7 @@ QCheckBox *checkBox(QWidget *container, const QString &caption, const QRect &rec
 QLabel *image(QWidget *container, const QPixmap &picture, const QRect &rect);
 
 // Label looks and behaviour.
-void setBoxed(QLabel *label);      // white background, single border
+void setBoxed(QLabel *label); // white background, single border
 // Takes the size of its text, keeping its left and top (its right and top when right-aligned).
 void sizeToText(QLabel *label);
 // Text box that shows "*" for each character.
@@ -61,4 +61,4 @@ QFont designFont(const QString &family, double points, bool bold = false);
 // The font of every window that names none: a small sans.
 QFont defaultFormFont();
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -8,9 +8,8 @@
 namespace toolkit {
 
 namespace {
-QToolButton *navigationButton(QWidget *parent, const QString &glyph, const QString &name)
-{
-    installAccessibility();  // a screen reader's press returns before a message box the move may show
+QToolButton *navigationButton(QWidget *parent, const QString &glyph, const QString &name) {
+    installAccessibility(); // a screen reader's press returns before a message box the move may show
     auto *button = new QToolButton(parent);
     button->setText(glyph);
     button->setAccessibleName(name);
@@ -20,10 +19,9 @@ QToolButton *navigationButton(QWidget *parent, const QString &glyph, const QStri
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     return button;
 }
-}  // namespace
+} // namespace
 
-DataBar::DataBar(QWidget *parent) : QWidget(parent)
-{
+DataBar::DataBar(QWidget *parent) : QWidget(parent) {
     setAutoFillBackground(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +52,11 @@ DataBar::DataBar(QWidget *parent) : QWidget(parent)
     navigate(last_, DataAction::MoveLast);
 }
 
-QString DataBar::caption() const { return caption_->text(); }
-void DataBar::setCaption(const QString &caption) { caption_->setText(caption); }
+QString DataBar::caption() const {
+    return caption_->text();
+}
+void DataBar::setCaption(const QString &caption) {
+    caption_->setText(caption);
+}
 
-}  // namespace toolkit
+} // namespace toolkit

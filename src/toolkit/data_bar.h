@@ -9,7 +9,6 @@
 
 namespace toolkit {
 
-
 // The data bar: first, previous, next and last buttons around a caption, moving a record model's
 // current row. It holds no data of its own; the screen sets its caption.
 class DataBar : public QWidget {
@@ -31,4 +30,4 @@ private:
     QLabel *caption_;
 };
 
-}  // namespace toolkit
+} // namespace toolkit

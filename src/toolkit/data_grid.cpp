@@ -9,8 +9,8 @@
 
 #include "engine/dynaset.h"
 #include "engine/engine_error.h"
-#include "toolkit/record_model.h"
 #include "toolkit/field_text.h"
+#include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
 #include "toolkit/twips.h"
 
@@ -23,8 +23,7 @@ class FieldDelegate : public QStyledItemDelegate {
 public:
     FieldDelegate(DataGridModel *model, QObject *parent) : QStyledItemDelegate(parent), model_(model) {}
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
-    {
+                          const QModelIndex &index) const override {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *line = qobject_cast<QLineEdit *>(editor); line && model_->maxLength(index.column()) > 0)
             line->setMaxLength(model_->maxLength(index.column()));
@@ -39,42 +38,42 @@ private:
 // change of layout, which is each time the window of rows moves.
 class FixedHeader : public QHeaderView {
 public:
-    FixedHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent)
-    {
+    FixedHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent) {
         setSectionsClickable(true);
         setHighlightSections(true);
     }
     QSize sizeHint() const override { return minimumSize(); }
 };
 
-}  // namespace
+} // namespace
 
-DataGridModel::DataGridModel(RecordModel *records, QObject *parent) : QAbstractTableModel(parent), records_(records)
-{
+DataGridModel::DataGridModel(RecordModel *records, QObject *parent)
+    : QAbstractTableModel(parent), records_(records) {
     connect(records, &QAbstractItemModel::modelReset, this, &DataGridModel::reset);
     connect(records, &RecordModel::currentValuesChanged, this, &DataGridModel::valuesChanged);
     connect(records, &RecordModel::currentRowChanged, this, &DataGridModel::currentChanged);
     reset();
 }
 
-int DataGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
+int DataGridModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 
-int DataGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : columns_; }
+int DataGridModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
 
-int DataGridModel::maxLength(int column) const
-{
+int DataGridModel::maxLength(int column) const {
     return records_ && column < columns_ ? records_->maxLength(column) : 0;
 }
 
-QVariant DataGridModel::data(const QModelIndex &index, int role) const
-{
+QVariant DataGridModel::data(const QModelIndex &index, int role) const {
     if (!records_ || !index.isValid() || index.column() >= columns_)
         return {};
     return records_->cellData(position(index.row()), index.column(), role);
 }
 
-QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || !records_ || !records_->isOpen())
         return {};
     if (orientation == Qt::Horizontal)
@@ -88,29 +87,26 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
     return {};
 }
 
-Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
-{
-    return records_ && index.isValid() ? records_->flags(records_->index(0, index.column())) : Qt::NoItemFlags;
+Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const {
+    return records_ && index.isValid() ? records_->flags(records_->index(0, index.column()))
+                                       : Qt::NoItemFlags;
 }
 
-bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    return records_ && index.isValid() && records_->setCellData(position(index.row()), index.column(), value, role);
+bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+    return records_ && index.isValid() &&
+           records_->setCellData(position(index.row()), index.column(), value, role);
 }
 
-int DataGridModel::rowOf(std::int64_t position) const
-{
+int DataGridModel::rowOf(std::int64_t position) const {
     return position >= first_ && position < first_ + rows_ ? static_cast<int>(position - first_) : -1;
 }
 
-void DataGridModel::setWindowRows(int rows)
-{
+void DataGridModel::setWindowRows(int rows) {
     window_ = std::max(rows, 1);
     reset();
 }
 
-void DataGridModel::reset()
-{
+void DataGridModel::reset() {
     beginResetModel();
     storedRows_ = records_ ? records_->recordCount() : 0;
     columns_ = records_ ? records_->columnCount() : 0;
@@ -122,8 +118,7 @@ void DataGridModel::reset()
     endResetModel();
 }
 
-bool DataGridModel::moveWindow(std::int64_t first)
-{
+bool DataGridModel::moveWindow(std::int64_t first) {
     first = std::clamp<std::int64_t>(first, 0, positions() - rows_);
     if (first == first_)
         return false;
@@ -143,14 +138,12 @@ bool DataGridModel::moveWindow(std::int64_t first)
     return true;
 }
 
-void DataGridModel::showPosition(std::int64_t position)
-{
+void DataGridModel::showPosition(std::int64_t position) {
     if (rowOf(position) < 0)
         moveWindow(position - rows_ / 2);
 }
 
-void DataGridModel::valuesChanged()
-{
+void DataGridModel::valuesChanged() {
     if (!records_ || !records_->isOpen() || columns_ == 0)
         return;
     const std::int64_t stored = records_->recordCount();
@@ -186,14 +179,12 @@ void DataGridModel::valuesChanged()
     currentChanged();
 }
 
-void DataGridModel::emitHeaderChanged(std::int64_t position)
-{
+void DataGridModel::emitHeaderChanged(std::int64_t position) {
     if (const int row = rowOf(position); row >= 0)
         emit headerDataChanged(Qt::Vertical, row, row);
 }
 
-void DataGridModel::currentChanged()
-{
+void DataGridModel::currentChanged() {
     const std::int64_t old = markedPosition_;
     markedPosition_ = records_ ? records_->currentRow() : -1;
     emitHeaderChanged(old);
@@ -201,8 +192,7 @@ void DataGridModel::currentChanged()
     emitHeaderChanged(storedRows_);
 }
 
-DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
-{
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setWordWrap(false);
@@ -223,7 +213,7 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     // spans every position.
     rowsBar_ = new QScrollBar(Qt::Vertical, verticalScrollBar()->parentWidget());
     rowsBar_->setObjectName(QStringLiteral("rowsScrollBar"));
-    rowsBar_->setGeometry(verticalScrollBar()->geometry());  // then kept by eventFilter
+    rowsBar_->setGeometry(verticalScrollBar()->geometry()); // then kept by eventFilter
     rowsBar_->raise();
     rowsBar_->hide();
     verticalScrollBar()->installEventFilter(this);
@@ -232,10 +222,11 @@ DataGrid::DataGrid(QWidget *parent) : QTableView(parent)
     connect(rowsBar_, &QScrollBar::valueChanged, this, &DataGrid::rowsBarMoved);
 }
 
-RecordModel *DataGrid::records() const { return records_; }
+RecordModel *DataGrid::records() const {
+    return records_;
+}
 
-void DataGrid::setRecords(RecordModel *records)
-{
+void DataGrid::setRecords(RecordModel *records) {
     records_ = records;
     model_ = new DataGridModel(records, this);
     setModel(model_);
@@ -254,8 +245,7 @@ void DataGrid::setRecords(RecordModel *records)
     updateRowsBar();
 }
 
-void DataGrid::sizeColumns()
-{
+void DataGrid::sizeColumns() {
     // From the header and the column's length alone: measuring cells would read rows nobody looks at.
     const QFontMetrics metrics = horizontalHeader()->fontMetrics();
     for (int c = 0; c < model_->columnCount(); ++c) {
@@ -265,8 +255,7 @@ void DataGrid::sizeColumns()
     }
 }
 
-void DataGrid::followRecords()
-{
+void DataGrid::followRecords() {
     if (!records_ || !model_)
         return;
     const std::int64_t position = records_->currentRow();
@@ -281,16 +270,14 @@ void DataGrid::followRecords()
     scrollTo(target);
 }
 
-QModelIndex DataGrid::cellAt(std::int64_t position)
-{
-    following_ = true;  // the caller sets the current cell, once
+QModelIndex DataGrid::cellAt(std::int64_t position) {
+    following_ = true; // the caller sets the current cell, once
     model_->showPosition(position);
     following_ = false;
     return model_->index(model_->rowOf(position), std::max(currentIndex().column(), 0));
 }
 
-void DataGrid::markCurrent()
-{
+void DataGrid::markCurrent() {
     // A window moved back over the current record shows it current again.
     updateRowsBar();
     if (!records_ || following_ || currentIndex().isValid())
@@ -303,8 +290,7 @@ void DataGrid::markCurrent()
     following_ = false;
 }
 
-void DataGrid::updateRowsBar()
-{
+void DataGrid::updateRowsBar() {
     const bool windowed = model_ && model_->windowed();
     setVerticalScrollBarPolicy(windowed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     rowsBar_->setVisible(windowed);
@@ -319,8 +305,7 @@ void DataGrid::updateRowsBar()
     syncing_ = false;
 }
 
-void DataGrid::viewScrolled(int value)
-{
+void DataGrid::viewScrolled(int value) {
     if (syncing_ || !model_ || !model_->windowed())
         return;
     // Near an edge of the window with more rows beyond it, the window moves to put the top row in
@@ -339,8 +324,7 @@ void DataGrid::viewScrolled(int value)
     updateRowsBar();
 }
 
-void DataGrid::rowsBarMoved(int position)
-{
+void DataGrid::rowsBarMoved(int position) {
     if (syncing_ || !model_)
         return;
     const int page = std::min(verticalScrollBar()->pageStep(), model_->rowCount());
@@ -349,15 +333,13 @@ void DataGrid::rowsBarMoved(int position)
     verticalScrollBar()->setValue(static_cast<int>(position - model_->first()));
 }
 
-bool DataGrid::eventFilter(QObject *watched, QEvent *event)
-{
+bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
     if (watched == verticalScrollBar() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         rowsBar_->setGeometry(verticalScrollBar()->geometry());
     return QTableView::eventFilter(watched, event);
 }
 
-void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
+void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
     QTableView::currentChanged(current, previous);
     if (following_ || !records_ || !current.isValid() || current.row() == previous.row())
         return;
@@ -366,11 +348,10 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (position >= model_->storedRows() || position == records_->currentRow())
         return;
     if (!records_->userAction([this, position] { records_->moveTo(DataAction::Bookmark, position); }))
-        QTimer::singleShot(0, this, &DataGrid::followRecords);  // the bar stayed: so does the grid
+        QTimer::singleShot(0, this, &DataGrid::followRecords); // the bar stayed: so does the grid
 }
 
-bool DataGrid::deleteSelectedRows()
-{
+bool DataGrid::deleteSelectedRows() {
     if (!records_ || !model_)
         return false;
     std::vector<std::int64_t> rows;
@@ -379,16 +360,17 @@ bool DataGrid::deleteSelectedRows()
             rows.push_back(model_->position(index.row()));
     if (rows.empty())
         return false;
-    const QString question = rows.size() == 1
-                                 ? QStringLiteral("Se va a eliminar 1 registro. ¿Desea continuar?")
-                                 : QStringLiteral("Se van a eliminar %1 registros. ¿Desea continuar?").arg(rows.size());
-    if (Runtime::current().showMessage(window(), question, Icon::Exclamation, Buttons::OkCancel) != Answer::Ok)
+    const QString question =
+        rows.size() == 1
+            ? QStringLiteral("Se va a eliminar 1 registro. ¿Desea continuar?")
+            : QStringLiteral("Se van a eliminar %1 registros. ¿Desea continuar?").arg(rows.size());
+    if (Runtime::current().showMessage(window(), question, Icon::Exclamation, Buttons::OkCancel) !=
+        Answer::Ok)
         return false;
     return records_->userAction([this, &rows] { records_->deleteRows(rows); });
 }
 
-void DataGrid::keyPressEvent(QKeyEvent *event)
-{
+void DataGrid::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
         deleteSelectedRows();
         event->accept();
@@ -406,4 +388,4 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-}  // namespace toolkit
+} // namespace toolkit

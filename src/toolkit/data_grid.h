@@ -9,7 +9,6 @@
 
 namespace toolkit {
 
-
 // A record model's rows as a grid shows them: one column per record-source column, one row per stored
 // row, and a last row for adding a new one. Values are pulled from the record model as the view asks
 // for them, so only the visible rows are ever read.
@@ -37,7 +36,7 @@ public:
     std::int64_t positions() const { return columns_ == 0 ? 0 : storedRows_ + 1; }
     std::int64_t first() const { return first_; }
     std::int64_t position(int row) const { return first_ + row; }
-    int rowOf(std::int64_t position) const;  // -1 outside the window
+    int rowOf(std::int64_t position) const; // -1 outside the window
     bool windowed() const { return positions() > rows_; }
     int windowRows() const { return window_; }
     void setWindowRows(int rows);
@@ -62,7 +61,7 @@ private:
     std::int64_t markedPosition_ = -1;
     int window_ = 500;
     std::int64_t first_ = 0;
-    int rows_ = 0;  // model rows: the window's length
+    int rows_ = 0; // model rows: the window's length
 };
 
 // The data-bound grid: lists every row of its record model, marks the current row (and the new row) in
@@ -90,7 +89,7 @@ protected:
 
 private:
     void followRecords();
-    QModelIndex cellAt(std::int64_t position);  // brings a position into the window: its cell, current column
+    QModelIndex cellAt(std::int64_t position); // brings a position into the window: its cell, current column
     void sizeColumns();
     void markCurrent();
     void updateRowsBar();
@@ -104,4 +103,4 @@ private:
     bool syncing_ = false;
 };
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -11,6 +11,8 @@ QPixmap pixmapOf(const EmbeddedPicture &picture) {
     return QPixmap::fromImage(image);
 }
 
-QIcon iconOf(const EmbeddedPicture &picture) { return QIcon(pixmapOf(picture)); }
+QIcon iconOf(const EmbeddedPicture &picture) {
+    return QIcon(pixmapOf(picture));
+}
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -9,11 +9,11 @@ struct EmbeddedPicture {
     int width;
     int height;
     int bytesPerLine;
-    bool alpha;  // premultiplied ARGB32 when true, RGB32 otherwise
+    bool alpha; // premultiplied ARGB32 when true, RGB32 otherwise
     const unsigned char *pixels;
 };
 
 QPixmap pixmapOf(const EmbeddedPicture &picture);
 QIcon iconOf(const EmbeddedPicture &picture);
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -9,16 +9,16 @@
 
 namespace toolkit {
 
-FieldMapper::FieldMapper(RecordModel *model) : QObject(model), model_(model) { model->mapper_ = this; }
+FieldMapper::FieldMapper(RecordModel *model) : QObject(model), model_(model) {
+    model->mapper_ = this;
+}
 
-FieldMapper::~FieldMapper()
-{
+FieldMapper::~FieldMapper() {
     if (model_->mapper_ == this)
         model_->mapper_ = nullptr;
 }
 
-void FieldMapper::bind(BoundControl *control)
-{
+void FieldMapper::bind(BoundControl *control) {
     bindings_.push_back({control, control->widget(), -1});
     if (model_->isOpen()) {
         resolveColumns();
@@ -26,8 +26,7 @@ void FieldMapper::bind(BoundControl *control)
     }
 }
 
-void FieldMapper::restage(BoundControl *control)
-{
+void FieldMapper::restage(BoundControl *control) {
     engine::Dynaset *dynaset = model_->dynaset();
     if (!dynaset || !dynaset->hasCurrent())
         return;
@@ -42,41 +41,36 @@ void FieldMapper::restage(BoundControl *control)
     emit model_->currentValuesChanged();
 }
 
-bool FieldMapper::hasChanges() const
-{
+bool FieldMapper::hasChanges() const {
     return std::any_of(bindings_.begin(), bindings_.end(),
                        [](const Binding &b) { return b.widget && b.control->dataChanged(); });
 }
 
-void FieldMapper::stageChanges()
-{
+void FieldMapper::stageChanges() {
     for (const Binding &b : bindings_)
         if (b.widget && b.column >= 0 && b.control->dataChanged())
             model_->stage(b.column, b.control->storedValue());
 }
 
-void FieldMapper::markWritten()
-{
+void FieldMapper::markWritten() {
     for (const Binding &b : bindings_)
         if (b.widget)
             b.control->setDataChanged(false);
 }
 
-void FieldMapper::resolveColumns()
-{
+void FieldMapper::resolveColumns() {
     std::erase_if(bindings_, [](const Binding &b) { return !b.widget; });
     engine::Dynaset *dynaset = model_->dynaset();
     for (Binding &b : bindings_) {
         b.column = dynaset->columnIndex(b.control->dataField().toStdString());
         if (b.column < 0)
-            throw engine::EngineError(engine::err::kFieldNotFound,
-                                      "No se encuentra el campo '" + b.control->dataField().toStdString() +
-                                          "' en el origen de registros.");
+            throw engine::EngineError(engine::err::kFieldNotFound, "No se encuentra el campo '" +
+                                                                       b.control->dataField().toStdString() +
+                                                                       "' en el origen de registros.");
     }
 }
 
-void FieldMapper::fill(int onlyColumn)
-{
+void FieldMapper::fill(int onlyColumn) {
     engine::Dynaset *dynaset = model_->dynaset();
     if (!dynaset)
         return;
@@ -88,6 +82,8 @@ void FieldMapper::fill(int onlyColumn)
     }
 }
 
-void FieldMapper::clear() { bindings_.clear(); }
+void FieldMapper::clear() {
+    bindings_.clear();
+}
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -26,19 +26,19 @@ public:
 private:
     friend class RecordModel;
     bool hasChanges() const;
-    void stageChanges();  // changed controls into the model's pending edits
+    void stageChanges(); // changed controls into the model's pending edits
     void markWritten();
-    void resolveColumns();  // throws when a data field names no column of the record source
+    void resolveColumns(); // throws when a data field names no column of the record source
     void fill(int onlyColumn = -1);
     void clear();
 
     struct Binding {
         BoundControl *control;
-        QPointer<QWidget> widget;  // the control dies with the window, possibly before the mapper
+        QPointer<QWidget> widget; // the control dies with the window, possibly before the mapper
         int column = -1;
     };
     RecordModel *model_;
     std::vector<Binding> bindings_;
 };
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -4,13 +4,14 @@ namespace toolkit {
 
 namespace {
 
-bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
 
 // Qt's long time format carries the time zone: a word of "t"s, sometimes in brackets. The desktop's
 // long time does not. A plain scan, not a regular expression: this runs at start-up, and compiling a
 // pattern costs more than the rest of the date.
-QString withoutTimeZone(const QString &format)
-{
+QString withoutTimeZone(const QString &format) {
     QString out;
     out.reserve(format.size());
     for (qsizetype i = 0; i < format.size();) {
@@ -35,8 +36,7 @@ QString withoutTimeZone(const QString &format)
 }
 
 // The pattern and only the words it uses: this runs for every date a grid shows.
-engine::DatePattern localePattern(const QLocale &locale, const QString &pattern)
-{
+engine::DatePattern localePattern(const QLocale &locale, const QString &pattern) {
     engine::DatePattern p;
     p.pattern = pattern.toStdString();
     if (pattern.contains(QLatin1String("MMM"))) {
@@ -61,35 +61,31 @@ engine::DatePattern localePattern(const QLocale &locale, const QString &pattern)
     return p;
 }
 
-engine::Day dayOf(const QDate &date)
-{
-    const int year = date.year();  // Qt has no year 0: -1 is 1 BC
-    return engine::Day{std::chrono::year{year < 0 ? year + 1 : year}, std::chrono::month{unsigned(date.month())},
-                       std::chrono::day{unsigned(date.day())}};
+engine::Day dayOf(const QDate &date) {
+    const int year = date.year(); // Qt has no year 0: -1 is 1 BC
+    return engine::Day{std::chrono::year{year < 0 ? year + 1 : year},
+                       std::chrono::month{unsigned(date.month())}, std::chrono::day{unsigned(date.day())}};
 }
 
 // The locale's short date pattern, for the engine to read and write dates in.
-engine::DatePattern shortDatePattern(const QLocale &locale)
-{
+engine::DatePattern shortDatePattern(const QLocale &locale) {
     return localePattern(locale, locale.dateFormat(QLocale::ShortFormat));
 }
 
-}  // namespace
+} // namespace
 
-QString shortDateText(const QDate &date, const QLocale &locale)
-{
+QString shortDateText(const QDate &date, const QLocale &locale) {
     return QString::fromStdString(engine::dateText(dayOf(date), shortDatePattern(locale)));
 }
 
-QString longTimeText(const QTime &time, const QLocale &locale)
-{
-    const std::chrono::hh_mm_ss<std::chrono::seconds> clock{std::chrono::seconds(time.msecsSinceStartOfDay() / 1000)};
-    return QString::fromStdString(
-        engine::timeText(clock, localePattern(locale, withoutTimeZone(locale.timeFormat(QLocale::LongFormat)))));
+QString longTimeText(const QTime &time, const QLocale &locale) {
+    const std::chrono::hh_mm_ss<std::chrono::seconds> clock{
+        std::chrono::seconds(time.msecsSinceStartOfDay() / 1000)};
+    return QString::fromStdString(engine::timeText(
+        clock, localePattern(locale, withoutTimeZone(locale.timeFormat(QLocale::LongFormat)))));
 }
 
-QString fieldText(const engine::Value &value, engine::ColumnKind kind, const QLocale &locale)
-{
+QString fieldText(const engine::Value &value, engine::ColumnKind kind, const QLocale &locale) {
     if (const auto *text = std::get_if<std::string>(&value); text && kind == engine::ColumnKind::Date) {
         // A date column holds 'YYYY-MM-DD', perhaps with a time after it.
         if (const auto day = engine::readIsoDate(std::string_view(*text).substr(0, 10)))
@@ -98,8 +94,7 @@ QString fieldText(const engine::Value &value, engine::ColumnKind kind, const QLo
     return QString::fromStdString(engine::valueText(value, engine::kBoxNumbers));
 }
 
-engine::Value storedValue(const QString &text, engine::ColumnKind kind, const QLocale &locale)
-{
+engine::Value storedValue(const QString &text, engine::ColumnKind kind, const QLocale &locale) {
     if (text.isEmpty())
         return engine::Value{};
     const std::string typed = text.toStdString();
@@ -110,4 +105,4 @@ engine::Value storedValue(const QString &text, engine::ColumnKind kind, const QL
     return typed;
 }
 
-}  // namespace toolkit
+} // namespace toolkit

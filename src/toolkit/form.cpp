@@ -27,49 +27,59 @@ QWidget *nextTabStop(QWidget *window, bool next) {
         QWidget *widget;
     };
     std::vector<Stop> stops;
-    std::vector<std::pair<const QWidget *, int>> groups;  // container, place of its first option
+    std::vector<std::pair<const QWidget *, int>> groups; // container, place of its first option
     const QWidget *focus = window->focusWidget();
     int here = -1;
     int place = 0;
     for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain(), ++place) {
         auto *option = qobject_cast<OptionButton *>(w);
         if (!option) {
-            if (w == focus) here = place;
-            if (isTabStop(w, window)) stops.push_back({place, w});
+            if (w == focus)
+                here = place;
+            if (isTabStop(w, window))
+                stops.push_back({place, w});
             continue;
         }
         const QWidget *container = option->parentWidget();
-        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == container; });
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == container; });
         if (group == groups.end()) {
             group = groups.insert(groups.end(), {container, place});
-            if (OptionButton *stop = option->groupTabStop()) stops.push_back({place, stop});
+            if (OptionButton *stop = option->groupTabStop())
+                stops.push_back({place, stop});
         }
-        if (w == focus) here = group->second;
+        if (w == focus)
+            here = group->second;
     }
-    if (stops.empty()) return nullptr;
+    if (stops.empty())
+        return nullptr;
     if (next) {
         for (const Stop &s : stops)
-            if (s.place > here) return s.widget;
+            if (s.place > here)
+                return s.widget;
         return stops.front().widget;
     }
     for (auto s = stops.rbegin(); s != stops.rend(); ++s)
-        if (s->place < here) return s->widget;
+        if (s->place < here)
+            return s->widget;
     return stops.back().widget;
 }
 
-}  // namespace
+} // namespace
 
 FormWindow::FormWindow(Form *form) : QWidget(nullptr, Qt::Window), form_(form) {}
 
 void FormWindow::closeEvent(QCloseEvent *event) {
     // The close box unloads the form; the widget itself is deleted by the unload.
     event->ignore();
-    if (form_) form_->onCloseBox();
+    if (form_)
+        form_->onCloseBox();
 }
 
 void FormWindow::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (form_) form_->onResized();
+    if (form_)
+        form_->onResized();
 }
 
 Form::Form(Runtime &runtime, QString name) : runtime_(runtime), name_(std::move(name)) {
@@ -84,16 +94,20 @@ Form::~Form() {
     }
 }
 
-bool Form::isVisible() const { return isLoaded() && window_->isVisible(); }
+bool Form::isVisible() const {
+    return isLoaded() && window_->isVisible();
+}
 
 QWidget *Form::window() {
-    if (!isLoaded()) load();
+    if (!isLoaded())
+        load();
     return window_.data();
 }
 
 void Form::load() {
     Runtime::Scope scope(runtime_);
-    if (isLoaded()) return;
+    if (isLoaded())
+        return;
     auto *w = new FormWindow(this);
     w->setObjectName(name_);
     window_ = w;
@@ -106,40 +120,50 @@ void Form::load() {
 void Form::show() {
     Runtime::Scope scope(runtime_);
     QWidget *w = window();
-    if (!w) return;  // its own load unloaded it again
-    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    if (!w)
+        return; // its own load unloaded it again
+    if (w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
     w->raise();
     w->activateWindow();
     if (!w->focusWidget() && firstFocus_) {
         QWidget *first = firstFocus_;
-        if (auto *option = qobject_cast<OptionButton *>(first)) first = option->groupTabStop();
-        if (first) first->setFocus(Qt::OtherFocusReason);
+        if (auto *option = qobject_cast<OptionButton *>(first))
+            first = option->groupTabStop();
+        if (first)
+            first->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void Form::hide() {
     Runtime::Scope scope(runtime_);
-    if (QWidget *w = window()) w->hide();
+    if (QWidget *w = window())
+        w->hide();
     runtime_.checkLastWindow();
 }
 
 void Form::unload() {
     Runtime::Scope scope(runtime_);
-    if (!isLoaded()) return;
+    if (!isLoaded())
+        return;
     bool unload = true;
     handle([&] { unload = allowsUnload(); });
-    if (!unload) return;
+    if (!unload)
+        return;
     handle([this] { onUnload(); });
     detachWindow();
     runtime_.checkLastWindow();
 }
 
-void Form::destroyWithoutUnload() { detachWindow(); }
+void Form::destroyWithoutUnload() {
+    detachWindow();
+}
 
 void Form::detachWindow() {
     QWidget *w = window_.data();
-    if (!w) return;
+    if (!w)
+        return;
     window_ = nullptr;
     firstFocus_ = nullptr;
     static_cast<FormWindow *>(w)->detach();
@@ -151,7 +175,8 @@ void Form::detachWindow() {
 
 bool FormWindow::focusNextPrevChild(bool next) {
     QWidget *target = nextTabStop(this, next);
-    if (!target) return false;
+    if (!target)
+        return false;
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
@@ -159,24 +184,28 @@ bool FormWindow::focusNextPrevChild(bool next) {
 void Form::setTabOrder(std::initializer_list<QWidget *> controls) {
     QWidget *previous = nullptr;
     for (QWidget *c : controls) {
-        if (previous) QWidget::setTabOrder(previous, c);
+        if (previous)
+            QWidget::setTabOrder(previous, c);
         previous = c;
     }
     firstFocus_ = controls.size() ? *controls.begin() : nullptr;
 }
 
-void Form::handle(const std::function<void()> &handler) { runtime_.runHandler(handler); }
+void Form::handle(const std::function<void()> &handler) {
+    runtime_.runHandler(handler);
+}
 
 Answer Form::showMessage(const QString &text, Icon icon, Buttons buttons, const QString &title) {
     return runtime_.showMessage(window_.data(), text, icon, buttons, title);
 }
 
 void Form::onResized() {
-    if (!loading_) handle([this] { onResize(); });
+    if (!loading_)
+        handle([this] { onResize(); });
 }
 
 void Form::onCloseBox() {
     runtime_.runHandler([this] { unload(); });
 }
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -35,10 +35,11 @@ public:
     // The window's top-level widget; loads the form first if needed (a reference loads it, hidden).
     QWidget *window();
 
-    void load();    // creates the controls from the design, runs onLoad(), stays hidden
-    void show();    // loads if needed, shows modeless, brings to the front, activates
-    void hide();    // invisible, still loaded with its contents
-    void unload();  // unless allowsUnload() refuses: runs onUnload(), then destroys the window and its controls
+    void load(); // creates the controls from the design, runs onLoad(), stays hidden
+    void show(); // loads if needed, shows modeless, brings to the front, activates
+    void hide(); // invisible, still loaded with its contents
+    void
+    unload(); // unless allowsUnload() refuses: runs onUnload(), then destroys the window and its controls
     // The program ends: the window vanishes without its unload handler.
     void destroyWithoutUnload();
 
@@ -80,15 +81,14 @@ private:
     void onCloseBox();
     Runtime &runtime_;
     QString name_;
-    QPointer<QWidget> window_;  // a FormWindow
+    QPointer<QWidget> window_; // a FormWindow
     QPointer<QWidget> firstFocus_;
     bool loading_ = false;
 };
 
 // A form whose controls are one struct (Qt's Ui idiom): built on load, dropped with the window on
 // unload. Touching ui() loads the window (hidden) first, so the controls are always there.
-template <typename Controls>
-class FormOf : public Form {
+template <typename Controls> class FormOf : public Form {
 public:
     using Form::Form;
     Controls &ui() {
@@ -106,4 +106,4 @@ private:
     std::unique_ptr<Controls> ui_;
 };
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -9,7 +9,8 @@ class Form;
 class FormWindow : public QWidget {
 public:
     explicit FormWindow(Form *form);
-    // After an unload or the end of the program the widget may outlive its form's interest in it until deleted.
+    // After an unload or the end of the program the widget may outlive its form's interest in it until
+    // deleted.
     void detach() { form_ = nullptr; }
 
 protected:
@@ -22,4 +23,4 @@ private:
     Form *form_;
 };
 
-}  // namespace toolkit
+} // namespace toolkit

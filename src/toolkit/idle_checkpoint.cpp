@@ -32,4 +32,4 @@ void IdleCheckpoint::checkpointNow() {
     timer_.start();
 }
 
-}  // namespace toolkit
+} // namespace toolkit

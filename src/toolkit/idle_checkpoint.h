@@ -11,7 +11,7 @@ namespace toolkit {
 class IdleCheckpoint : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kIdleMs = 1000;  // quiet time after the last write
+    static constexpr int kIdleMs = 1000; // quiet time after the last write
     static constexpr int kLongestRetryMs = 8000;
 
     IdleCheckpoint();
@@ -29,4 +29,4 @@ private:
     std::function<void()> previousListener_;
 };
 
-}  // namespace toolkit
+} // namespace toolkit

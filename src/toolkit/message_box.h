@@ -24,4 +24,4 @@ Answer showMessageBox(QWidget *parent, const Message &message);
 // The answer of a box's first button.
 Answer firstAnswerOf(Buttons buttons);
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -11,18 +11,20 @@ namespace toolkit {
 
 OptionButton::OptionButton(const QString &caption, QWidget *container) : QRadioButton(caption, container) {
     setAutoExclusive(false);
-    installAccessibility();  // a screen reader's toggle selects it as a click would
+    installAccessibility(); // a screen reader's toggle selects it as a click would
     // Qt calls nextCheckState() only for a click (user or access key); the click signal follows it.
     // That pair is what makes a click "selected by the user".
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (!becameSelected_) return;
+        if (!becameSelected_)
+            return;
         becameSelected_ = false;
         emit clickedByUser();
     });
 }
 
 void OptionButton::nextCheckState() {
-    if (isChecked()) return;  // a selected option stays selected when clicked again
+    if (isChecked())
+        return; // a selected option stays selected when clicked again
     select();
     becameSelected_ = true;
 }
@@ -30,18 +32,22 @@ void OptionButton::nextCheckState() {
 void OptionButton::select() {
     if (QWidget *container = parentWidget()) {
         for (OptionButton *other : container->findChildren<OptionButton *>(Qt::FindDirectChildrenOnly))
-            if (other != this) other->setChecked(false);
+            if (other != this)
+                other->setChecked(false);
     }
     setChecked(true);
 }
 
 namespace {
-bool canTakeFocus(const OptionButton *option) { return option->isEnabled() && option->isVisibleTo(option->window()); }
-}  // namespace
+bool canTakeFocus(const OptionButton *option) {
+    return option->isEnabled() && option->isVisibleTo(option->window());
+}
+} // namespace
 
 QList<OptionButton *> OptionButton::group() const {
     QWidget *container = parentWidget();
-    if (!container) return {const_cast<OptionButton *>(this)};
+    if (!container)
+        return {const_cast<OptionButton *>(this)};
     // The window's focus chain runs through all its widgets in tab order.
     QList<OptionButton *> members;
     QWidget *top = window();
@@ -54,9 +60,12 @@ QList<OptionButton *> OptionButton::group() const {
 OptionButton *OptionButton::groupTabStop() const {
     OptionButton *firstEnabled = nullptr;
     for (OptionButton *option : group()) {
-        if (!canTakeFocus(option)) continue;
-        if (option->isChecked()) return option;
-        if (!firstEnabled) firstEnabled = option;
+        if (!canTakeFocus(option))
+            continue;
+        if (option->isChecked())
+            return option;
+        if (!firstEnabled)
+            firstEnabled = option;
     }
     return firstEnabled;
 }
@@ -65,10 +74,16 @@ void OptionButton::keyPressEvent(QKeyEvent *event) {
     int step = 0;
     switch (event->key()) {
     case Qt::Key_Up:
-    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Left:
+        step = -1;
+        break;
     case Qt::Key_Down:
-    case Qt::Key_Right: step = 1; break;
-    default: QRadioButton::keyPressEvent(event); return;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    default:
+        QRadioButton::keyPressEvent(event);
+        return;
     }
     // Round the group, past disabled options; the focus moves first, then the click runs, as under
     // the mouse. The arrows never leave the group.
@@ -77,7 +92,8 @@ void OptionButton::keyPressEvent(QKeyEvent *event) {
     const qsizetype here = members.indexOf(this);
     for (qsizetype i = 1; here >= 0 && i < count; ++i) {
         OptionButton *option = members[((here + step * i) % count + count) % count];
-        if (!canTakeFocus(option)) continue;
+        if (!canTakeFocus(option))
+            continue;
         option->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         option->click();
         break;
@@ -85,7 +101,9 @@ void OptionButton::keyPressEvent(QKeyEvent *event) {
     event->accept();
 }
 
-bool OptionButton::hitButton(const QPoint &pos) const { return rect().contains(pos); }
+bool OptionButton::hitButton(const QPoint &pos) const {
+    return rect().contains(pos);
+}
 
 void OptionButton::paintEvent(QPaintEvent *) {
     QStylePainter p(this);
@@ -103,8 +121,10 @@ void OptionButton::paintEvent(QPaintEvent *) {
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
-        focus.rect = style()->itemTextRect(fontMetrics(), textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                                           true, text()).adjusted(-1, 0, 1, 0);
+        focus.rect = style()
+                         ->itemTextRect(fontMetrics(), textRect,
+                                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, true, text())
+                         .adjusted(-1, 0, 1, 0);
         p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
 }
@@ -116,4 +136,4 @@ void OptionButton::setValue(bool selected) {
         setChecked(false);
 }
 
-}  // namespace toolkit
+} // namespace toolkit

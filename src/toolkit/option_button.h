@@ -39,4 +39,4 @@ private:
     bool becameSelected_ = false;
 };
 
-}  // namespace toolkit
+} // namespace toolkit

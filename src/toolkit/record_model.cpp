@@ -17,30 +17,26 @@ RecordModel::RecordModel(QWidget *window) : QAbstractTableModel(window), window_
 // Writing and events belong to release(); by the time the model goes, its window is already gone.
 RecordModel::~RecordModel() = default;
 
-int RecordModel::rowCount(const QModelIndex &parent) const
-{
+int RecordModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() || !dynaset_ ? 0 : static_cast<int>(dynaset_->recordCount());
 }
 
-int RecordModel::columnCount(const QModelIndex &parent) const
-{
+int RecordModel::columnCount(const QModelIndex &parent) const {
     return parent.isValid() || !dynaset_ ? 0 : dynaset_->columnCount();
 }
 
-QVariant RecordModel::data(const QModelIndex &index, int role) const
-{
+QVariant RecordModel::data(const QModelIndex &index, int role) const {
     return index.isValid() ? cellData(index.row(), index.column(), role) : QVariant();
 }
 
-QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || !dynaset_ || section >= dynaset_->columnCount())
+QVariant RecordModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || !dynaset_ ||
+        section >= dynaset_->columnCount())
         return {};
     return columnName(section);
 }
 
-Qt::ItemFlags RecordModel::flags(const QModelIndex &index) const
-{
+Qt::ItemFlags RecordModel::flags(const QModelIndex &index) const {
     if (!index.isValid() || !dynaset_)
         return Qt::NoItemFlags;
     const Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
@@ -49,24 +45,20 @@ Qt::ItemFlags RecordModel::flags(const QModelIndex &index) const
     return f | Qt::ItemIsEditable;
 }
 
-bool RecordModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
+bool RecordModel::setData(const QModelIndex &index, const QVariant &value, int role) {
     return index.isValid() && setCellData(index.row(), index.column(), value, role);
 }
 
-bool RecordModel::submit()
-{
+bool RecordModel::submit() {
     return !dynaset_ || userAction([this] { writePending(); });
 }
 
-void RecordModel::revert()
-{
+void RecordModel::revert() {
     if (dynaset_)
         dropPending();
 }
 
-QVariant RecordModel::cellData(std::int64_t position, int column, int role) const
-{
+QVariant RecordModel::cellData(std::int64_t position, int column, int role) const {
     if (!dynaset_ || column < 0 || column >= dynaset_->columnCount())
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole)
@@ -82,15 +74,14 @@ QVariant RecordModel::cellData(std::int64_t position, int column, int role) cons
     try {
         value = newRow ? dynaset_->current(column) : dynaset_->value(position, column);
     } catch (const engine::EngineError &) {
-        return {};  // a row another writer removed meanwhile shows empty until the next refresh
+        return {}; // a row another writer removed meanwhile shows empty until the next refresh
     }
     if (yesNo)
         return isYes(value) ? Qt::Checked : Qt::Unchecked;
     return fieldText(value, kind);
 }
 
-bool RecordModel::setCellData(std::int64_t position, int column, const QVariant &value, int role)
-{
+bool RecordModel::setCellData(std::int64_t position, int column, const QVariant &value, int role) {
     if (!dynaset_ || column < 0 || column >= dynaset_->columnCount())
         return false;
     const engine::ColumnKind kind = dynaset_->column(column).kind;
@@ -119,24 +110,28 @@ bool RecordModel::setCellData(std::int64_t position, int column, const QVariant 
     });
 }
 
-int RecordModel::maxLength(int column) const
-{
-    return dynaset_ && column >= 0 && column < dynaset_->columnCount() ? dynaset_->column(column).maxLength : 0;
+int RecordModel::maxLength(int column) const {
+    return dynaset_ && column >= 0 && column < dynaset_->columnCount() ? dynaset_->column(column).maxLength
+                                                                       : 0;
 }
 
-QString RecordModel::columnName(int column) const
-{
+QString RecordModel::columnName(int column) const {
     return dynaset_ ? QString::fromStdString(dynaset_->column(column).name) : QString();
 }
 
-std::int64_t RecordModel::recordCount() const { return dynaset_ ? dynaset_->recordCount() : 0; }
+std::int64_t RecordModel::recordCount() const {
+    return dynaset_ ? dynaset_->recordCount() : 0;
+}
 
-std::int64_t RecordModel::absolutePosition() const { return dynaset_ ? dynaset_->absolutePosition() : -1; }
+std::int64_t RecordModel::absolutePosition() const {
+    return dynaset_ ? dynaset_->absolutePosition() : -1;
+}
 
-bool RecordModel::isNewRow() const { return dynaset_ && dynaset_->isNewRow(); }
+bool RecordModel::isNewRow() const {
+    return dynaset_ && dynaset_->isNewRow();
+}
 
-std::int64_t RecordModel::currentRow() const
-{
+std::int64_t RecordModel::currentRow() const {
     if (!dynaset_)
         return -1;
     if (dynaset_->isNewRow())
@@ -144,19 +139,16 @@ std::int64_t RecordModel::currentRow() const
     return dynaset_->absolutePosition();
 }
 
-bool RecordModel::hasPendingEdits() const
-{
+bool RecordModel::hasPendingEdits() const {
     return (mapper_ && mapper_->hasChanges()) || (dynaset_ && dynaset_->hasPendingEdits());
 }
 
-void RecordModel::requireOpen() const
-{
+void RecordModel::requireOpen() const {
     if (!dynaset_)
         throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay ningún registro activo.");
 }
 
-void RecordModel::refresh()
-{
+void RecordModel::refresh() {
     if (dynaset_)
         writePending();
     beginResetModel();
@@ -164,7 +156,7 @@ void RecordModel::refresh()
         if (!dynaset_ || openedSource_ != recordSource_) {
             if (!db_)
                 db_ = engine::DBEngine::instance().openDatabase(databaseName_.toStdString());
-            dynaset_ = std::make_unique<engine::Dynaset>(db_, recordSource_);  // runs the source
+            dynaset_ = std::make_unique<engine::Dynaset>(db_, recordSource_); // runs the source
             openedSource_ = recordSource_;
         } else {
             dynaset_->requery();
@@ -179,8 +171,7 @@ void RecordModel::refresh()
     afterMove();
 }
 
-bool RecordModel::release(DataAction action)
-{
+bool RecordModel::release(DataAction action) {
     const bool written = !dynaset_ || userAction([this, action] {
         emit validating(action);
         if (hasPendingEdits())
@@ -197,8 +188,7 @@ bool RecordModel::release(DataAction action)
     return true;
 }
 
-void RecordModel::moveTo(DataAction action, std::int64_t row)
-{
+void RecordModel::moveTo(DataAction action, std::int64_t row) {
     requireOpen();
     emit validating(action);
     const bool wasNew = dynaset_->isNewRow();
@@ -211,11 +201,20 @@ void RecordModel::moveTo(DataAction action, std::int64_t row)
     const std::int64_t here = wasNew ? count : dynaset_->absolutePosition();
     std::int64_t target = row;
     switch (action) {
-    case DataAction::MoveFirst: target = 0; break;
-    case DataAction::MovePrevious: target = here - 1; break;
-    case DataAction::MoveNext: target = here + 1; break;
-    case DataAction::MoveLast: target = count - 1; break;
-    default: break;
+    case DataAction::MoveFirst:
+        target = 0;
+        break;
+    case DataAction::MovePrevious:
+        target = here - 1;
+        break;
+    case DataAction::MoveNext:
+        target = here + 1;
+        break;
+    case DataAction::MoveLast:
+        target = count - 1;
+        break;
+    default:
+        break;
     }
     // At either end the current row stays the first or the last.
     target = std::clamp<std::int64_t>(target, 0, std::max<std::int64_t>(count - 1, 0));
@@ -226,8 +225,7 @@ void RecordModel::moveTo(DataAction action, std::int64_t row)
     afterMove();
 }
 
-void RecordModel::addNew()
-{
+void RecordModel::addNew() {
     requireOpen();
     emit validating(DataAction::AddNew);
     if (hasPendingEdits())
@@ -239,8 +237,7 @@ void RecordModel::addNew()
     afterMove();
 }
 
-void RecordModel::deleteRows(std::vector<std::int64_t> rows)
-{
+void RecordModel::deleteRows(std::vector<std::int64_t> rows) {
     requireOpen();
     const std::int64_t count = dynaset_->recordCount();
     std::erase_if(rows, [count](std::int64_t r) { return r < 0 || r >= count; });
@@ -265,16 +262,14 @@ void RecordModel::deleteRows(std::vector<std::int64_t> rows)
     afterMove();
 }
 
-void RecordModel::stage(int column, const engine::Value &value)
-{
+void RecordModel::stage(int column, const engine::Value &value) {
     if (const auto *text = std::get_if<std::string>(&value))
         dynaset_->setValue(column, *text);
     else
         dynaset_->setValue(column, value);
 }
 
-void RecordModel::setFieldValue(int column, const engine::Value &value)
-{
+void RecordModel::setFieldValue(int column, const engine::Value &value) {
     requireOpen();
     stage(column, value);
     if (mapper_)
@@ -282,8 +277,7 @@ void RecordModel::setFieldValue(int column, const engine::Value &value)
     emit currentValuesChanged();
 }
 
-bool RecordModel::userAction(const std::function<void()> &action)
-{
+bool RecordModel::userAction(const std::function<void()> &action) {
     bool ok = true;
     Runtime &runtime = Runtime::current();
     runtime.runHandler([&] {
@@ -301,8 +295,7 @@ bool RecordModel::userAction(const std::function<void()> &action)
     return ok;
 }
 
-void RecordModel::writePending()
-{
+void RecordModel::writePending() {
     if (mapper_)
         mapper_->stageChanges();
     if (dynaset_->hasPendingEdits())
@@ -312,20 +305,18 @@ void RecordModel::writePending()
     emit currentValuesChanged();
 }
 
-void RecordModel::dropPending()
-{
+void RecordModel::dropPending() {
     if (dynaset_->hasPendingEdits() && !dynaset_->isNewRow())
         dynaset_->cancelUpdate();
     if (mapper_)
         mapper_->fill();
 }
 
-void RecordModel::afterMove()
-{
+void RecordModel::afterMove() {
     if (mapper_)
         mapper_->fill();
     emit currentRowChanged();
     emit repositioned();
 }
 
-}  // namespace toolkit
+} // namespace toolkit

@@ -12,14 +12,27 @@
 namespace engine {
 class Database;
 class Dynaset;
-}  // namespace engine
+} // namespace engine
 
 namespace toolkit {
 
 class FieldMapper;
 
 // What the record model is about to do when it raises validating().
-enum class DataAction { Cancel, MoveFirst, MovePrevious, MoveNext, MoveLast, AddNew, Update, Delete, Find, Bookmark, Close, Unload };
+enum class DataAction {
+    Cancel,
+    MoveFirst,
+    MovePrevious,
+    MoveNext,
+    MoveLast,
+    AddNew,
+    Update,
+    Delete,
+    Find,
+    Bookmark,
+    Close,
+    Unload
+};
 
 // The one owner of a screen's data: opens the database file (by the engine's location rule), runs the
 // record source as a dynaset, holds the current row and its pending edits, and writes them before every
@@ -72,11 +85,14 @@ public:
     engine::Database *database() const { return db_.get(); }
     // Writes the pending edits of the current row (the bound boxes' included); throws when refused,
     // the edits kept.
-    void writeEdits() { requireOpen(); writePending(); }
+    void writeEdits() {
+        requireOpen();
+        writePending();
+    }
     std::int64_t recordCount() const;
-    std::int64_t absolutePosition() const;  // from 0; -1 when there is no current row or on a new row
+    std::int64_t absolutePosition() const; // from 0; -1 when there is no current row or on a new row
     bool isNewRow() const;
-    std::int64_t currentRow() const;  // -1: none; recordCount() while a new row is current
+    std::int64_t currentRow() const; // -1: none; recordCount() while a new row is current
     bool hasPendingEdits() const;
 
     // Data actions, for screen code and the views. Each raises validating() first and repositioned() after.
@@ -94,16 +110,16 @@ public:
     bool userAction(const std::function<void()> &action);
 
 signals:
-    void validating(toolkit::DataAction action);  // before an action leaves, writes or closes the row
-    void repositioned();                           // after an action, on the row now current
+    void validating(toolkit::DataAction action); // before an action leaves, writes or closes the row
+    void repositioned();                         // after an action, on the row now current
     // An action the user started failed; a handler that shows its own message sets `handled`.
     void dataError(int number, const QString &text, bool &handled);
-    void currentRowChanged();     // another row (or none, or a new row) became current
-    void currentValuesChanged();  // the current row's values changed (written, staged, or a new row stored)
+    void currentRowChanged();    // another row (or none, or a new row) became current
+    void currentValuesChanged(); // the current row's values changed (written, staged, or a new row stored)
 
 private:
     friend class FieldMapper;
-    void stage(int column, const engine::Value &value);  // a typed text converts as a box's text
+    void stage(int column, const engine::Value &value); // a typed text converts as a box's text
     void writePending();
     void dropPending();
     void afterMove();
@@ -118,4 +134,4 @@ private:
     FieldMapper *mapper_ = nullptr;
 };
 
-}  // namespace toolkit
+} // namespace toolkit

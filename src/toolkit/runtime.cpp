@@ -18,7 +18,8 @@ Runtime *g_current = nullptr;
 }
 
 Runtime::Runtime(AppSettings settings)
-    : settings_(std::move(settings)), previous_(g_current), idleCheckpoint_(std::make_unique<IdleCheckpoint>()) {
+    : settings_(std::move(settings)), previous_(g_current),
+      idleCheckpoint_(std::make_unique<IdleCheckpoint>()) {
     g_current = this;
     // The runtime decides when the program ends (see checkLastWindow), not Qt's last-window rule.
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -31,7 +32,8 @@ Runtime::Runtime(AppSettings settings)
 
 Runtime::~Runtime() {
     setBusy(false);
-    if (g_current == this) g_current = previous_;
+    if (g_current == this)
+        g_current = previous_;
 }
 
 Runtime &Runtime::current() {
@@ -39,10 +41,12 @@ Runtime &Runtime::current() {
     return *g_current;
 }
 
-Answer Runtime::showMessage(QWidget *parent, const QString &text, Icon icon, Buttons buttons, const QString &title) {
+Answer Runtime::showMessage(QWidget *parent, const QString &text, Icon icon, Buttons buttons,
+                            const QString &title) {
     const Message message{text, buttons, icon, title.isEmpty() ? settings_.title : title};
     shown_.push_back(message);
-    if (!headless_) return showMessageBox(parent, message);
+    if (!headless_)
+        return showMessageBox(parent, message);
     if (!answers_.empty()) {
         const Answer answer = answers_.front();
         answers_.pop_front();
@@ -53,46 +57,61 @@ Answer Runtime::showMessage(QWidget *parent, const QString &text, Icon icon, But
 
 void Runtime::setBusy(bool busy) {
     // The override cursor is a stack in Qt: push once for the hourglass, pop once when it goes.
-    if (busy && !busy_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!busy && busy_) QGuiApplication::restoreOverrideCursor();
+    if (busy && !busy_)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!busy && busy_)
+        QGuiApplication::restoreOverrideCursor();
     busy_ = busy;
 }
 
 void Runtime::end() {
-    if (ended_) return;
+    if (ended_)
+        return;
     ended_ = true;
     checkPending_ = false;
     setBusy(false);
     const std::vector<Form *> all = forms_;
-    for (Form *f : all) f->destroyWithoutUnload();
-    if (!headless_) QCoreApplication::exit(0);
+    for (Form *f : all)
+        f->destroyWithoutUnload();
+    if (!headless_)
+        QCoreApplication::exit(0);
 }
 
-void Runtime::registerForm(Form *form) { forms_.push_back(form); }
+void Runtime::registerForm(Form *form) {
+    forms_.push_back(form);
+}
 
-void Runtime::unregisterForm(Form *form) { std::erase(forms_, form); }
+void Runtime::unregisterForm(Form *form) {
+    std::erase(forms_, form);
+}
 
 Form *Runtime::form(const QString &name) const {
     for (Form *f : forms_)
-        if (f->name().compare(name, Qt::CaseInsensitive) == 0) return f;
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
+            return f;
     return nullptr;
 }
 
 void Runtime::checkLastWindow() {
-    if (ended_) return;
+    if (ended_)
+        return;
     checkPending_ = true;
-    if (handlerDepth_ == 0) runPendingCheck();
+    if (handlerDepth_ == 0)
+        runPendingCheck();
 }
 
 Runtime::Scope::~Scope() {
-    if (--runtime_.handlerDepth_ == 0) runtime_.runPendingCheck();
+    if (--runtime_.handlerDepth_ == 0)
+        runtime_.runPendingCheck();
 }
 
 void Runtime::runPendingCheck() {
-    if (!checkPending_ || ended_ || handlerDepth_ > 0) return;
+    if (!checkPending_ || ended_ || handlerDepth_ > 0)
+        return;
     checkPending_ = false;
     for (Form *f : forms_)
-        if (f->isVisible() && f->hasCloseBox()) return;
+        if (f->isVisible() && f->hasCloseBox())
+            return;
     end();
 }
 
@@ -108,9 +127,10 @@ void Runtime::runHandler(const std::function<void()> &handler) {
                     Icon::Critical);
     } catch (const std::exception &e) {
         showMessage(QApplication::activeWindow(),
-                    QStringLiteral("Se ha producido un error en tiempo de ejecución:\n\n%1").arg(QString::fromUtf8(e.what())),
+                    QStringLiteral("Se ha producido un error en tiempo de ejecución:\n\n%1")
+                        .arg(QString::fromUtf8(e.what())),
                     Icon::Critical);
     }
 }
 
-}  // namespace toolkit
+} // namespace toolkit

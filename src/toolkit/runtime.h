@@ -22,14 +22,14 @@ public:
     ~Runtime();
     Runtime(const Runtime &) = delete;
     Runtime &operator=(const Runtime &) = delete;
-    static Runtime &current();  // the runtime of this run (the last one constructed and alive)
+    static Runtime &current(); // the runtime of this run (the last one constructed and alive)
 
     const AppSettings &settings() const { return settings_; }
     const QString &title() const { return settings_.title; }
 
     // Modal message box over `parent`; an empty title means the application title.
-    Answer showMessage(QWidget *parent, const QString &text, Icon icon = Icon::None, Buttons buttons = Buttons::Ok,
-                       const QString &title = QString());
+    Answer showMessage(QWidget *parent, const QString &text, Icon icon = Icon::None,
+                       Buttons buttons = Buttons::Ok, const QString &title = QString());
 
     // Test seam: when on, showMessage shows nothing, records the message and returns the next queued
     // answer (or the box's first button when none is queued), and end() does not quit the event loop.
@@ -51,7 +51,7 @@ public:
     // Form bookkeeping: every form registers itself and can be reached by its name.
     void registerForm(Form *form);
     void unregisterForm(Form *form);
-    Form *form(const QString &name) const;  // nullptr when no form has that name
+    Form *form(const QString &name) const; // nullptr when no form has that name
     const std::vector<Form *> &forms() const { return forms_; }
 
     // Asks for the "is any window left" check: it runs once the outermost handler (or window operation
@@ -92,7 +92,7 @@ private:
     int handlerDepth_ = 0;
     std::vector<Form *> forms_;
     Runtime *previous_ = nullptr;
-    std::unique_ptr<IdleCheckpoint> idleCheckpoint_;  // the main file kept up to date while the program runs
+    std::unique_ptr<IdleCheckpoint> idleCheckpoint_; // the main file kept up to date while the program runs
 };
 
-}  // namespace toolkit
+} // namespace toolkit

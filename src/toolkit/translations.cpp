@@ -8,7 +8,8 @@ namespace toolkit {
 
 bool installSpanishTranslation() {
     static QTranslator *translator = nullptr;
-    if (translator) return true;
+    if (translator)
+        return true;
     auto *t = new QTranslator(QCoreApplication::instance());
     if (!t->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete t;
@@ -19,4 +20,4 @@ bool installSpanishTranslation() {
     return true;
 }
 
-}  // namespace toolkit
+} // namespace toolkit

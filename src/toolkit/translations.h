@@ -6,4 +6,4 @@ namespace toolkit {
 // "Reintentar". Safe to call more than once; returns whether the translation was found.
 bool installSpanishTranslation();
 
-}  // namespace toolkit
+} // namespace toolkit

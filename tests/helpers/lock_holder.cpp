@@ -15,9 +15,10 @@ int main(int argc, char **argv) {
         std::fputs("usage: lock_holder FILE exclusive|write\n", stderr);
         return 2;
     }
-    const char *lock = mode == "exclusive"
-                           ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_schema"
-                           : "BEGIN IMMEDIATE";
+    const char *lock =
+        mode == "exclusive"
+            ? "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_schema"
+            : "BEGIN IMMEDIATE";
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
         sqlite3_exec(db, lock, nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -27,7 +27,7 @@ int main(int argc, char *argv[]) {
     settings.title = QStringLiteral("Brezo98");
     toolkit::Runtime runtime(settings);
     runtime.setHeadless(true);
-    runtime.queueAnswer(toolkit::Answer::Cancel);  // a refused password: "Cancelar" on the retry box
+    runtime.queueAnswer(toolkit::Answer::Cancel); // a refused password: "Cancelar" on the retry box
     app::AccessCodes codes;
     app::AppForms forms(runtime, codes);
     runtime.runHandler([&] { forms.user.show(); });

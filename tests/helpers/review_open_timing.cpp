@@ -24,14 +24,12 @@ struct Times {
     long long rows;
 };
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-Times measure(toolkit::Runtime &runtime, const char *file, int runs)
-{
+Times measure(toolkit::Runtime &runtime, const char *file, int runs) {
     engine::DBEngine::instance().setLocation(file);
     std::vector<double> open, last;
     long long rows = 0;
@@ -40,7 +38,7 @@ Times measure(toolkit::Runtime &runtime, const char *file, int runs)
         QElapsedTimer timer;
         timer.start();
         screen->show();
-        screen->window()->grab();  // paints every visible control, the grid's visible rows included
+        screen->window()->grab(); // paints every visible control, the grid's visible rows included
         open.push_back(timer.nsecsElapsed() / 1e6);
         rows = screen->records().recordCount();
         QToolButton *lastButton = nullptr;
@@ -59,10 +57,9 @@ Times measure(toolkit::Runtime &runtime, const char *file, int runs)
     return {median(open), median(last), rows};
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fputs("usage: review_open_timing SMALL.mdb LARGE.mdb [runs]\n", stderr);
@@ -73,8 +70,8 @@ int main(int argc, char *argv[])
     runtime.setHeadless(true);
     const Times small = measure(runtime, argv[1], runs);
     const Times large = measure(runtime, argv[2], runs);
-    std::printf("open_small_ms: %.1f (rows %lld)\nopen_large_ms: %.1f (rows %lld)\n", small.open, small.rows, large.open,
-                large.rows);
+    std::printf("open_small_ms: %.1f (rows %lld)\nopen_large_ms: %.1f (rows %lld)\n", small.open, small.rows,
+                large.open, large.rows);
     std::printf("last_small_ms: %.1f\nlast_large_ms: %.1f\n", small.last, large.last);
     std::printf("ratios: open %.2f, last %.2f\n", large.open / small.open, large.last / small.last);
     return 0;

@@ -33,7 +33,7 @@ void waitForLine() {
     }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -44,7 +44,8 @@ int main(int argc, char *argv[]) {
     engine::DBEngine::instance().setLocation(argv[1]);
     toolkit::Runtime runtime(toolkit::AppSettings{});
     runtime.setHeadless(true);
-    std::unique_ptr<review::ReviewScreen> screen = review::makeReviewScreen(runtime, QStringLiteral("frmClientesPendientes"));
+    std::unique_ptr<review::ReviewScreen> screen =
+        review::makeReviewScreen(runtime, QStringLiteral("frmClientesPendientes"));
     runtime.runHandler([&] { screen->show(); });
     int provincia = -1;
     for (const review::FieldRow &row : screen->design().fields)
@@ -67,7 +68,7 @@ int main(int argc, char *argv[]) {
             screen->records().refresh();
             screen->records().moveLast();
         });
-        QCoreApplication::processEvents();  // the grid fetches and paints what it shows
+        QCoreApplication::processEvents(); // the grid fetches and paints what it shows
         if (runtime.shownMessages().empty())
             last = value;
         ++refreshes;

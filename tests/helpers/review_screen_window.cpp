@@ -12,8 +12,7 @@
 #include "toolkit/runtime.h"
 #include "toolkit/translations.h"
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fputs("usage: review_screen_window SCREEN DATABASE [last]\n", stderr);
@@ -22,7 +21,8 @@ int main(int argc, char *argv[])
     toolkit::installSpanishTranslation();
     toolkit::Runtime runtime(toolkit::AppSettings{});
     engine::DBEngine::instance().setLocation(argv[2]);
-    std::unique_ptr<review::ReviewScreen> screen = review::makeReviewScreen(runtime, QString::fromLocal8Bit(argv[1]));
+    std::unique_ptr<review::ReviewScreen> screen =
+        review::makeReviewScreen(runtime, QString::fromLocal8Bit(argv[1]));
     if (!screen) {
         std::fprintf(stderr, "no review screen named %s\n", argv[1]);
         return 2;

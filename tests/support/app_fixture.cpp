@@ -28,11 +28,13 @@ QStringList tabChain(QWidget *first, int n) {
     QStringList names;
     QWidget *w = first;
     while (w && names.size() < n) {
-        if (w->focusPolicy() & Qt::TabFocus) names << w->objectName();
+        if (w->focusPolicy() & Qt::TabFocus)
+            names << w->objectName();
         w = w->nextInFocusChain();
-        if (w == first) break;
+        if (w == first)
+            break;
     }
     return names;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -28,4 +28,4 @@ void provisionDemoCodes(app::AccessCodes &codes);
 // Object names of the controls that Tab visits, in order, starting at `first` (n of them).
 QStringList tabChain(QWidget *first, int n);
 
-}  // namespace testsupport
+} // namespace testsupport

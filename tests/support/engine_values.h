@@ -19,17 +19,24 @@ inline char *toString(const Value &value) {
     return qstrdup(("text '" + std::get<std::string>(value) + "'").c_str());
 }
 
-}  // namespace engine
+} // namespace engine
 
 // Short spellings of values for test tables.
-inline engine::Value none() { return engine::Value(); }
-inline engine::Value whole(std::int64_t n) { return engine::Value(n); }
-inline engine::Value real(double d) { return engine::Value(d); }
-inline engine::Value text(const char *s) { return engine::Value(std::string(s)); }
+inline engine::Value none() {
+    return engine::Value();
+}
+inline engine::Value whole(std::int64_t n) {
+    return engine::Value(n);
+}
+inline engine::Value real(double d) {
+    return engine::Value(d);
+}
+inline engine::Value text(const char *s) {
+    return engine::Value(std::string(s));
+}
 
 // Number of the EngineError that `action` throws, 0 if none.
-template <typename F>
-int errorOf(F &&action) {
+template <typename F> int errorOf(F &&action) {
     try {
         action();
         return 0;

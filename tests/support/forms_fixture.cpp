@@ -42,4 +42,4 @@ QStringList tabPresses(QWidget *window, int presses, bool backwards) {
     return names;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

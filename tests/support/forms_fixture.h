@@ -27,4 +27,4 @@ void userClick(QAbstractButton *button);
 // the focus; the objectName of the focus after each press.
 QStringList tabPresses(QWidget *window, int presses, bool backwards = false);
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -11,8 +11,7 @@ struct IntakeSample {
     intake::NewClient client;
     intake::NewProperty property;
 };
-inline IntakeSample intakeSample(const std::string &type, const std::string &id)
-{
+inline IntakeSample intakeSample(const std::string &type, const std::string &id) {
     IntakeSample sample;
     sample.client.type = type;
     sample.client.name = id;
@@ -21,4 +20,4 @@ inline IntakeSample intakeSample(const std::string &type, const std::string &id)
     return sample;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -16,6 +16,8 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments) {
     return result;
 }
 
-ProgramRun runDbTool(const QStringList &arguments) { return runProgram(qEnvironmentVariable("BREZO_DB_TOOL"), arguments); }
+ProgramRun runDbTool(const QStringList &arguments) {
+    return runProgram(qEnvironmentVariable("BREZO_DB_TOOL"), arguments);
+}
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -15,4 +15,4 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments);
 // brezo-db, as CTest names it in BREZO_DB_TOOL.
 ProgramRun runDbTool(const QStringList &arguments);
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -10,35 +10,30 @@
 
 namespace testsupport {
 
-ReviewFixture::ReviewFixture(TempDatabase::Contents contents, toolkit::AppSettings settings) : db(contents)
-{
+ReviewFixture::ReviewFixture(TempDatabase::Contents contents, toolkit::AppSettings settings) : db(contents) {
     if (settings.title == toolkit::AppSettings{}.title)
         settings.title = testSettings().title;
     runtime = headlessRuntime(settings);
     engine::DBEngine::instance().setLocation(db.pathStd());
 }
 
-ReviewFixture::~ReviewFixture()
-{
+ReviewFixture::~ReviewFixture() {
     screen_.reset();
     flushDeletes();
     engine::DBEngine::instance().setLocation("bd1");
 }
 
-review::ReviewScreen &ReviewFixture::open(const QString &name)
-{
+review::ReviewScreen &ReviewFixture::open(const QString &name) {
     screen_ = review::makeReviewScreen(*runtime, name);
     screen_->show();
     return *screen_;
 }
 
-QString ReviewFixture::lastMessage() const
-{
+QString ReviewFixture::lastMessage() const {
     return runtime->shownMessages().empty() ? QString() : runtime->shownMessages().back().text;
 }
 
-QString ReviewFixture::text(const std::string &sql) const
-{
+QString ReviewFixture::text(const std::string &sql) const {
     const engine::Value v = db.scalar(sql);
     if (const auto *s = std::get_if<std::string>(&v))
         return QString::fromStdString(*s);
@@ -49,21 +44,18 @@ QString ReviewFixture::text(const std::string &sql) const
     return QString();
 }
 
-QString ReviewFixture::list(const std::string &sql) const
-{
+QString ReviewFixture::list(const std::string &sql) const {
     return text("SELECT group_concat(x, ',') FROM (" + sql + ")");
 }
 
-static int columnOf(const QAbstractItemModel *model, const QString &column)
-{
+static int columnOf(const QAbstractItemModel *model, const QString &column) {
     for (int c = 0; c < model->columnCount(); ++c)
         if (model->headerData(c, Qt::Horizontal).toString().compare(column, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
 
-QString gridColumn(review::ReviewScreen &screen, const QString &column)
-{
+QString gridColumn(review::ReviewScreen &screen, const QString &column) {
     const QAbstractItemModel *model = screen.ui().grid->model();
     const int c = columnOf(model, column);
     QStringList values;
@@ -72,8 +64,7 @@ QString gridColumn(review::ReviewScreen &screen, const QString &column)
     return values.join(QLatin1Char(','));
 }
 
-bool selectRowWith(review::ReviewScreen &screen, const QString &column, const QString &value)
-{
+bool selectRowWith(review::ReviewScreen &screen, const QString &column, const QString &value) {
     toolkit::DataGrid *grid = screen.ui().grid;
     const QAbstractItemModel *model = grid->model();
     const int c = columnOf(model, column);
@@ -86,4 +77,4 @@ bool selectRowWith(review::ReviewScreen &screen, const QString &column, const QS
     return false;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -31,7 +31,7 @@ public:
 
     // The column `x` of every row of `sql`, in order, joined with ",".
     QString list(const std::string &sql) const;
-    QString text(const std::string &sql) const;  // the first value of `sql` as text ("" for no value)
+    QString text(const std::string &sql) const; // the first value of `sql` as text ("" for no value)
 
 private:
     std::unique_ptr<review::ReviewScreen> screen_;
@@ -42,4 +42,4 @@ QString gridColumn(review::ReviewScreen &screen, const QString &column);
 // Makes the row whose grid cell in `column` reads `value` current, as a user's click on it would.
 bool selectRowWith(review::ReviewScreen &screen, const QString &column, const QString &value);
 
-}  // namespace testsupport
+} // namespace testsupport

@@ -32,9 +32,10 @@ QMap<qint64, QStringList> tableRows(const TempDatabase &db, const std::string &t
 
 QString schemaText(const TempDatabase &db) {
     const auto connection = db.open();
-    engine::Statement schema(connection->handle(),
-                             "SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM sqlite_schema ORDER BY name",
-                             connection->path());
+    engine::Statement schema(
+        connection->handle(),
+        "SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM sqlite_schema ORDER BY name",
+        connection->path());
     QStringList lines;
     while (schema.step())
         lines << typedText(schema.column(0));
@@ -46,4 +47,4 @@ QString schemaText(const TempDatabase &db) {
     return lines.join(QLatin1Char('\n'));
 }
 
-}  // namespace testsupport
+} // namespace testsupport

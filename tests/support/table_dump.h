@@ -19,4 +19,4 @@ QMap<qint64, QStringList> tableRows(const TempDatabase &db, const std::string &t
 // The schema as stored (every table, view, index and trigger) with the file's version marks.
 QString schemaText(const TempDatabase &db);
 
-}  // namespace testsupport
+} // namespace testsupport

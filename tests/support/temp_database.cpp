@@ -17,11 +17,17 @@ TempDatabase::TempDatabase(Contents contents) {
 
 TempDatabase::~TempDatabase() = default;
 
-QString TempDatabase::path() const { return dir_.filePath(QStringLiteral("bd1.mdb")); }
+QString TempDatabase::path() const {
+    return dir_.filePath(QStringLiteral("bd1.mdb"));
+}
 
-QString TempDatabase::dir() const { return dir_.path(); }
+QString TempDatabase::dir() const {
+    return dir_.path();
+}
 
-std::shared_ptr<engine::Database> TempDatabase::open() const { return engine::Database::open(pathStd()); }
+std::shared_ptr<engine::Database> TempDatabase::open() const {
+    return engine::Database::open(pathStd());
+}
 
 void TempDatabase::exec(const std::string &sql) const {
     const auto db = open();

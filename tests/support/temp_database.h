@@ -23,8 +23,8 @@ public:
     TempDatabase(const TempDatabase &) = delete;
     TempDatabase &operator=(const TempDatabase &) = delete;
 
-    QString path() const;  // absolute path of bd1.mdb
-    QString dir() const;   // its folder, e.g. to make it the current directory
+    QString path() const; // absolute path of bd1.mdb
+    QString dir() const;  // its folder, e.g. to make it the current directory
     std::string pathStd() const { return path().toStdString(); }
 
     // A new engine connection to the file.
@@ -33,7 +33,7 @@ public:
     // Plain SQL on a connection of its own, for setting up and checking rows behind the engine's back.
     void exec(const std::string &sql) const;
     engine::Value scalar(const std::string &sql) const;       // first column of the first row
-    std::int64_t count(const std::string &tableOrView) const;  // rows of a table or view
+    std::int64_t count(const std::string &tableOrView) const; // rows of a table or view
 
 private:
     QTemporaryDir dir_;
