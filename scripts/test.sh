@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: once normally, once under ASan + UBSan (any
-# sanitizer report fails the run), then the engine's fuzz targets for a few seconds each.
+# Installs what is needed, checks the sources' formatting, builds, and runs every test: once normally,
+# once under ASan + UBSan (any sanitizer report fails the run), then the engine's fuzz targets for a few
+# seconds each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/format.sh --check
 export QT_QPA_PLATFORM=offscreen
 bash scripts/build.sh build
 (cd build && ctest --output-on-failure -j2)
