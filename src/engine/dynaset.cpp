@@ -103,6 +103,8 @@ struct Dynaset::Impl {
     Value currentValue(int column);
     void checkColumn(int column) const;
     void checkUpdatable() const;
+    // The column an edit of the current (or new) row goes to; throws when there is none to write.
+    const ColumnSpec &editedColumn(int column) const;
     void stage(int column, Value value);
     void dropNewRow();
     void forgetPages();
@@ -500,25 +502,24 @@ void Dynaset::Impl::stage(int column, Value value) {
         edits[column] = std::move(value);
 }
 
-void Dynaset::setValue(int column, const std::string &text) {
-    d->checkColumn(column);
-    d->checkUpdatable();
-    if (!hasCurrent())
+const ColumnSpec &Dynaset::Impl::editedColumn(int column) const {
+    checkColumn(column);
+    checkUpdatable();
+    if (!adding && current < 0)
         throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" +
-                                                     d->columns[static_cast<size_t>(column)].name + "'.");
-    const ColumnSpec &columnSpec = *d->specs[static_cast<size_t>(column)];
+                                                     columns[static_cast<size_t>(column)].name + "'.");
+    return *specs[static_cast<size_t>(column)];
+}
+
+void Dynaset::setValue(int column, const std::string &text) {
+    const ColumnSpec &columnSpec = d->editedColumn(column);
     if (columnSpec.kind == ColumnKind::Counter && text == valueText(d->currentValue(column)))
         return;
     d->stage(column, convertText(columnSpec, text, EmptyText::NoValue));
 }
 
 void Dynaset::setValue(int column, const Value &value) {
-    d->checkColumn(column);
-    d->checkUpdatable();
-    if (!hasCurrent())
-        throw EngineError(err::kNoCurrentRecord, "No hay registro actual en el que escribir '" +
-                                                     d->columns[static_cast<size_t>(column)].name + "'.");
-    const ColumnSpec &columnSpec = *d->specs[static_cast<size_t>(column)];
+    const ColumnSpec &columnSpec = d->editedColumn(column);
     if (columnSpec.kind == ColumnKind::Counter && sameValue(value, d->currentValue(column)))
         return;
     d->stage(column, convertValue(columnSpec, value, EmptyText::NoValue));
