@@ -15,7 +15,10 @@ namespace toolkit {
 RecordModel::RecordModel(QWidget *window) : QAbstractTableModel(window), window_(window) {}
 
 // Writing and events belong to release(); by the time the model goes, its window is already gone.
-RecordModel::~RecordModel() = default;
+// The mapper (a child) goes first, while the model it detaches from is still whole.
+RecordModel::~RecordModel() {
+    delete mapper_;
+}
 
 int RecordModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() || !dynaset_ ? 0 : static_cast<int>(dynaset_->recordCount());
