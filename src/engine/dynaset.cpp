@@ -638,10 +638,6 @@ void Dynaset::update() {
     d->forgetPages();
 }
 
-void Dynaset::cancelEdit(int column) {
-    d->edits.erase(column);
-}
-
 void Dynaset::requireCurrentRow() {
     if (d->adding || d->current < 0 || !d->updatable)
         return;

@@ -81,8 +81,6 @@ public:
     // one transaction. On failure nothing is written and the edits stay pending.
     void update();
     void cancelUpdate();
-    // Drops the pending edit of one column, if any.
-    void cancelEdit(int column);
     // Throws kRecordDeleted when another program has deleted the current row since it was read (the row
     // is read afresh to tell); nothing on a new row or with no current row.
     void requireCurrentRow();

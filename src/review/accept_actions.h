@@ -4,11 +4,11 @@ namespace review {
 
 class ReviewScreen;
 
-// The accept action of each queue, fired by its screen's accept button.
-void acceptClient(ReviewScreen &screen);         // frmClientesPendientes, cmdAgregar_Click
-void confirmContract(ReviewScreen &screen);      // frmContratosPendientes, cmdAgregar_Click
-void acceptService(ReviewScreen &screen);        // frmPropiedadesPendientesServicio, cmdAgregar_Click
-void storeAppraisal(ReviewScreen &screen);       // frmPropiedadesPendientesTasacion, cmdAgregar_Click
-void markContractReviewed(ReviewScreen &screen); // frmConsultaContratosModificados, Command2_Click
+// The accept action of each queue, fired by its screen's accept button (see screens.cpp).
+void acceptClient(ReviewScreen &screen);         // clients pending acceptance
+void confirmContract(ReviewScreen &screen);      // contracts pending confirmation
+void acceptService(ReviewScreen &screen);        // properties pending service
+void storeAppraisal(ReviewScreen &screen);       // properties pending appraisal
+void markContractReviewed(ReviewScreen &screen); // modified contracts
 
 } // namespace review

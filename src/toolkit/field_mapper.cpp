@@ -26,21 +26,6 @@ void FieldMapper::bind(BoundControl *control) {
     }
 }
 
-void FieldMapper::restage(BoundControl *control) {
-    engine::Dynaset *dynaset = model_->dynaset();
-    if (!dynaset || !dynaset->hasCurrent())
-        return;
-    for (const Binding &b : bindings_) {
-        if (b.control != control || !b.widget || b.column < 0)
-            continue;
-        if (control->dataChanged())
-            model_->stage(b.column, control->storedValue());
-        else
-            dynaset->cancelEdit(b.column);
-    }
-    emit model_->currentValuesChanged();
-}
-
 bool FieldMapper::hasChanges() const {
     return std::any_of(bindings_.begin(), bindings_.end(),
                        [](const Binding &b) { return b.widget && b.control->dataChanged(); });
@@ -74,7 +59,7 @@ void FieldMapper::fill(int onlyColumn) {
     engine::Dynaset *dynaset = model_->dynaset();
     if (!dynaset)
         return;
-    const bool onRow = dynaset && (dynaset->hasCurrent() || dynaset->isNewRow());
+    const bool onRow = dynaset->hasCurrent() || dynaset->isNewRow();
     for (const Binding &b : bindings_) {
         if (!b.widget || b.column < 0 || (onlyColumn >= 0 && b.column != onlyColumn))
             continue;

@@ -19,9 +19,6 @@ public:
 
     // Binds a control to the column its data field names; filled from the next current row on.
     void bind(BoundControl *control);
-    // Makes the model's pending edit of a control's column match the control: what it shows when the
-    // user changed it (no edit when that equals the row's value), else none. The control is left as it is.
-    void restage(BoundControl *control);
 
 private:
     friend class RecordModel;

@@ -98,7 +98,6 @@ public:
     // Data actions, for screen code and the views. Each raises validating() first and repositioned() after.
     void moveTo(DataAction action, std::int64_t row = -1);
     void moveFirst() { moveTo(DataAction::MoveFirst); }
-    void movePrevious() { moveTo(DataAction::MovePrevious); }
     void moveNext() { moveTo(DataAction::MoveNext); }
     void moveLast() { moveTo(DataAction::MoveLast); }
     void addNew();
