@@ -88,7 +88,7 @@ int main(int argc, char **argv) {
             engine::Statement keys(db->handle(), kKeys, file);
             std::int64_t n = 0;
             while (keys.step())
-                n += sqlite3_column_int64(keys.get(), 0) != 0;
+                n += keys.columnKey(0, 0) != 0;
             if (n != rows)
                 std::abort();
         }));

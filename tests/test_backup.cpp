@@ -21,12 +21,12 @@
 
 namespace {
 
-using engine::Connection;
+using engine::SqliteFile;
 
-Connection openFile(const QString &file) {
+SqliteFile openFile(const QString &file) {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    return Connection(db);
+    return SqliteFile(db);
 }
 
 std::int64_t number(sqlite3 *db, const QString &sql) {
@@ -130,7 +130,7 @@ private slots:
         TempDatabase file;
         auto runtime = testsupport::headlessRuntime();
         engine::DBEngine::instance().setLocation(file.pathStd());
-        Connection other;
+        SqliteFile other;
         if (otherProgramOpen) {
             other = openFile(file.path());
             QCOMPARE(number(other.get(), "SELECT count(*) FROM clientes"),
@@ -161,7 +161,7 @@ private slots:
         const auto runtime = testsupport::headlessRuntime();
         auto &dbEngine = engine::DBEngine::instance();
         dbEngine.setLocation(file.pathStd());
-        Connection reader = openFile(file.path());
+        SqliteFile reader = openFile(file.path());
         QCOMPARE(
             sqlite3_exec(reader.get(), "BEGIN; SELECT count(*) FROM clientes", nullptr, nullptr, nullptr),
             SQLITE_OK);
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(writer.waitForReadyRead(30000)); // "ready"
         writer.write("go\n");
         writer.closeWriteChannel();
-        const Connection live = openFile(file);
+        const SqliteFile live = openFile(file);
         QTRY_VERIFY_WITH_TIMEOUT(number(live.get(), "SELECT count(*) FROM clientes") > bulk + 50, 60000);
 
         const std::int64_t acknowledged = number(live.get(), "SELECT count(*) FROM clientes");
@@ -206,7 +206,7 @@ private slots:
 
         const Run check = tool({"check", copy});
         QVERIFY2(check.exitCode == 0 && check.out.contains("Resultado: correcta"), qPrintable(check.out));
-        const Connection copied = openFile(copy);
+        const SqliteFile copied = openFile(copy);
         const std::int64_t clients = number(copied.get(), "SELECT count(*) FROM clientes");
         QVERIFY2(clients >= acknowledged, qPrintable(QString("%1 < %2").arg(clients).arg(acknowledged)));
         QCOMPARE(number(copied.get(), "SELECT count(*) FROM propiedades"), clients);

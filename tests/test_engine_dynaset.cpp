@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(rs.columnCount(), expected.columnCount());
         for (int c = 0; c < rs.columnCount(); ++c) {
             QCOMPARE(QString::fromStdString(rs.column(c).name),
-                     QString(sqlite3_column_name(expected.get(), c)));
+                     QString::fromStdString(expected.columnName(c)));
             QVERIFY(!rs.column(c).baseTable.empty());
         }
         for (std::int64_t row = 0; expected.step(); ++row)

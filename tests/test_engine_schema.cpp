@@ -34,7 +34,7 @@ QString columnsOf(const TempDatabase &db, const std::string &object) {
                                 connection->path());
     QStringList names;
     for (int i = 0; i < statement.columnCount(); ++i)
-        names << QString::fromUtf8(sqlite3_column_name(statement.get(), i));
+        names << QString::fromStdString(statement.columnName(i));
     return names.join(',');
 }
 

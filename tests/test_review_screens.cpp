@@ -89,7 +89,7 @@ QString shown(const engine::Value &value) {
 QStringList resultOf(engine::Statement &statement) {
     QStringList names;
     for (int c = 0; c < statement.columnCount(); ++c)
-        names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
+        names << QString::fromStdString(statement.columnName(c));
     QStringList lines{names.join(QLatin1Char('|'))};
     while (statement.step()) {
         QStringList row;

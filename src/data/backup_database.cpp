@@ -15,7 +15,7 @@ namespace data {
 
 namespace {
 
-using engine::Connection;
+using engine::SqliteFile;
 
 struct BackupEnder {
     void operator()(sqlite3_backup *backup) const { sqlite3_backup_finish(backup); }
@@ -52,7 +52,7 @@ void copyPages(sqlite3 *from, sqlite3 *to, const std::string &source, const std:
 }
 
 BackupReport verifyCopy(const std::string &dest, const Identity &expected) {
-    Connection copy = engine::openConnection(dest);
+    SqliteFile copy = engine::openConnection(dest);
     const Identity found = identityOf(copy.get(), dest);
     if (found.applicationId != expected.applicationId || found.version != expected.version)
         throw engine::EngineError(engine::err::kNotADatabase,
@@ -77,7 +77,7 @@ BackupReport backupDatabase(const std::string &source, const std::string &dest) 
     if (!std::filesystem::is_regular_file(source))
         throw engine::EngineError(engine::err::kFileNotFound,
                                   "No se encuentra el archivo de base de datos '" + source + "'.");
-    Connection from = engine::openConnection(source);
+    SqliteFile from = engine::openConnection(source);
     engine::execute(from.get(), "PRAGMA query_only = 1", source);
     const Identity identity = identityOf(from.get(), source);
     if (identity.applicationId != engine::kApplicationId)
@@ -95,7 +95,7 @@ BackupReport backupDatabase(const std::string &source, const std::string &dest) 
     BackupReport report;
     fillNewFile(dest, [&] {
         {
-            Connection to = engine::openConnection(dest);
+            SqliteFile to = engine::openConnection(dest);
             copyPages(from.get(), to.get(), source, dest);
             engine::execute(to.get(), "PRAGMA journal_mode = WAL", dest);
         }

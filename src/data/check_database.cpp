@@ -15,7 +15,7 @@ namespace data {
 
 namespace {
 
-using engine::Connection;
+using engine::SqliteFile;
 
 std::string textOf(const engine::Value &value) {
     if (const auto *text = std::get_if<std::string>(&value))
@@ -70,7 +70,7 @@ CheckReport checkDatabase(const std::string &path) {
         return report;
     }
     try {
-        const Connection db = engine::openConnection(path);
+        const SqliteFile db = engine::openConnection(path);
         report.lines.push_back("Archivo: " + path);
 
         const std::int64_t applicationId = engine::queryNumber(db.get(), "PRAGMA application_id", path);
@@ -113,7 +113,7 @@ CheckReport checkDatabase(const std::string &path) {
 
         sqlite3 *rawExpected = nullptr;
         sqlite3_open_v2(":memory:", &rawExpected, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
-        Connection expectedDb(rawExpected);
+        SqliteFile expectedDb(rawExpected);
         engine::execute(expectedDb.get(), kSchemaSql, ":memory:");
         const auto expected = schemaObjects(expectedDb.get(), ":memory:");
         const auto found = schemaObjects(db.get(), path);

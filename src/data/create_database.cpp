@@ -15,7 +15,7 @@ namespace data {
 namespace {
 
 void applySchema(const std::string &path) {
-    const engine::Connection db = engine::openConnection(path);
+    const engine::SqliteFile db = engine::openConnection(path);
     engine::execute(db.get(), std::string("BEGIN IMMEDIATE;\n") + kSchemaSql + "\nCOMMIT;", path);
     engine::execute(db.get(), "PRAGMA journal_mode = WAL", path);
 }

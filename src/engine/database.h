@@ -1,5 +1,4 @@
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/connection.h"
 #include "engine/engine_error.h"
 #include "engine/value.h"
 
@@ -16,23 +16,33 @@ struct sqlite3;
 
 namespace engine {
 
+class Connection;
 class Recordset;
+class SqliteConnection;
 struct TableInfo;
 
-// One open connection to the shared database file: WAL journal, synchronous=FULL, a busy timeout.
-// Opened shared and writable; closed when the last holder releases it (held by shared_ptr).
+// One open connection to the shared database: the embedded file (WAL journal, synchronous=FULL, a busy
+// timeout) or a database server. Closed when the last holder releases it (held by shared_ptr).
 class Database : public std::enable_shared_from_this<Database> {
 public:
-    // Opens an existing file; throws EngineError (missing, unreadable, locked, wrong schema version).
-    static std::shared_ptr<Database> open(const std::string &path);
+    // Opens an existing file, or connects to a server when `location` is a connection string (see
+    // isServerLocation); throws EngineError (missing, unreadable, locked, wrong schema version, server
+    // not reachable).
+    static std::shared_ptr<Database> open(const std::string &location);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    const std::string &path() const { return path_; }
-    // Whether `path` still names the file this connection opened (not deleted, not replaced).
-    bool isSameFile(const std::string &path) const;
-    sqlite3 *handle() const { return db_; }
+    // The file's path, or the server's connection string.
+    const std::string &path() const { return location_; }
+    // The file or server as messages name it.
+    const std::string &name() const { return connection_->name(); }
+    bool isServer() const { return sqlite_ == nullptr; }
+    // Whether `location` still names the database this connection opened (a file not deleted or replaced).
+    bool isSameFile(const std::string &location) const;
+    // The SQLite handle of a file; nullptr on a server.
+    sqlite3 *handle() const;
+    Connection &connection() { return *connection_; }
 
     // A table record set over `tableName` (matched without regard to case), rows in ascending key order.
     std::unique_ptr<Recordset> openRecordset(const std::string &tableName);
@@ -49,32 +59,24 @@ public:
     // True while a Transaction (or any other) is open on this connection.
     bool inTransaction() const;
 
-    // How long a statement waits for another writer before failing with kLocked.
-    static constexpr int kBusyTimeoutMs = 5000;
-
     // Carries the stores held in the WAL file into the main file, so that a plain copy of the main file
     // alone holds them. Never waits long: when another program is writing, or still reads an older
     // version of the file, it copies what it can and returns false (try again later). True when the main
     // file holds every store committed so far. Runs only outside a transaction of this connection.
+    // A server keeps its own journal: always true there.
     bool checkpoint();
     // Whether this connection committed a write that no checkpoint has carried into the main file yet.
     bool writtenSinceCheckpoint() const { return written_; }
-    // At most this long does a checkpoint wait for other writers and readers.
-    static constexpr int kCheckpointWaitMs = 20;
 
 private:
     friend class Transaction;
     friend class DBEngine;
-    Database(std::string path, sqlite3 *db);
-    static int waitForLock(void *self, int attempts); // SQLite's busy handler
-    static int waitBriefly(void *self, int attempts); // the busy handler while checkpointing
-    int waitUntil(int attempts, std::chrono::milliseconds limit);
+    Database(std::string location, std::unique_ptr<Connection> connection);
     void noteWrite();
-    std::string path_;
-    sqlite3 *db_;
-    std::uint64_t device_ = 0, inode_ = 0;                     // identity of the opened file
+    std::string location_;
+    std::unique_ptr<Connection> connection_;
+    SqliteConnection *sqlite_ = nullptr;                       // the connection, when it is a file
     std::map<std::string, std::unique_ptr<TableInfo>> tables_; // by lower-case name
-    std::chrono::steady_clock::time_point busySince_;          // when the current wait for a lock began
     bool written_ = false;                                     // see writtenSinceCheckpoint()
 };
 
@@ -113,12 +115,12 @@ private:
 class DBEngine {
 public:
     static DBEngine &instance();
-    // "bd1" (the default) means bd1.mdb in the current directory; any other value is a path to the file
-    // (".mdb" added when it has no extension).
+    // "bd1" (the default) means bd1.mdb in the current directory; a connection string means a server
+    // (see isServerLocation); any other value is a path to the file (".mdb" added when it has no extension).
     void setLocation(const std::string &location);
     const std::string &location() const { return location_; }
-    // The file that the names used by code ("bd1") and by data bars ("bd1.mdb") both mean; any other
-    // name is taken as a path of its own.
+    // The database that the names used by code ("bd1") and by data bars ("bd1.mdb") both mean; any other
+    // name is taken as a path or connection string of its own.
     std::string resolve(const std::string &name) const;
     // Opens the file shared and writable. The engine keeps the last connection it opened and hands it
     // out again while the file at that path is still the same file: closing the last connection to a
@@ -144,5 +146,9 @@ private:
     std::vector<std::weak_ptr<Database>> written_; // connections with stores not yet checkpointed
     std::function<void()> writeListener_;
 };
+
+// Whether a location names a database server (a libpq connection string: it holds '=' or starts with
+// postgresql:// or postgres://) rather than a file.
+bool isServerLocation(const std::string &location);
 
 } // namespace engine

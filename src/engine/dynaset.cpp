@@ -1,7 +1,5 @@
 #include "engine/dynaset.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <deque>
 #include <limits>
@@ -15,6 +13,7 @@
 #include "engine/engine_error.h"
 #include "engine/key_list.h"
 #include "engine/sqlite_util.h"
+#include "engine/statement.h"
 #include "engine/table_info.h"
 #include "engine/value_text.h"
 
@@ -126,18 +125,15 @@ void Dynaset::Impl::describe(Statement &statement) {
     tableOf.clear();
     specs.clear();
     tables.clear();
-    sqlite3_stmt *stmt = statement.get();
     for (int i = 0; i < statement.columnCount(); ++i) {
         ColumnInfo info;
-        info.name = sqlite3_column_name(stmt, i);
-        const char *table = sqlite3_column_table_name(stmt, i);
-        const char *origin = sqlite3_column_origin_name(stmt, i);
-        const char *schema = sqlite3_column_database_name(stmt, i);
+        info.name = statement.columnName(i);
+        const std::optional<ColumnOrigin> origin = statement.columnOrigin(i);
         int tableIndex = -1;
         const ColumnSpec *columnSpec = nullptr;
-        if (table && origin && schema && std::string(schema) == "main") {
-            const TableInfo &base = db->tableInfo(table);
-            const int column = base.find(origin);
+        if (origin) {
+            const TableInfo &base = db->tableInfo(origin->table);
+            const int column = base.find(origin->column);
             if (column >= 0) {
                 columnSpec = &base.columns[static_cast<size_t>(column)];
                 for (size_t t = 0; t < tables.size(); ++t)
@@ -173,11 +169,10 @@ bool Dynaset::Impl::readsKeys(Statement &keys) const {
     if (keys.columnCount() != static_cast<int>(tables.size()))
         return false;
     for (size_t t = 0; t < tables.size(); ++t) {
-        const char *table = sqlite3_column_table_name(keys.get(), static_cast<int>(t));
-        const char *origin = sqlite3_column_origin_name(keys.get(), static_cast<int>(t));
+        const std::optional<ColumnOrigin> origin = keys.columnOrigin(static_cast<int>(t));
         const TableInfo &info = *tables[t].info;
-        if (!table || !origin || !sameName(table, info.name) ||
-            !sameName(origin, info.columns[static_cast<size_t>(info.keyColumn)].name))
+        if (!origin || !sameName(origin->table, info.name) ||
+            !sameName(origin->column, info.columns[static_cast<size_t>(info.keyColumn)].name))
             return false;
     }
     return true;
@@ -223,10 +218,11 @@ bool Dynaset::Impl::listKeys() {
                              ascending + " LIMIT ?1 OFFSET ?2",
                              sorted.select(*keys, true) + " LIMIT ?1 OFFSET ?2"};
     try {
-        Statement check(db->handle(), queries.ascending, db->path());
+        Statement check(*db, queries.ascending);
         if (!readsKeys(check))
             return false;
-        keyList = std::make_unique<KeyList>(db->path(), tables.size(), std::move(queries));
+        keyList =
+            std::make_unique<KeyList>(db->connection().openAnother(), tables.size(), std::move(queries));
     } catch (const EngineError &) {
         return false; // a queue whose length the file does not keep: read as any other source
     }
@@ -249,19 +245,15 @@ bool Dynaset::Impl::loadKeysQuickly() {
         return false;
     std::unique_ptr<Statement> keys;
     try {
-        keys = std::make_unique<Statement>(db->handle(), source.select(*names), db->path());
+        keys = std::make_unique<Statement>(*db, source.select(*names));
     } catch (const EngineError &) {
         return false;
     }
     if (!readsKeys(*keys))
         return false;
     while (keys->step())
-        for (size_t t = 0; t < tables.size(); ++t) {
-            sqlite3_stmt *stmt = keys->get();
-            const int i = static_cast<int>(t);
-            tables[t].keys.push_back(
-                sqlite3_column_type(stmt, i) == SQLITE_NULL ? kNoKey : sqlite3_column_int64(stmt, i));
-        }
+        for (size_t t = 0; t < tables.size(); ++t)
+            tables[t].keys.push_back(keys->columnKey(static_cast<int>(t), kNoKey));
     return true;
 }
 
@@ -271,12 +263,9 @@ void Dynaset::Impl::loadKeys(Statement &statement) {
     } else if (updatable && loadKeysQuickly()) {
         rows = tables.empty() ? 0 : static_cast<std::int64_t>(tables.front().keys.size());
     } else if (updatable) {
-        sqlite3_stmt *stmt = statement.get();
         while (statement.step())
             for (BaseTable &table : tables)
-                table.keys.push_back(sqlite3_column_type(stmt, table.keyResultColumn) == SQLITE_NULL
-                                         ? kNoKey
-                                         : sqlite3_column_int64(stmt, table.keyResultColumn));
+                table.keys.push_back(statement.columnKey(table.keyResultColumn, kNoKey));
         rows = tables.empty() ? 0 : static_cast<std::int64_t>(tables.front().keys.size());
     } else {
         while (statement.step()) {
@@ -300,16 +289,14 @@ void Dynaset::Impl::prepareFetches() {
         const std::string key =
             quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
         if (updatable)
-            table.fetch = std::make_unique<Statement>(db->handle(),
-                                                      select + " FROM " + quoteIdentifier(table.info->name) +
-                                                          " WHERE " + key + " = ?1",
-                                                      db->path());
+            table.fetch = std::make_unique<Statement>(
+                *db, select + " FROM " + quoteIdentifier(table.info->name) + " WHERE " + key + " = ?1");
     }
 }
 
 void Dynaset::requery() {
     // A source that cannot run leaves the rows as they were: the user keeps the current row.
-    Statement statement(d->db->handle(), d->source.sql(), d->db->path());
+    Statement statement(*d->db, d->source.sql());
     d->edits.clear();
     d->adding = false;
     d->forgetPages();
@@ -545,16 +532,14 @@ void Dynaset::Impl::writeEdits() {
                     quoteIdentifier(specs[static_cast<size_t>(change.first)]->name) + " = ?";
         const std::string keyName =
             quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
-        Statement update(db->handle(),
-                         "UPDATE " + quoteIdentifier(table.info->name) + " SET " + sets + " WHERE " +
-                             keyName + " = ?",
-                         db->path());
+        Statement update(*db, "UPDATE " + quoteIdentifier(table.info->name) + " SET " + sets + " WHERE " +
+                                  keyName + " = ?");
         int index = 1;
         for (const auto &change : changes)
             update.bind(index++, *change.second);
         update.bind(index, rowKey);
         update.step();
-        if (sqlite3_changes(db->handle()) == 0)
+        if (update.changes() == 0)
             throw deletedElsewhere(table.info->name);
     }
 }
@@ -577,15 +562,15 @@ std::int64_t Dynaset::Impl::insertNewRow() {
         names += (names.empty() ? "" : ", ") + quoteIdentifier(specs[static_cast<size_t>(edit.first)]->name);
         marks += marks.empty() ? "?" : ", ?";
     }
-    Statement insert(db->handle(),
-                     "INSERT INTO " + quoteIdentifier(table.info->name) + " (" + names + ") VALUES (" +
-                         marks + ")",
-                     db->path());
+    Statement insert(
+        *db, "INSERT INTO " + quoteIdentifier(table.info->name) + " (" + names + ") VALUES (" + marks +
+                 ") RETURNING " +
+                 quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name));
     int index = 1;
     for (const auto &edit : edits)
         insert.bind(index++, edit.second);
     insert.step();
-    return sqlite3_last_insert_rowid(db->handle());
+    return insert.columnKey(0, kNoKey);
 }
 
 // The stored new row joins the end of the record set, with the keys of the rows it links to.
@@ -597,11 +582,10 @@ void Dynaset::Impl::appendRow(int tableIndex, std::int64_t key) {
             if (rowKey != kNoKey || !sameName(link.table, tables[t].info->name))
                 continue;
             Statement read(
-                db->handle(),
-                "SELECT " + quoteIdentifier(link.column) + " FROM " + quoteIdentifier(inserted.name) +
-                    " WHERE " +
-                    quoteIdentifier(inserted.columns[static_cast<size_t>(inserted.keyColumn)].name) + " = ?1",
-                db->path());
+                *db, "SELECT " + quoteIdentifier(link.column) + " FROM " + quoteIdentifier(inserted.name) +
+                         " WHERE " +
+                         quoteIdentifier(inserted.columns[static_cast<size_t>(inserted.keyColumn)].name) +
+                         " = ?1");
             read.bind(1, key);
             if (read.step()) {
                 const Value linked = read.column(0);
@@ -699,11 +683,9 @@ void Dynaset::remove(std::int64_t rowIndex) {
     Transaction transaction(*d->db);
     for (size_t t : targets) {
         const TableInfo &info = *d->tables[t].info;
-        Statement remove(d->db->handle(),
-                         "DELETE FROM " + quoteIdentifier(info.name) + " WHERE " +
-                             quoteIdentifier(info.columns[static_cast<size_t>(info.keyColumn)].name) +
-                             " = ?1",
-                         d->db->path());
+        Statement remove(*d->db, "DELETE FROM " + quoteIdentifier(info.name) + " WHERE " +
+                                     quoteIdentifier(info.columns[static_cast<size_t>(info.keyColumn)].name) +
+                                     " = ?1");
         remove.bind(1, keys[t]);
         remove.step();
     }

@@ -1,24 +1,18 @@
 #include "engine/key_list.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "engine/connection.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/sqlite_util.h"
+#include "engine/statement.h"
 
 namespace engine {
 
 namespace {
-
-std::int64_t keyAt(sqlite3_stmt *statement, int column) {
-    return sqlite3_column_type(statement, column) == SQLITE_NULL ? KeyList::kNoKey
-                                                                 : sqlite3_column_int64(statement, column);
-}
 
 std::mutex holdMutex;
 std::condition_variable holdChanged;
@@ -39,45 +33,33 @@ void KeyList::waitWhileHeld() {
     holdChanged.wait(lock, [this] { return !readersHeld || stop_; });
 }
 
-KeyList::KeyList(const std::string &path, size_t width, Queries queries)
-    : width_(width), queries_(std::move(queries)), path_(path) {
-    // FULLMUTEX: the reader thread and the caller's far pages share this connection, and so its snapshot.
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    try {
-        if (rc != SQLITE_OK)
-            throw sqliteError(reader_, rc, path_);
-        sqlite3_extended_result_codes(reader_, 1);
-        sqlite3_busy_timeout(reader_, Database::kBusyTimeoutMs);
-        execute(reader_, "PRAGMA query_only = 1; BEGIN", path_);
-        // The length and every key below come from the snapshot that this first read opens.
-        Statement length(reader_, queries_.length, path_);
-        length.bind(1, Value(queries_.lengthOf));
-        const Value rows = length.step() ? length.column(0) : Value();
-        const auto *number = std::get_if<std::int64_t>(&rows);
-        if (!number || *number < 0)
-            throw EngineError(err::kInternal,
-                              "La base de datos '" + path_ + "' no lleva la cuenta de esta cola.");
-        size_ = *number;
-        auto ascending = std::make_unique<Statement>(reader_, queries_.ascending, path_);
-        keys_ = std::make_unique_for_overwrite<std::int64_t[]>(static_cast<size_t>(size_) * width_);
-        thread_ = std::thread([this, statement = std::move(ascending)]() mutable {
-            try {
-                readAll(*statement);
-            } catch (const EngineError &error) {
-                std::lock_guard lock(mutex_);
-                failure_ = error.text();
-            }
-            statement.reset();
+KeyList::KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queries)
+    : width_(width), queries_(std::move(queries)), reader_(std::move(reader)) {
+    reader_->beginRead();
+    // The length and every key below come from the snapshot that this first read opens.
+    Statement length(*reader_, queries_.length);
+    length.bind(1, Value(queries_.lengthOf));
+    const Value rows = length.step() ? length.column(0) : Value();
+    const auto *number = std::get_if<std::int64_t>(&rows);
+    if (!number || *number < 0)
+        throw EngineError(err::kInternal,
+                          "La base de datos '" + reader_->name() + "' no lleva la cuenta de esta cola.");
+    size_ = *number;
+    auto ascending = std::make_unique<Statement>(*reader_, queries_.ascending);
+    keys_ = std::make_unique_for_overwrite<std::int64_t[]>(static_cast<size_t>(size_) * width_);
+    thread_ = std::thread([this, statement = std::move(ascending)]() mutable {
+        try {
+            readAll(*statement);
+        } catch (const EngineError &error) {
             std::lock_guard lock(mutex_);
-            endSnapshot();
-            complete_ = true;
-            completed_.notify_all();
-        });
-    } catch (...) {
-        sqlite3_close_v2(reader_);
-        throw;
-    }
+            failure_ = error.text();
+        }
+        statement.reset();
+        std::lock_guard lock(mutex_);
+        endSnapshot();
+        complete_ = true;
+        completed_.notify_all();
+    });
 }
 
 KeyList::~KeyList() {
@@ -85,7 +67,7 @@ KeyList::~KeyList() {
         std::lock_guard lock(mutex_);
         stop_ = true;
         if (reader_)
-            sqlite3_interrupt(reader_);
+            reader_->interrupt();
     }
     {
         std::lock_guard lock(holdMutex); // so that a held reader cannot miss the wake-up
@@ -100,14 +82,13 @@ void KeyList::readAll(Statement &statement) {
     // fifth on two cores. Lowest priority still gets its turn, so no one waiting for the keys starves.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     waitWhileHeld();
-    sqlite3_stmt *stmt = statement.get();
     std::int64_t row = 0;
     while (row < size_ && !stop_ && statement.step()) {
         if (waiting_.load(std::memory_order_relaxed) > 0)
             std::lock_guard<std::mutex> yield(mutex_); // let a far page take the connection first
         std::int64_t *keys = &keys_[static_cast<size_t>(row) * width_];
         for (size_t t = 0; t < width_; ++t)
-            keys[t] = keyAt(stmt, static_cast<int>(t));
+            keys[t] = statement.columnKey(static_cast<int>(t), kNoKey);
         arrived_.store(++row, std::memory_order_release);
     }
     if (stop_)
@@ -120,8 +101,7 @@ void KeyList::readAll(Statement &statement) {
 
 // Called with mutex_ held, once the reader thread is done with the connection.
 void KeyList::endSnapshot() {
-    sqlite3_close_v2(reader_); // ends the read transaction
-    reader_ = nullptr;
+    reader_.reset(); // ends the read transaction
 }
 
 const std::int64_t *KeyList::at(std::int64_t position) {
@@ -150,14 +130,14 @@ std::vector<std::int64_t> KeyList::readPage(std::int64_t page) {
     const std::int64_t first = page * kPageRows;
     const std::int64_t count = std::min(kPageRows, size_ - first);
     const bool fromEnd = size_ - first - count < first;
-    Statement read(reader_, fromEnd ? queries_.pageBefore : queries_.pageAfter, path_);
+    Statement read(*reader_, fromEnd ? queries_.pageBefore : queries_.pageAfter);
     read.bind(1, Value(count));
     read.bind(2, Value(fromEnd ? size_ - first - count : first));
     std::vector<std::int64_t> keys;
     keys.reserve(static_cast<size_t>(count) * width_);
     while (read.step())
         for (size_t t = 0; t < width_; ++t)
-            keys.push_back(keyAt(read.get(), static_cast<int>(t)));
+            keys.push_back(read.columnKey(static_cast<int>(t), kNoKey));
     if (fromEnd) { // rows came last to first
         std::vector<std::int64_t> ordered;
         ordered.reserve(keys.size());

@@ -10,10 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-struct sqlite3;
-
 namespace engine {
 
+class Connection;
 class Statement;
 
 // The keys of a long queue exactly as they stood at one moment, each at a fixed position however other
@@ -36,8 +35,9 @@ public:
     static constexpr std::int64_t kNoKey =
         std::numeric_limits<std::int64_t>::min(); // no row of that table (outer join)
 
-    // Throws EngineError when the file cannot be read or a query is wrong.
-    KeyList(const std::string &path, size_t width, Queries queries);
+    // Reads on `reader`, a connection of its own to the database. Throws EngineError when the database
+    // cannot be read or a query is wrong.
+    KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queries);
     ~KeyList();
     KeyList(const KeyList &) = delete;
     KeyList &operator=(const KeyList &) = delete;
@@ -64,8 +64,7 @@ private:
     static constexpr std::int64_t kPageRows = 25;
     const size_t width_;
     const Queries queries_;
-    std::string path_;
-    sqlite3 *reader_ = nullptr;
+    std::unique_ptr<Connection> reader_;
     std::int64_t size_ = 0;
     std::unique_ptr<std::int64_t[]> keys_; // size_ * width_, filled in order by the reader thread
     std::atomic<std::int64_t> arrived_{0}; // rows of keys_ written

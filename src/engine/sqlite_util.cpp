@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/database.h"
+#include "engine/sqlite_backend.h"
 
 namespace engine {
 
@@ -20,14 +20,14 @@ void ConnectionCloser::operator()(sqlite3 *db) const {
     sqlite3_close_v2(db);
 }
 
-Connection openConnection(const std::string &path) {
+SqliteFile openConnection(const std::string &path) {
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    Connection db(raw);
+    SqliteFile db(raw);
     if (rc != SQLITE_OK)
         throw sqliteError(raw, rc, path);
     sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), Database::kBusyTimeoutMs);
+    sqlite3_busy_timeout(db.get(), SqliteConnection::kBusyTimeoutMs);
     return db;
 }
 
@@ -61,68 +61,6 @@ EngineError sqliteError(sqlite3 *db, int rc, const std::string &file, const std:
                                "No se encuentra el objeto pedido: " + message + when + ".");
         return EngineError(err::kInternal,
                            "Error de la base de datos " + fileName(file) + ": " + message + when + ".");
-    }
-}
-
-Statement::Statement(sqlite3 *db, const std::string &sql, const std::string &file) : db_(db), file_(file) {
-    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        throw sqliteError(db, rc, file);
-    }
-}
-
-Statement::~Statement() {
-    sqlite3_finalize(stmt_);
-}
-
-void Statement::bind(int index, const Value &value) {
-    int rc = SQLITE_OK;
-    if (const auto *i = std::get_if<std::int64_t>(&value))
-        rc = sqlite3_bind_int64(stmt_, index, *i);
-    else if (const auto *d = std::get_if<double>(&value))
-        rc = sqlite3_bind_double(stmt_, index, *d);
-    else if (const auto *s = std::get_if<std::string>(&value))
-        rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-    else
-        rc = sqlite3_bind_null(stmt_, index);
-    if (rc != SQLITE_OK)
-        throw sqliteError(db_, rc, file_);
-}
-
-bool Statement::step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    EngineError error = sqliteError(db_, rc, file_);
-    sqlite3_reset(stmt_);
-    throw error;
-}
-
-void Statement::reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-}
-
-int Statement::columnCount() const {
-    return sqlite3_column_count(stmt_);
-}
-
-Value Statement::column(int index) const {
-    switch (sqlite3_column_type(stmt_, index)) {
-    case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt_, index);
-    case SQLITE_NULL:
-        return std::monostate{};
-    default: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, index));
-        return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
-    }
     }
 }
 

@@ -4,8 +4,6 @@
 
 #include "engine/value.h"
 
-struct sqlite3;
-
 namespace engine {
 
 // One base-table column as the schema declares it (see the kinds in schema.sql).
@@ -33,10 +31,8 @@ struct TableInfo {
     int find(const std::string &column) const; // without regard to case; -1 if absent
 };
 
-// Reads a table's description; throws EngineError (kObjectNotFound) when no such table exists.
-TableInfo readTableInfo(sqlite3 *db, const std::string &table, const std::string &file);
-
-// The kind a declared column type stands for, and its length for text ("VARCHAR(20)" -> 20).
+// The kind a declared column type stands for, and its length for text ("VARCHAR(20)" and
+// "character varying(20)" -> 20).
 ColumnKind kindOfDeclaredType(const std::string &declaredType, bool autoIncrementKey, int &maxLength);
 
 } // namespace engine

@@ -1,11 +1,10 @@
 #include "engine/table_recordset.h"
 
-#include <sqlite3.h>
-
 #include "engine/convert.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/sqlite_util.h"
+#include "engine/statement.h"
 
 namespace engine {
 
@@ -33,9 +32,7 @@ const ColumnSpec &TableRecordset::columnNamed(const std::string &column) const {
 
 std::optional<std::int64_t> TableRecordset::keyQuery(const std::string &aggregate) const {
     const std::string key = quoteIdentifier(table_.columns[static_cast<size_t>(table_.keyColumn)].name);
-    Statement statement(db_->handle(),
-                        "SELECT " + aggregate + "(" + key + ") FROM " + quoteIdentifier(table_.name),
-                        db_->path());
+    Statement statement(*db_, "SELECT " + aggregate + "(" + key + ") FROM " + quoteIdentifier(table_.name));
     statement.step();
     const Value value = statement.column(0);
     if (const auto *number = std::get_if<std::int64_t>(&value))
@@ -94,13 +91,17 @@ void TableRecordset::update() {
     }
     const std::string sql =
         "INSERT INTO " + quoteIdentifier(table_.name) +
-        (newRow_.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")");
+        (newRow_.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")") + " RETURNING " +
+        quoteIdentifier(table_.columns[static_cast<size_t>(table_.keyColumn)].name);
     Transaction transaction(*db_);
-    Statement insert(db_->handle(), sql, db_->path());
-    for (size_t i = 0; i < newRow_.size(); ++i)
-        insert.bind(static_cast<int>(i + 1), newRow_[i].second);
-    insert.step();
-    const std::int64_t key = sqlite3_last_insert_rowid(db_->handle());
+    std::int64_t key = 0;
+    {
+        Statement insert(*db_, sql);
+        for (size_t i = 0; i < newRow_.size(); ++i)
+            insert.bind(static_cast<int>(i + 1), newRow_[i].second);
+        insert.step();
+        key = insert.columnKey(0, 0);
+    } // finished before the commit
     transaction.commit();
     lastModified_ = key;
     adding_ = false;
@@ -141,10 +142,8 @@ Value TableRecordset::field(const std::string &column) const {
     if (!current_)
         throw EngineError(err::kNoCurrentRecord, "No hay registro actual en '" + table_.name + "'.");
     const std::string key = quoteIdentifier(table_.columns[static_cast<size_t>(table_.keyColumn)].name);
-    Statement read(db_->handle(),
-                   "SELECT " + quoteIdentifier(columnSpec.name) + " FROM " + quoteIdentifier(table_.name) +
-                       " WHERE " + key + " = ?1",
-                   db_->path());
+    Statement read(*db_, "SELECT " + quoteIdentifier(columnSpec.name) + " FROM " +
+                             quoteIdentifier(table_.name) + " WHERE " + key + " = ?1");
     read.bind(1, *current_);
     if (!read.step())
         throw EngineError(err::kRecordDeleted,

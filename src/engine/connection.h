@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/table_info.h"
+#include "engine/value.h"
+
+namespace engine {
+
+// The base-table column that a result column reads, resolved through views.
+struct ColumnOrigin {
+    std::string table;
+    std::string column;
+};
+
+// One prepared statement of a backend. Values are always bound, never spliced into the text.
+class StatementBackend {
+public:
+    virtual ~StatementBackend() = default;
+    virtual void bind(int index, const Value &value) = 0; // index from 1
+    virtual bool step() = 0;                              // true while there is a row; throws on failure
+    virtual void reset() = 0;                             // back to the start, values unbound
+    virtual int columnCount() const = 0;
+    virtual std::string columnName(int index) const = 0;
+    virtual std::optional<ColumnOrigin> columnOrigin(int index) = 0;
+    virtual Value column(int index) const = 0; // index from 0, of the current row
+    virtual std::int64_t changes() const = 0;  // rows the last run changed
+};
+
+// One connection of a backend: the embedded file or a database server. The engine's SQL is the same
+// for both: names double-quoted, values bound as ?1, ?2... (or ?), INSERT ... RETURNING for new keys.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual std::unique_ptr<StatementBackend> prepare(const std::string &sql) = 0;
+    // Statements without results (several allowed, no values).
+    virtual void execute(const std::string &sql) = 0;
+    virtual bool inTransaction() const = 0;
+    // A write transaction: waits for other writers up to the lock timeout, then throws kLocked.
+    virtual void beginWrite() = 0;
+    // A read of several statements that sees one moment of the data.
+    virtual void beginRead() = 0;
+    // Ends what beginRead began; never throws.
+    virtual void endRead() = 0;
+    // Asks a running statement to stop soon (from another thread).
+    virtual void interrupt() = 0;
+    // Throws unless the database is the agency's, of this program's schema version.
+    virtual void checkIdentity() = 0;
+    virtual TableInfo readTableInfo(const std::string &table) = 0;
+    // The file or server, as messages name it (never a password).
+    virtual const std::string &name() const = 0;
+    // Another connection to the same database (for reading on another thread).
+    virtual std::unique_ptr<Connection> openAnother() const = 0;
+    // True when this connection must be replaced before its next use (a server that went away).
+    virtual bool broken() const { return false; }
+};
+
+} // namespace engine

@@ -1,0 +1,452 @@
+#include "engine/postgres_backend.h"
+
+#include <libpq-fe.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/engine_error.h"
+#include "engine/schema_version.h"
+#include "engine/sqlite_util.h"
+#include "engine/statement.h"
+
+namespace engine {
+
+namespace {
+
+// Type numbers of the server's built-in types (pg_type.oid), fixed across versions.
+constexpr Oid kBoolean = 16, kBigint = 20, kSmallint = 21, kInteger = 23, kReal = 700, kDouble = 701,
+              kNumeric = 1700;
+
+// The engine writes ?1, ?2... or ? for values; the server reads $1, $2...
+std::string dollarPlaceholders(const std::string &sql) {
+    std::string out;
+    int next = 1;
+    char quote = 0;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (quote) {
+            out += c;
+            if (c == quote)
+                quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            size_t end = i + 1;
+            while (end < sql.size() && std::isdigit(static_cast<unsigned char>(sql[end])))
+                ++end;
+            out += '$' + (end > i + 1 ? sql.substr(i + 1, end - i - 1) : std::to_string(next));
+            ++next;
+            i = end - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string field(const PGresult *result, int code) {
+    const char *text = result ? PQresultErrorField(result, code) : nullptr;
+    return text ? text : "";
+}
+
+std::string textOf(const Value &value) {
+    if (const auto *i = std::get_if<std::int64_t>(&value))
+        return std::to_string(*i);
+    if (const auto *d = std::get_if<double>(&value)) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, *d).ptr;
+        return std::string(buffer, end);
+    }
+    return std::get<std::string>(value);
+}
+
+// A numeric as the file gives it: a whole number when it has no fraction, else a real number.
+Value numericValue(const char *text) {
+    const std::string s(text);
+    double real = 0;
+    std::from_chars(s.data(), s.data() + s.size(), real);
+    std::int64_t whole = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), whole);
+    const bool fractionZero = *end == '.' && s.find_first_not_of('0', static_cast<size_t>(end - s.data()) + 1) ==
+                                                 std::string::npos;
+    if (ec == std::errc() && (end == s.data() + s.size() || fractionZero))
+        return whole;
+    return real;
+}
+
+struct ResultHolder {
+    PGresult *result;
+    ~ResultHolder() { PQclear(result); }
+};
+
+} // namespace
+
+// --- statements ---------------------------------------------------------------------------------
+
+PostgresStatement::PostgresStatement(PostgresConnection &connection, std::string sql)
+    : connection_(connection), sql_(dollarPlaceholders(sql)) {
+    connection_.preparedName(sql_); // a wrong statement fails here, as with the file
+}
+
+PostgresStatement::~PostgresStatement() {
+    clearResult();
+    PQclear(described_);
+}
+
+void PostgresStatement::clearResult() {
+    PQclear(result_);
+    result_ = nullptr;
+    row_ = -1;
+}
+
+void PostgresStatement::bind(int index, const Value &value) {
+    if (index < 1)
+        throw EngineError(err::kInternal, "Número de valor no válido: " + std::to_string(index) + ".");
+    if (values_.size() < static_cast<size_t>(index))
+        values_.resize(static_cast<size_t>(index));
+    values_[static_cast<size_t>(index - 1)] =
+        isNull(value) ? std::nullopt : std::optional<std::string>(textOf(value));
+}
+
+bool PostgresStatement::step() {
+    if (!result_) {
+        std::vector<const char *> texts;
+        for (const auto &value : values_)
+            texts.push_back(value ? value->c_str() : nullptr);
+        result_ = connection_.exchange(sql_, [&] {
+            const std::string name = connection_.preparedName(sql_);
+            return PQexecPrepared(connection_.conn_, name.c_str(), static_cast<int>(texts.size()), texts.data(),
+                                  nullptr, nullptr, 0);
+        });
+        row_ = -1;
+    }
+    ++row_;
+    return row_ < PQntuples(result_);
+}
+
+void PostgresStatement::reset() {
+    clearResult();
+    values_.clear();
+}
+
+pg_result *PostgresStatement::description() const {
+    if (result_)
+        return result_;
+    if (!described_)
+        described_ = connection_.exchange(sql_, [this] {
+            const std::string name = connection_.preparedName(sql_);
+            return PQdescribePrepared(connection_.conn_, name.c_str());
+        });
+    return described_;
+}
+
+int PostgresStatement::columnCount() const {
+    return PQnfields(description());
+}
+
+std::string PostgresStatement::columnName(int index) const {
+    const char *name = PQfname(description(), index);
+    return name ? name : "";
+}
+
+std::optional<ColumnOrigin> PostgresStatement::columnOrigin(int index) {
+    const PGresult *result = description();
+    return connection_.origin(PQftable(result, index), PQftablecol(result, index));
+}
+
+Value PostgresStatement::column(int index) const {
+    if (!result_ || row_ < 0 || row_ >= PQntuples(result_) || PQgetisnull(result_, row_, index))
+        return std::monostate{};
+    const char *text = PQgetvalue(result_, row_, index);
+    switch (PQftype(result_, index)) {
+    case kBoolean:
+        return std::int64_t{text[0] == 't' ? 1 : 0};
+    case kBigint:
+    case kSmallint:
+    case kInteger:
+        return static_cast<std::int64_t>(std::strtoll(text, nullptr, 10));
+    case kReal:
+    case kDouble:
+        return std::strtod(text, nullptr);
+    case kNumeric:
+        return numericValue(text);
+    default:
+        return std::string(text, static_cast<size_t>(PQgetlength(result_, row_, index)));
+    }
+}
+
+std::int64_t PostgresStatement::changes() const {
+    const char *count = result_ ? PQcmdTuples(result_) : "";
+    return *count ? std::strtoll(count, nullptr, 10) : 0;
+}
+
+// --- the connection -----------------------------------------------------------------------------
+
+void PostgresConnection::checkConnectionString(const std::string &connectionString) {
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(connectionString.c_str(), &error);
+    if (!options) {
+        const std::string why = error ? error : "";
+        PQfreemem(error);
+        throw EngineError(err::kFileNotFound,
+                          "La cadena de conexión '" + connectionString + "' no es válida: " + why);
+    }
+    bool password = false;
+    for (PQconninfoOption *option = options; option->keyword; ++option)
+        password = password || (std::string(option->keyword) == "password" && option->val && *option->val);
+    PQconninfoFree(options);
+    if (password)
+        throw EngineError(err::kReadOnly, "La cadena de conexión lleva una contraseña; el programa no la "
+                                          "guarda. Use ~/.pgpass, el acceso local (peer) o un certificado.");
+}
+
+std::string PostgresConnection::serverName(const std::string &connectionString) {
+    std::map<std::string, std::string> parts;
+    if (PQconninfoOption *options = PQconninfoParse(connectionString.c_str(), nullptr)) {
+        for (PQconninfoOption *option = options; option->keyword; ++option)
+            if (option->val)
+                parts[option->keyword] = option->val;
+        PQconninfoFree(options);
+    }
+    if (parts.count("service") && !parts.count("host"))
+        return "service=" + parts["service"];
+    std::string name = parts.count("dbname") ? parts["dbname"] : "";
+    name += "@" + (parts.count("host") ? parts["host"] : std::string("localhost"));
+    if (parts.count("port"))
+        name += ":" + parts["port"];
+    return name;
+}
+
+std::unique_ptr<PostgresConnection> PostgresConnection::open(const std::string &connectionString) {
+    checkConnectionString(connectionString);
+    // Ours come after the caller's string (expanded from dbname), so they hold; the timeout only
+    // where the string gives none.
+    const char *keywords[] = {"connect_timeout", "dbname", "application_name", "client_encoding", "options",
+                              nullptr};
+    const char *values[] = {"5", connectionString.c_str(), "brezo98", "UTF8",
+                            "-c DateStyle=ISO,YMD -c lock_timeout=5s -c search_path=public", nullptr};
+    PGconn *conn = PQconnectdbParams(keywords, values, 1);
+    std::unique_ptr<PostgresConnection> connection(new PostgresConnection(connectionString, conn));
+    if (PQstatus(conn) != CONNECTION_OK)
+        connection->fail(nullptr);
+    connection->checkIdentity();
+    return connection;
+}
+
+PostgresConnection::PostgresConnection(std::string connectionString, pg_conn *conn)
+    : connectionString_(std::move(connectionString)), name_(serverName(connectionString_)), conn_(conn) {}
+
+PostgresConnection::~PostgresConnection() {
+    PQfinish(conn_);
+}
+
+bool PostgresConnection::broken() const {
+    return PQstatus(conn_) != CONNECTION_OK;
+}
+
+void PostgresConnection::ensureConnected() {
+    if (PQstatus(conn_) == CONNECTION_OK)
+        return;
+    PQreset(conn_);
+    ++generation_;
+    prepared_.clear();
+    if (PQstatus(conn_) != CONNECTION_OK)
+        fail(nullptr);
+}
+
+void PostgresConnection::fail(pg_result *result) {
+    ResultHolder holder{result};
+    const std::string sqlstate = field(result, PG_DIAG_SQLSTATE);
+    std::string message = result ? field(result, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(conn_);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    if (sqlstate.empty() || sqlstate.rfind("08", 0) == 0 || sqlstate.rfind("57P", 0) == 0)
+        throw EngineError(err::kServerUnavailable,
+                          "No se puede conectar con el servidor de base de datos '" + name_ + "': " + message +
+                              ". Compruebe que está en marcha y vuelva a intentarlo.");
+    if (sqlstate == "55P03" || sqlstate == "40P01")
+        throw EngineError(err::kLocked, "La base de datos '" + name_ +
+                                            "' está bloqueada por otro usuario; inténtelo de nuevo más tarde.");
+    throw EngineError(err::kInternal, "Error de la base de datos '" + name_ + "': " + message + " (" + sqlstate + ").");
+}
+
+pg_result *PostgresConnection::exchange(const std::string &what, const std::function<pg_result *()> &send) {
+    (void)what;
+    std::lock_guard lock(mutex_);
+    if (PQtransactionStatus(conn_) == PQTRANS_UNKNOWN && !inTransaction())
+        ensureConnected();
+    PGresult *result = send();
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+        return result;
+    fail(result);
+}
+
+std::string PostgresConnection::preparedName(const std::string &sql) {
+    std::lock_guard lock(mutex_);
+    const auto found = prepared_.find(sql);
+    if (found != prepared_.end())
+        return found->second;
+    const std::string name = "brezo" + std::to_string(++nextName_);
+    ResultHolder prepared{exchange(sql, [&] { return PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); })};
+    prepared_.emplace(sql, name);
+    return name;
+}
+
+std::unique_ptr<StatementBackend> PostgresConnection::prepare(const std::string &sql) {
+    return std::make_unique<PostgresStatement>(*this, sql);
+}
+
+void PostgresConnection::execute(const std::string &sql) {
+    ResultHolder done{exchange(sql, [&] { return PQexec(conn_, sql.c_str()); })};
+}
+
+bool PostgresConnection::inTransaction() const {
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+void PostgresConnection::beginWrite() {
+    execute("BEGIN");
+}
+
+void PostgresConnection::beginRead() {
+    execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+}
+
+void PostgresConnection::endRead() {
+    std::lock_guard lock(mutex_);
+    if (inTransaction())
+        PQclear(PQexec(conn_, "ROLLBACK"));
+}
+
+void PostgresConnection::interrupt() {
+    if (PGcancel *cancel = PQgetCancel(conn_)) {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }
+}
+
+void PostgresConnection::checkIdentity() {
+    std::optional<std::int64_t> application, version;
+    try {
+        Statement identity(*this, "SELECT \"aplicacion\", \"version\" FROM \"esquema\"");
+        if (identity.step()) {
+            application = identity.columnKey(0, 0);
+            version = identity.columnKey(1, 0);
+        }
+    } catch (const EngineError &error) {
+        if (error.number() == err::kServerUnavailable)
+            throw;
+    }
+    if (!application || *application != kApplicationId)
+        throw EngineError(err::kNotADatabase,
+                          "La base de datos '" + name_ + "' del servidor no es una base de datos de la agencia.");
+    if (*version != kSchemaVersion)
+        throw EngineError(err::kWrongVersion, "La base de datos '" + name_ + "' tiene la versión " +
+                                                  std::to_string(*version) +
+                                                  " del esquema y este programa necesita la " +
+                                                  std::to_string(kSchemaVersion) + ".");
+}
+
+TableInfo PostgresConnection::readTableInfo(const std::string &table) {
+    TableInfo info;
+    std::int64_t relation = 0;
+    {
+        Statement find(*this, "SELECT c.oid::bigint, c.relname::text FROM pg_class c "
+                              "WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'p') "
+                              "AND lower(c.relname) = lower(?1)");
+        find.bind(1, table);
+        if (!find.step())
+            throw EngineError(err::kObjectNotFound,
+                              "No se encuentra la tabla '" + table + "' en la base de datos '" + name_ + "'.");
+        relation = find.columnKey(0, 0);
+        info.name = std::get<std::string>(find.column(1));
+    }
+    Statement columns(*this,
+                      "SELECT a.attname::text, format_type(a.atttypid, a.atttypmod), a.attnotnull, "
+                      "a.attidentity <> '', EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid "
+                      "AND i.indisprimary AND a.attnum = ANY (i.indkey)) "
+                      "FROM pg_attribute a WHERE a.attrelid = ?1::bigint::oid AND a.attnum > 0 "
+                      "AND NOT a.attisdropped ORDER BY a.attnum");
+    columns.bind(1, relation);
+    while (columns.step()) {
+        ColumnSpec columnSpec;
+        columnSpec.table = info.name;
+        columnSpec.name = std::get<std::string>(columns.column(0));
+        const std::string type = std::get<std::string>(columns.column(1));
+        const bool notNull = columns.columnKey(2, 0) != 0;
+        const bool counter = columns.columnKey(3, 0) != 0;
+        const bool primaryKey = columns.columnKey(4, 0) != 0;
+        if (primaryKey && counter)
+            info.keyColumn = static_cast<int>(info.columns.size());
+        columnSpec.kind = kindOfDeclaredType(type, primaryKey && counter, columnSpec.maxLength);
+        columnSpec.nullable = !notNull && !primaryKey;
+        info.columns.push_back(columnSpec);
+    }
+    Statement links(*this, "SELECT a.attname::text, f.relname::text FROM pg_constraint k "
+                           "JOIN pg_attribute a ON a.attrelid = k.conrelid AND a.attnum = k.conkey[1] "
+                           "JOIN pg_class f ON f.oid = k.confrelid "
+                           "WHERE k.conrelid = ?1::bigint::oid AND k.contype = 'f' ORDER BY k.conname");
+    links.bind(1, relation);
+    while (links.step())
+        info.links.push_back(
+            {std::get<std::string>(links.column(0)), std::get<std::string>(links.column(1))});
+    return info;
+}
+
+// The server names the view a column was selected from, not the table behind it: a view's column is
+// followed into the view's own definition, read as a subquery (where the server does name the tables),
+// until a table is reached. An expression has no origin.
+std::optional<ColumnOrigin> PostgresConnection::origin(unsigned int table, int column) {
+    if (table == InvalidOid || column <= 0)
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const auto key = std::make_pair(table, column);
+    if (const auto found = origins_.find(key); found != origins_.end())
+        return found->second;
+    std::optional<ColumnOrigin> result;
+    Statement relation(*this, "SELECT c.relname::text, c.relkind::text, a.attname::text, "
+                              "CASE WHEN c.relkind = 'v' THEN pg_get_viewdef(c.oid) END "
+                              "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = ?2 "
+                              "WHERE c.oid = ?1::bigint::oid");
+    relation.bind(1, static_cast<std::int64_t>(table));
+    relation.bind(2, static_cast<std::int64_t>(column));
+    if (relation.step()) {
+        const Value kindValue = relation.column(1);
+        const std::string_view kind = std::holds_alternative<std::string>(kindValue)
+                                          ? std::string_view(std::get<std::string>(kindValue))
+                                          : std::string_view();
+        if (kind == "r" || kind == "p") {
+            result = ColumnOrigin{std::get<std::string>(relation.column(0)), std::get<std::string>(relation.column(2))};
+        } else if (kind == "v") {
+            std::string definition = std::get<std::string>(relation.column(3));
+            while (!definition.empty() && (definition.back() == ';' || std::isspace(static_cast<unsigned char>(definition.back()))))
+                definition.pop_back();
+            ResultHolder described{exchange(definition, [&] {
+                const std::string sql = "SELECT * FROM (" + definition + ") AS v";
+                PGresult *prepared = PQprepare(conn_, "", sql.c_str(), 0, nullptr);
+                if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+                    return prepared;
+                PQclear(prepared);
+                return PQdescribePrepared(conn_, "");
+            })};
+            if (column - 1 < PQnfields(described.result))
+                result = origin(PQftable(described.result, column - 1), PQftablecol(described.result, column - 1));
+        }
+    }
+    origins_.emplace(key, result);
+    return result;
+}
+
+std::unique_ptr<Connection> PostgresConnection::openAnother() const {
+    return open(connectionString_);
+}
+
+} // namespace engine

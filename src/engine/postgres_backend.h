@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/connection.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace engine {
+
+class PostgresConnection;
+
+// A statement on the server: prepared once per connection (kept by its text), run with its values
+// bound as text parameters; the whole result is read at the first step.
+class PostgresStatement : public StatementBackend {
+public:
+    PostgresStatement(PostgresConnection &connection, std::string sql);
+    ~PostgresStatement() override;
+    void bind(int index, const Value &value) override;
+    bool step() override;
+    void reset() override;
+    int columnCount() const override;
+    std::string columnName(int index) const override;
+    std::optional<ColumnOrigin> columnOrigin(int index) override;
+    Value column(int index) const override;
+    std::int64_t changes() const override;
+
+private:
+    pg_result *description() const; // the result, or the prepared statement's description
+    void clearResult();
+
+    PostgresConnection &connection_;
+    std::string sql_; // with $n placeholders
+    std::string name_;
+    std::vector<std::optional<std::string>> values_;
+    pg_result *result_ = nullptr;
+    mutable pg_result *described_ = nullptr;
+    int row_ = -1;
+};
+
+// A connection to a PostgreSQL server through libpq. Thread-safe in the way the engine shares a reader
+// connection: one exchange with the server at a time.
+class PostgresConnection : public Connection {
+public:
+    // Connects with a libpq connection string (checked first); throws EngineError naming the server.
+    static std::unique_ptr<PostgresConnection> open(const std::string &connectionString);
+    ~PostgresConnection() override;
+
+    std::unique_ptr<StatementBackend> prepare(const std::string &sql) override;
+    void execute(const std::string &sql) override;
+    bool inTransaction() const override;
+    void beginWrite() override;
+    void beginRead() override;
+    void endRead() override;
+    void interrupt() override;
+    void checkIdentity() override;
+    TableInfo readTableInfo(const std::string &table) override;
+    const std::string &name() const override { return name_; }
+    std::unique_ptr<Connection> openAnother() const override;
+    bool broken() const override;
+
+    // The server's name for a connection string, as messages give it: "database@host:port".
+    static std::string serverName(const std::string &connectionString);
+    // Throws EngineError when the connection string does not parse, or holds a password.
+    static void checkConnectionString(const std::string &connectionString);
+
+private:
+    friend class PostgresStatement;
+    PostgresConnection(std::string connectionString, pg_conn *conn);
+    // Sends a text and takes its result; throws EngineError on failure (reconnecting first when the
+    // server went away while no transaction was open).
+    pg_result *exchange(const std::string &what, const std::function<pg_result *()> &send);
+    void ensureConnected();
+    [[noreturn]] void fail(pg_result *result);
+    std::string preparedName(const std::string &sql); // prepares on first use
+    std::optional<ColumnOrigin> origin(unsigned int table, int column);
+
+    std::string connectionString_;
+    std::string name_;
+    pg_conn *conn_;
+    std::recursive_mutex mutex_;
+    std::uint64_t generation_ = 0; // counts reconnections: statements prepared before are gone
+    std::map<std::string, std::string> prepared_; // sql -> name, this generation
+    int nextName_ = 0;
+    std::map<std::pair<unsigned int, int>, std::optional<ColumnOrigin>> origins_;
+};
+
+} // namespace engine
