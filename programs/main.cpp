@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "app/program_settings.h"
 #include "app/start_options.h"
 #include "engine/database.h"
 #include "program_windows.h"
@@ -14,7 +15,7 @@ int main(int argc, char *argv[]) {
     settings.major = BREZO_VERSION_MAJOR;
     settings.minor = BREZO_VERSION_MINOR;
     settings.revision = BREZO_VERSION_REVISION;
-    settings.databaseLocation = QStringLiteral(BREZO_DB_LOCATION);
+    settings.databaseLocation = app::DatabaseSetting::location(QStringLiteral(BREZO_DB_LOCATION));
     settings.clientsGridLeft = BREZO_CLIENTS_GRID_LEFT;
 
     QStringList args;
@@ -30,7 +31,7 @@ int main(int argc, char *argv[]) {
     QApplication qapp(argc, argv);
     toolkit::installSpanishTranslation();
 
-    engine::DBEngine::instance().setLocation(BREZO_DB_LOCATION);
+    engine::DBEngine::instance().setLocation(settings.databaseLocation.toStdString());
     toolkit::Runtime runtime(settings);
     ProgramWindows windows(runtime);
     windows.start();

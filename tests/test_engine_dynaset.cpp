@@ -17,6 +17,7 @@
 #include "engine/record_source.h"
 #include "engine/sqlite_util.h"
 #include "engine/value_text.h"
+#include "support/portable_sql.h"
 #include "support/queue_sources.h"
 #include "support/readers_held.h"
 #include "support/temp_database.h"
@@ -71,10 +72,9 @@ private slots:
         QCOMPARE(rs.absolutePosition(), 0);
         auto db = file.open();
         engine::Statement expected(
-            db->handle(),
-            "SELECT * FROM " + view.toStdString() + " ORDER BY " +
-                (key == "NumeroContrato" ? "\"Clientes.NumeroCliente\", NumeroContrato" : key.toStdString()),
-            db->path());
+            *db, portable("SELECT * FROM " + view.toStdString() + " ORDER BY " +
+                          (key == "NumeroContrato" ? "\"Clientes.NumeroCliente\", NumeroContrato"
+                                                   : key.toStdString())));
         QCOMPARE(rs.columnCount(), expected.columnCount());
         for (int c = 0; c < rs.columnCount(); ++c) {
             QCOMPARE(QString::fromStdString(rs.column(c).name),
@@ -217,7 +217,7 @@ private slots:
         rs.update();
         QVERIFY(!rs.hasPendingEdits());
         auto db = file.open();
-        engine::Statement read(db->handle(), check.toStdString(), db->path());
+        engine::Statement read(*db, portable(check.toStdString()));
         read.bind(1, key);
         QVERIFY(read.step());
         QCOMPARE(read.column(0), stored);
@@ -300,8 +300,7 @@ private slots:
         QCOMPARE(errorOf([&] { rs.update(); }), engine::err::kConstraint);
         QVERIFY(rs.hasPendingEdits());
         auto db = file.open();
-        engine::Statement read(db->handle(), "SELECT TipoContrato FROM contratos WHERE NumeroContrato = ?1",
-                               db->path());
+        engine::Statement read(*db, portable("SELECT TipoContrato FROM contratos WHERE NumeroContrato = ?1"));
         read.bind(1, contract);
         QVERIFY(read.step());
         QVERIFY(read.column(0) != text("traspaso"));
@@ -497,9 +496,8 @@ private slots:
         Dynaset rs(file.open(), kServicio);
         QCOMPARE(rs.recordCount(), file.count("PropiedadesPendientesServicio"));
         auto db = file.open();
-        engine::Statement keys(db->handle(),
-                               "SELECT NumeroPropiedad, Calle FROM PropiedadesPendientesServicio ORDER BY 1",
-                               db->path());
+        engine::Statement keys(
+            *db, portable("SELECT NumeroPropiedad, Calle FROM PropiedadesPendientesServicio ORDER BY 1"));
         const int key = column(rs, "NumeroPropiedad");
         const int street = column(rs, "Calle");
         for (std::int64_t row = 0; keys.step(); ++row) {

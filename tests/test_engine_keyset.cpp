@@ -12,6 +12,7 @@
 #include "engine/dynaset.h"
 #include "engine/engine_error.h"
 #include "engine/sqlite_util.h"
+#include "support/portable_sql.h"
 #include "support/queue_sources.h"
 #include "support/readers_held.h"
 #include "support/temp_database.h"
@@ -44,19 +45,19 @@ const Queue kClientQueue{
     "INSERT INTO clientes (Nombre) VALUES ('nuevo')",
     "DELETE FROM contratos WHERE NumeroCliente = %1; DELETE FROM propiedades WHERE NumeroCliente = %1; "
     "DELETE FROM clientes WHERE NumeroCliente = %1",
-    "UPDATE clientes SET ClienteAceptado = 1 WHERE NumeroCliente = %1"};
+    "UPDATE clientes SET ClienteAceptado = true WHERE NumeroCliente = %1"};
 const Queue kJoinQueue{
     kModificados,
     "NumeroContrato",
     "SELECT NumeroContrato FROM ConsultaContratosModificados ORDER BY \"Clientes.NumeroCliente\", 1",
     "INSERT INTO contratos (NumeroCliente, TipoContrato, ContratoActivo, ContratoModificado) "
-    "SELECT max(NumeroCliente), 'nuevo', 1, 1 FROM clientes",
+    "SELECT max(NumeroCliente), 'nuevo', true, true FROM clientes",
     "DELETE FROM contratos WHERE NumeroContrato = %1",
-    "UPDATE contratos SET ContratoModificado = 0 WHERE NumeroContrato = %1"};
+    "UPDATE contratos SET ContratoModificado = false WHERE NumeroContrato = %1"};
 
 std::vector<Value> column0(const TempDatabase &file, const std::string &sql) {
     auto db = file.open();
-    engine::Statement statement(db->handle(), sql, db->path());
+    engine::Statement statement(*db, portable(sql));
     std::vector<Value> values;
     while (statement.step())
         values.push_back(statement.column(0));

@@ -11,6 +11,7 @@
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/sqlite_util.h"
+#include "support/portable_sql.h"
 #include "support/queue_sources.h"
 #include "support/temp_database.h"
 
@@ -48,7 +49,7 @@ bool exact(const std::vector<std::string> &lines) {
 // Every row of a query, all columns.
 std::vector<std::vector<Value>> rowsOf(const TempDatabase &file, const std::string &sql) {
     auto db = file.open();
-    engine::Statement statement(db->handle(), sql, db->path());
+    engine::Statement statement(*db, portable(sql));
     std::vector<std::vector<Value>> rows;
     while (statement.step()) {
         std::vector<Value> row;
@@ -62,10 +63,11 @@ std::vector<std::vector<Value>> rowsOf(const TempDatabase &file, const std::stri
 // A few thousand rows in every queue, and clients with more than one modified contract.
 void fillQueues(const TempDatabase &file) {
     data::fillBulk(*file.open(), 1500);
-    file.exec("UPDATE clientes SET ClienteAceptado = 1 WHERE NumeroCliente % 3 = 0 OR NumeroCliente % 5 = 0;"
-              "INSERT INTO contratos (NumeroCliente, TipoContrato, ContratoModificado) "
-              "SELECT NumeroCliente, 'segundo', 1 FROM contratos WHERE ContratoModificado <> 0 AND "
-              "NumeroCliente % 8 = 0");
+    file.exec(
+        "UPDATE clientes SET ClienteAceptado = true WHERE NumeroCliente % 3 = 0 OR NumeroCliente % 5 = 0;"
+        "INSERT INTO contratos (NumeroCliente, TipoContrato, ContratoModificado) "
+        "SELECT NumeroCliente, 'segundo', true FROM contratos WHERE ContratoModificado AND "
+        "NumeroCliente % 8 = 0");
 }
 
 } // namespace
@@ -78,37 +80,42 @@ private slots:
     void lengthsStayExact_data() {
         QTest::addColumn<QString>("writes");
         QTest::newRow("new pending client") << "INSERT INTO clientes (Nombre) VALUES ('nuevo')";
+        // A server's yes/no column takes only yes and no; the file stores any non-zero number as yes.
+        const QString someYes = TempDatabase::onServer() ? "true" : "7";
         QTest::newRow("new client already accepted, yes stored as 1")
-            << "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('nuevo', 7)";
+            << "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('nuevo', " + someYes + ")";
         QTest::newRow("accept one")
-            << "UPDATE clientes SET ClienteAceptado = 1 "
+            << "UPDATE clientes SET ClienteAceptado = true "
                "WHERE NumeroCliente = (SELECT min(NumeroCliente) FROM ClientesPendientes)";
         QTest::newRow("accept all, then take some back")
-            << "UPDATE clientes SET ClienteAceptado = 1; UPDATE clientes SET ClienteAceptado = 0 WHERE "
+            << "UPDATE clientes SET ClienteAceptado = true; UPDATE clientes SET ClienteAceptado = false "
+               "WHERE "
                "NumeroCliente % 2 = 0";
         QTest::newRow("accepted again moves nothing")
-            << "UPDATE clientes SET ClienteAceptado = 3 WHERE ClienteAceptado <> 0;"
-               "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('otro', 1)";
+            << "UPDATE clientes SET ClienteAceptado = " + someYes +
+                   " WHERE ClienteAceptado;"
+                   "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('otro', true)";
         QTest::newRow("first and second contract of waiting clients")
-            << "UPDATE clientes SET ClienteAceptado = 1;"
+            << "UPDATE clientes SET ClienteAceptado = true;"
                "INSERT INTO contratos (NumeroCliente) SELECT NumeroCliente FROM ContratosPendientes LIMIT 2;"
-               "INSERT INTO contratos (NumeroCliente, ContratoModificado) SELECT NumeroCliente, 1 FROM "
+               "INSERT INTO contratos (NumeroCliente, ContratoModificado) SELECT NumeroCliente, true FROM "
                "contratos LIMIT 1";
         QTest::newRow("contract moved to another client")
-            << "UPDATE clientes SET ClienteAceptado = 1;"
+            << "UPDATE clientes SET ClienteAceptado = true;"
                "UPDATE contratos SET NumeroCliente = (SELECT max(NumeroCliente) FROM ContratosPendientes) "
                "WHERE NumeroContrato = (SELECT min(NumeroContrato) FROM contratos)";
-        QTest::newRow("contracts deleted") << "UPDATE clientes SET ClienteAceptado = 1;"
+        QTest::newRow("contracts deleted") << "UPDATE clientes SET ClienteAceptado = true;"
                                               "DELETE FROM contratos WHERE NumeroContrato % 2 = 1";
         QTest::newRow("all contracts deleted")
-            << "UPDATE clientes SET ClienteAceptado = 1; DELETE FROM contratos";
+            << "UPDATE clientes SET ClienteAceptado = true; DELETE FROM contratos";
         QTest::newRow("modified flag set and cleared")
-            << "UPDATE contratos SET ContratoModificado = 5 WHERE NumeroContrato % 2 = 0;"
-               "UPDATE contratos SET ContratoModificado = 0 WHERE NumeroContrato % 3 = 0";
+            << "UPDATE contratos SET ContratoModificado = " + someYes +
+                   " WHERE NumeroContrato % 2 = 0;"
+                   "UPDATE contratos SET ContratoModificado = false WHERE NumeroContrato % 3 = 0";
         QTest::newRow("clients without rows deleted")
             << "INSERT INTO clientes (Nombre) VALUES ('a'); INSERT INTO clientes (Nombre, ClienteAceptado) "
-               "VALUES ('b', 1);"
-               "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('c', 1);"
+               "VALUES ('b', true);"
+               "INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('c', true);"
                "DELETE FROM clientes WHERE Nombre IN ('a', 'b')";
         QTest::newRow("properties: request, emptied, no value")
             << "UPDATE propiedades SET Servicio = 'limpieza';"

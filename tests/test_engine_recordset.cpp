@@ -226,8 +226,9 @@ private slots:
         QCOMPARE(rs->field("TipoContrato"), text("12"));
         QVERIFY(engine::isNull(rs->field("FechaCumplimiento")));
         QCOMPARE(rs->field("ContratoCumplido"), whole(0));
-        QCOMPARE(file.scalar("SELECT typeof(FechaAlta) || ' ' || length(FechaAlta) FROM contratos"),
-                 text("text 10"));
+        if (!TempDatabase::onServer()) // the file keeps a date as its ISO text
+            QCOMPARE(file.scalar("SELECT typeof(FechaAlta) || ' ' || length(FechaAlta) FROM contratos"),
+                     text("text 10"));
     }
 
     // The intake's sequence: the current row stays put on Update, MoveLast reaches the row just stored.
@@ -305,14 +306,14 @@ private slots:
             rs->update(); // a savepoint inside the outer transaction
             {
                 engine::Transaction inner(*db);
-                engine::execute(db->handle(), "INSERT INTO clientes (Nombre) VALUES ('b')", db->path());
+                db->connection().execute("INSERT INTO clientes (Nombre) VALUES ('b')");
             } // inner undone, outer kept
             outer.commit();
         }
         QCOMPARE(file.count("clientes"), 1);
         {
             engine::Transaction transaction(*db);
-            engine::execute(db->handle(), "INSERT INTO clientes (Nombre) VALUES ('c')", db->path());
+            db->connection().execute("INSERT INTO clientes (Nombre) VALUES ('c')");
         }
         QCOMPARE(file.count("clientes"), 1);
         QVERIFY(!db->inTransaction());
@@ -332,6 +333,7 @@ private slots:
     void openRefuses() {
         QFETCH(QString, kind);
         QFETCH(int, error);
+        SKIP_ON_SERVER();
         QTemporaryDir dir;
         const std::string path = dir.filePath("bd1.mdb").toStdString();
         if (kind == "random") {
@@ -368,6 +370,7 @@ private slots:
 
     // Another program holding the file exclusively: the open waits out the busy timeout, then fails clearly.
     void lockedFileIsAClearError() {
+        SKIP_ON_SERVER();
         TempDatabase file;
         sqlite3 *holder = nullptr;
         QCOMPARE(sqlite3_open(file.pathStd().c_str(), &holder), SQLITE_OK);
@@ -382,6 +385,7 @@ private slots:
 
     // "bd1" from code and "bd1.mdb" from the data bars reach the same file.
     void locationRule() {
+        SKIP_ON_SERVER();
         TempDatabase file;
         const auto previous = std::filesystem::current_path();
         std::filesystem::current_path(file.dir().toStdString());

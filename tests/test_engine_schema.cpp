@@ -1,4 +1,4 @@
-// The database file's own rules, met by any writer: plain SQL here, as the sqlite3 shell would send it.
+// The database's own rules, met by any writer: plain SQL here, as the sqlite3 shell or psql would send it.
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -11,6 +11,7 @@
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
 #include "engine/table_info.h"
+#include "support/portable_sql.h"
 #include "support/temp_database.h"
 
 using engine::Value;
@@ -29,9 +30,7 @@ const char *const kContractColumns =
 
 QString columnsOf(const TempDatabase &db, const std::string &object) {
     const auto connection = db.open();
-    engine::Statement statement(connection->handle(),
-                                "SELECT * FROM " + engine::quoteIdentifier(object) + " LIMIT 0",
-                                connection->path());
+    engine::Statement statement(*connection, "SELECT * FROM " + engine::quoteIdentifier(object) + " LIMIT 0");
     QStringList names;
     for (int i = 0; i < statement.columnCount(); ++i)
         names << QString::fromStdString(statement.columnName(i));
@@ -87,9 +86,13 @@ private slots:
 
     void versionIsRecorded() {
         TempDatabase db;
-        QCOMPARE(db.scalar("PRAGMA user_version"), Value(std::int64_t{engine::kSchemaVersion}));
-        QCOMPARE(db.scalar("PRAGMA application_id"), Value(std::int64_t{engine::kApplicationId}));
-        QCOMPARE(db.scalar("PRAGMA journal_mode"), Value(std::string("wal")));
+        const bool server = TempDatabase::onServer();
+        QCOMPARE(db.scalar(server ? "SELECT version FROM esquema" : "PRAGMA user_version"),
+                 Value(std::int64_t{engine::kSchemaVersion}));
+        QCOMPARE(db.scalar(server ? "SELECT aplicacion FROM esquema" : "PRAGMA application_id"),
+                 Value(std::int64_t{engine::kApplicationId}));
+        if (!server)
+            QCOMPARE(db.scalar("PRAGMA journal_mode"), Value(std::string("wal")));
     }
 
     // Each table's counter goes up with every stored row, and a deleted row's number is not given again.
@@ -176,6 +179,12 @@ private slots:
         db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) "
                 "VALUES (1);"
                 "INSERT INTO contratos (NumeroCliente) VALUES (1)");
+        // Where the server's own types decide otherwise: it never takes a counter's value, not even no
+        // value, and its date type keeps the day of a date with a time.
+        static const QMap<QString, bool> kOnServer{{"counter left to the database", true},
+                                                   {"date with a time", false}};
+        if (TempDatabase::onServer())
+            refused = kOnServer.value(QString::fromLatin1(QTest::currentDataTag()), refused);
         const int number = tryExec(db, sql.toStdString());
         QCOMPARE(number != 0, refused);
         if (refused)
@@ -220,6 +229,7 @@ private slots:
     void yesNoStoresAnyNonZeroAsYes() {
         QFETCH(QString, stored);
         QFETCH(qint64, readBack);
+        SKIP_ON_SERVER(); // the server's yes/no column takes nothing but yes or no
         TempDatabase db;
         const std::string v = stored.toStdString();
         db.exec("INSERT INTO clientes (ClienteAceptado) VALUES (" + v +
@@ -232,7 +242,7 @@ private slots:
         QCOMPARE(db.scalar("SELECT ContratoActivo FROM contratos"), expected);
         QCOMPARE(db.scalar("SELECT ContratoCumplido FROM contratos"), expected);
         QCOMPARE(db.scalar("SELECT ContratoModificado FROM contratos"), expected);
-        db.exec("UPDATE clientes SET ClienteAceptado = 0; UPDATE contratos SET ContratoModificado = 0");
+        db.exec("UPDATE clientes SET ClienteAceptado = false; UPDATE contratos SET ContratoModificado = 0");
         db.exec("UPDATE clientes SET ClienteAceptado = " + v +
                 "; UPDATE contratos SET ContratoModificado = " + v);
         QCOMPARE(db.scalar("SELECT ClienteAceptado FROM clientes"), expected);
@@ -248,8 +258,8 @@ private slots:
         QVERIFY(engine::isNull(db.scalar("SELECT ContratoAsociado FROM clientes")));
         QVERIFY(engine::isNull(db.scalar("SELECT Pais FROM clientes")));
         QVERIFY(engine::isNull(db.scalar("SELECT Servicio FROM propiedades")));
-        QCOMPARE(db.scalar("SELECT ContratoActivo + ContratoCumplido + ContratoModificado FROM contratos"),
-                 Value(std::int64_t{0}));
+        for (const char *column : {"ContratoActivo", "ContratoCumplido", "ContratoModificado"})
+            QCOMPARE(db.scalar(std::string("SELECT ") + column + " FROM contratos"), Value(std::int64_t{0}));
         QCOMPARE(db.count("ClientesPendientes"), 1);
     }
 
@@ -262,21 +272,21 @@ private slots:
         QTest::newRow("pending: new client") << "ClientesPendientes"
                                              << "" << 1;
         QTest::newRow("pending: accepted") << "ClientesPendientes"
-                                           << "UPDATE clientes SET ClienteAceptado = 1" << 0;
+                                           << "UPDATE clientes SET ClienteAceptado = true" << 0;
         QTest::newRow("pending: accepted, then not")
             << "ClientesPendientes"
-            << "UPDATE clientes SET ClienteAceptado = 1; UPDATE clientes SET ClienteAceptado = 0" << 1;
+            << "UPDATE clientes SET ClienteAceptado = true; UPDATE clientes SET ClienteAceptado = false" << 1;
         QTest::newRow("contract: not yet accepted") << "ContratosPendientes"
                                                     << "" << 0;
         QTest::newRow("contract: accepted, no contract") << "ContratosPendientes"
-                                                         << "UPDATE clientes SET ClienteAceptado = 1" << 1;
+                                                         << "UPDATE clientes SET ClienteAceptado = true" << 1;
         QTest::newRow("contract: accepted, contract stored")
             << "ContratosPendientes"
-            << "UPDATE clientes SET ClienteAceptado = 1; INSERT INTO contratos (NumeroCliente) VALUES (1)"
+            << "UPDATE clientes SET ClienteAceptado = true; INSERT INTO contratos (NumeroCliente) VALUES (1)"
             << 0;
         QTest::newRow("contract: another client's contract")
             << "ContratosPendientes"
-            << "UPDATE clientes SET ClienteAceptado = 1; INSERT INTO clientes (Nombre) VALUES ('b');"
+            << "UPDATE clientes SET ClienteAceptado = true; INSERT INTO clientes (Nombre) VALUES ('b');"
                "INSERT INTO contratos (NumeroCliente) VALUES (2)"
             << 1;
         QTest::newRow("service: no value") << "PropiedadesPendientesServicio"
@@ -302,14 +312,14 @@ private slots:
             << "INSERT INTO contratos (NumeroCliente) VALUES (1)" << 0;
         QTest::newRow("modified: contract modified")
             << "ConsultaContratosModificados"
-            << "INSERT INTO contratos (NumeroCliente, ContratoModificado) VALUES (1, 1)" << 1;
+            << "INSERT INTO contratos (NumeroCliente, ContratoModificado) VALUES (1, true)" << 1;
         QTest::newRow("modified: two modified contracts")
             << "ConsultaContratosModificados"
-            << "INSERT INTO contratos (NumeroCliente, ContratoModificado) VALUES (1, 1), (1, 1)" << 2;
+            << "INSERT INTO contratos (NumeroCliente, ContratoModificado) VALUES (1, true), (1, true)" << 2;
         QTest::newRow("modified: reviewed")
             << "ConsultaContratosModificados"
-            << "INSERT INTO contratos (NumeroCliente, ContratoModificado) VALUES (1, 1);"
-               "UPDATE contratos SET ContratoModificado = 0"
+            << "INSERT INTO contratos (NumeroCliente, ContratoModificado) VALUES (1, true);"
+               "UPDATE contratos SET ContratoModificado = false"
             << 0;
     }
     void viewSelection() {
@@ -335,15 +345,17 @@ private slots:
                                  "PropiedadesPendientesTasacion", "ConsultaContratosModificados"})
             QVERIFY2(db.count(view) > 0, view);
         QCOMPARE(db.scalar("SELECT count(*) FROM ConsultaContratosModificados "
-                           "WHERE \"Clientes.NumeroCliente\" IS NOT \"Contratos.NumeroCliente\""),
+                           "WHERE \"Clientes.NumeroCliente\" IS DISTINCT FROM \"Contratos.NumeroCliente\""),
                  Value(std::int64_t{0}));
         QCOMPARE(
             db.scalar(
                 "SELECT count(*) FROM (SELECT \"Clientes.NumeroCliente\" FROM ConsultaContratosModificados "
-                "GROUP BY 1 HAVING count(*) > 1)"),
+                "GROUP BY 1 HAVING count(*) > 1) AS twice"),
             Value(std::int64_t{1}));
-        QCOMPARE(db.scalar("PRAGMA integrity_check"), Value(std::string("ok")));
-        QCOMPARE(db.scalar("SELECT count(*) FROM pragma_foreign_key_check"), Value(std::int64_t{0}));
+        if (!TempDatabase::onServer()) {
+            QCOMPARE(db.scalar("PRAGMA integrity_check"), Value(std::string("ok")));
+            QCOMPARE(db.scalar("SELECT count(*) FROM pragma_foreign_key_check"), Value(std::int64_t{0}));
+        }
     }
 
     // Each queue is read through an index of its own, so a long queue does not scan the whole table.
@@ -370,13 +382,18 @@ private slots:
         QFETCH(QString, index);
         TempDatabase db;
         const auto connection = db.open();
-        engine::Statement plan(connection->handle(), "EXPLAIN QUERY PLAN " + query.toStdString(),
-                               connection->path());
+        const bool server = TempDatabase::onServer();
+        // An empty table is read whole more cheaply: the server is told to avoid that, to show the
+        // index it would use on a long queue.
+        if (server)
+            connection->connection().execute("SET enable_seqscan = off");
+        engine::Statement plan(*connection,
+                               (server ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + portable(query.toStdString()));
         QString details;
         while (plan.step())
-            details += QString::fromStdString(std::get<std::string>(plan.column(3))) + "\n";
+            details += QString::fromStdString(std::get<std::string>(plan.column(server ? 0 : 3))) + "\n";
         QVERIFY2(details.contains(index), qPrintable(details));
-        QVERIFY2(!details.contains("TEMP B-TREE"), qPrintable(details));
+        QVERIFY2(!details.contains(server ? "Sort" : "TEMP B-TREE"), qPrintable(details));
     }
 };
 

@@ -21,7 +21,7 @@ constexpr auto tool = testsupport::runDbTool;
 
 std::int64_t count(const QString &file, const char *object) {
     auto db = engine::Database::open(file.toStdString());
-    engine::Statement statement(db->handle(), std::string("SELECT count(*) FROM ") + object, db->path());
+    engine::Statement statement(*db, std::string("SELECT count(*) FROM ") + object);
     statement.step();
     return std::get<std::int64_t>(statement.column(0));
 }

@@ -10,6 +10,7 @@
 #include "app/app_forms.h"
 #include "app/general_date.h"
 #include "app/pictures.h"
+#include "app/program_settings.h"
 #include "support/app_fixture.h"
 #include "support/forms_fixture.h"
 #include "toolkit/controls.h"
@@ -399,8 +400,7 @@ private slots:
     }
 
     void codesStoredAsHashesOnly() {
-        QSettings s(QSettings::NativeFormat, QSettings::UserScope, app::AccessCodes::kOrganisation,
-                    app::AccessCodes::kApplication);
+        QSettings s = app::programSettings();
         for (const QString &key : {app::AccessCodes::key(app::AccessLevel::Director),
                                    app::AccessCodes::key(app::AccessLevel::Administrator)}) {
             const QString stored = s.value(key).toString();

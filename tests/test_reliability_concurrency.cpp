@@ -1,5 +1,5 @@
-// Four processes store 500 clients each through the intake's store into one file, all at once, while a
-// fifth keeps a review screen open on the same file, writing an edit back through its data bar and
+// Four processes store 500 clients each through the intake's store into one database, all at once, while a
+// fifth keeps a review screen open on the same database, writing an edit back through its data bar and
 // refreshing its queue in a loop. No writer fails, the screen shows its user no error ("locked" or any
 // other), every client has exactly its own property, and the screen's last edit is stored.
 #include <QProcess>
@@ -65,13 +65,13 @@ private slots:
         // Every stored pair: a client per writer and number, its property named alike and linked to it.
         QCOMPARE(file.count("clientes") - clientsBefore, std::int64_t{kWriters * kEach});
         QCOMPARE(file.count("propiedades") - propertiesBefore, std::int64_t{kWriters * kEach});
-        QCOMPARE(file.scalar("SELECT count(DISTINCT Nombre) FROM clientes WHERE Nombre GLOB 'w[0-9]-*'"),
+        QCOMPARE(file.scalar("SELECT count(DISTINCT Nombre) FROM clientes WHERE Nombre LIKE 'w_-%'"),
                  engine::Value(std::int64_t{kWriters * kEach}));
         QCOMPARE(file.scalar("SELECT count(*) FROM propiedades p JOIN clientes c USING (NumeroCliente) "
-                             "WHERE c.Nombre GLOB 'w[0-9]-*' AND p.Calle = c.Nombre"),
+                             "WHERE c.Nombre LIKE 'w_-%' AND p.Calle = c.Nombre"),
                  engine::Value(std::int64_t{kWriters * kEach}));
         QCOMPARE(file.scalar("SELECT count(*) FROM clientes c WHERE (SELECT count(*) FROM propiedades p "
-                             "WHERE p.NumeroCliente = c.NumeroCliente) <> 1 AND c.Nombre GLOB 'w[0-9]-*'"),
+                             "WHERE p.NumeroCliente = c.NumeroCliente) <> 1 AND c.Nombre LIKE 'w_-%'"),
                  engine::Value(std::int64_t{0}));
         // The screen's own write-back went through as well: its last edit is in the queue's first client.
         const QByteArray last = report.split('\n').value(1);
@@ -79,7 +79,14 @@ private slots:
         QCOMPARE(file.scalar("SELECT Provincia FROM clientes WHERE NumeroCliente = " +
                              std::to_string(std::get<std::int64_t>(firstPending))),
                  engine::Value(last.mid(5).toStdString()));
-        QCOMPARE(file.scalar("PRAGMA integrity_check"), engine::Value(std::string("ok")));
+        // Every queue's kept length is its true length after all those concurrent stores.
+        for (const char *queue :
+             {"ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
+              "PropiedadesPendientesTasacion", "ConsultaContratosModificados"})
+            QCOMPARE(file.scalar(std::string("SELECT filas FROM recuentos WHERE vista = '") + queue + "'"),
+                     engine::Value(file.count(queue)));
+        if (!TempDatabase::onServer())
+            QCOMPARE(file.scalar("PRAGMA integrity_check"), engine::Value(std::string("ok")));
     }
 };
 

@@ -1,6 +1,6 @@
 // Killed while storing: a process stores clients through the intake's store and is killed (SIGKILL) at
-// random moments. Every client it acknowledged is in the file with its property, no client is left
-// without one, and the file passes SQLite's own checks, kill after kill on the same file.
+// random moments. Every client it acknowledged is in the database with its property, no client is left
+// without one, and a file passes SQLite's own checks, kill after kill on the same database.
 #include <signal.h>
 
 #include <QProcess>
@@ -11,14 +11,14 @@
 #include <thread>
 
 #include "engine/database.h"
-#include "engine/sqlite_util.h"
+#include "support/portable_sql.h"
 #include "support/temp_database.h"
 
 namespace {
 
 // Rows of a one-column query, as text.
 QStringList column(engine::Database &db, const std::string &sql) {
-    engine::Statement statement(db.handle(), sql, db.path());
+    engine::Statement statement(db, portable(sql));
     QStringList values;
     while (statement.step()) {
         const engine::Value v = statement.column(0);
@@ -78,8 +78,10 @@ private slots:
             QVERIFY(thisRun > 0);
 
             auto db = file.open();
-            QCOMPARE(column(*db, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
-            QCOMPARE(column(*db, "PRAGMA foreign_key_check"), QStringList());
+            if (!TempDatabase::onServer()) {
+                QCOMPARE(column(*db, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+                QCOMPARE(column(*db, "PRAGMA foreign_key_check"), QStringList());
+            }
             QCOMPARE(column(*db, "SELECT NumeroCliente FROM clientes WHERE NumeroCliente NOT IN "
                                  "(SELECT NumeroCliente FROM propiedades)"),
                      QStringList());

@@ -87,7 +87,7 @@ private slots:
         QTest::newRow("B confirm contract")
             << "frmContratosPendientes" << 0 << 2 << "inquilino"
             << "SELECT TipoContrato FROM contratos WHERE NumeroCliente=%1"
-            << "SELECT count(*) FROM contratos WHERE NumeroCliente=%1 AND ContratoModificado=1"
+            << "SELECT count(*) FROM contratos WHERE NumeroCliente=%1 AND ContratoModificado"
             << "1"
             << "SELECT count(*) FROM ContratosPendientes WHERE NumeroCliente=%1"
             << "Contrato confirmado" << true;
@@ -160,9 +160,11 @@ private slots:
         const std::string row = " FROM contratos WHERE NumeroCliente=" + client;
         QCOMPARE(f.text("SELECT count(*)" + row), QStringLiteral("1"));
         QCOMPARE(f.text("SELECT FechaAlta" + row), QDate::currentDate().toString(Qt::ISODate));
-        QCOMPARE(f.text("SELECT typeof(ContratoActivo) || ContratoActivo" + row), QStringLiteral("integer1"));
-        QCOMPARE(f.text("SELECT typeof(ContratoModificado) || ContratoModificado" + row),
-                 QStringLiteral("integer1"));
+        QCOMPARE(f.text("SELECT ContratoActivo" + row), QStringLiteral("1"));
+        QCOMPARE(f.text("SELECT ContratoModificado" + row), QStringLiteral("1"));
+        if (!TempDatabase::onServer()) // stored as the number 1, not the text '1'
+            QCOMPARE(f.text("SELECT typeof(ContratoActivo) || typeof(ContratoModificado)" + row),
+                     QStringLiteral("integerinteger"));
         QCOMPARE(f.text("SELECT TipoContrato" + row), type);
         QCOMPARE(f.text("SELECT coalesce(ContratoCumplido, 0)" + row), QStringLiteral("0"));
         QVERIFY(f.text("SELECT NumeroContrato" + row).toLongLong() > before.toLongLong());
@@ -177,11 +179,11 @@ private slots:
         ReviewFixture f;
         ReviewScreen &s = f.open(QStringLiteral("frmConsultaContratosModificados"));
         const std::int64_t rows = total(f.db);
-        const QString sequences = f.list("SELECT name || seq AS x FROM sqlite_sequence ORDER BY name");
+        const QString sequences = f.list(TempDatabase::countersSql());
         testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(f.lastMessage(), QStringLiteral("Contrato revisado"));
         QCOMPARE(total(f.db), rows);
-        QCOMPARE(f.list("SELECT name || seq AS x FROM sqlite_sequence ORDER BY name"), sequences);
+        QCOMPARE(f.list(TempDatabase::countersSql()), sequences);
         QVERIFY(!s.records().isNewRow());
     }
 
@@ -328,7 +330,7 @@ private slots:
         QTest::newRow("A deleted") << "frmClientesPendientes" << deleteClient << -1
                                    << "Otro usuario ha eliminado";
         QTest::newRow("A accepted") << "frmClientesPendientes"
-                                    << "UPDATE clientes SET ClienteAceptado=1 WHERE NumeroCliente=%1" << -1
+                                    << "UPDATE clientes SET ClienteAceptado=true WHERE NumeroCliente=%1" << -1
                                     << "Cliente aceptado";
         QTest::newRow("B deleted") << "frmContratosPendientes" << deleteClient << -1
                                    << "Otro usuario ha eliminado";
@@ -361,7 +363,8 @@ private slots:
         const std::string everything =
             "SELECT (SELECT count(*) FROM clientes) || '/' || (SELECT count(*) FROM propiedades) "
             "|| '/' || (SELECT count(*) FROM contratos) || '/' || "
-            "(SELECT group_concat(filas) FROM recuentos)";
+            "(SELECT " +
+            TempDatabase::joined("filas") + " FROM recuentos)";
         const QString before = f.text(everything);
         testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(f.text(everything), before);

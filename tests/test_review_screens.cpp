@@ -139,10 +139,10 @@ private slots:
         const review::ScreenDesign &design = *review::findScreenDesign(screen);
         TempDatabase file(TempDatabase::Contents::Demo);
         auto db = file.open();
-        engine::Statement designed(db->handle(), asSqlite(design.designSql, file), db->path());
+        engine::Statement designed(*db, asSqlite(design.designSql, file));
         const QStringList expected = resultOf(designed);
         QVERIFY2(expected.size() > 2, "the demo data puts entries in every queue");
-        engine::Statement structured(db->handle(), design.recordSource.sql(), db->path());
+        engine::Statement structured(*db, design.recordSource.sql());
         QCOMPARE(resultOf(structured), expected);
         engine::Dynaset rows(db, design.recordSource);
         QCOMPARE(resultOf(rows), expected);

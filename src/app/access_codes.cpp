@@ -4,18 +4,14 @@
 #include <QSettings>
 #include <sodium.h>
 
+#include "app/program_settings.h"
+
 namespace app {
 
 namespace {
 
-QSettings settings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromLatin1(AccessCodes::kOrganisation),
-                     QString::fromLatin1(AccessCodes::kApplication));
-}
-
 QByteArray storedHash(AccessLevel level) {
-    return settings().value(AccessCodes::key(level)).toString().toLatin1();
+    return programSettings().value(AccessCodes::key(level)).toString().toLatin1();
 }
 
 bool verify(const QByteArray &hash, const QByteArray &password) {
@@ -55,7 +51,7 @@ QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost) {
                           minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return QStringLiteral("No hay memoria suficiente para calcular la clave.");
 
-    QSettings s = settings();
+    QSettings s = programSettings();
     s.setValue(key(level), QString::fromLatin1(hash));
     s.sync();
     if (s.status() != QSettings::NoError)

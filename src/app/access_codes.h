@@ -14,9 +14,6 @@ public:
     // Hashing cost: Interactive for real codes; Minimal only for tests, which hash many codes.
     enum class Cost { Interactive, Minimal };
 
-    static constexpr const char *kOrganisation = "Inmobiliaria BREZO";
-    static constexpr const char *kApplication = "Brezo98";
-
     AccessCodes();
 
     bool isSet(AccessLevel level) const;

@@ -2,12 +2,16 @@
 
 #include <filesystem>
 
+#include "app/program_settings.h"
+
 namespace app {
 
 namespace {
 
 // Where the database is, as the engine resolves the location setting.
 QString databaseText(const QString &location) {
+    if (!location.isEmpty() && location == DatabaseSetting::server())
+        return QStringLiteral("el servidor PostgreSQL '%1' (brezo98-admin set-database)").arg(location);
     std::filesystem::path file = location.toStdString();
     if (!file.has_extension())
         file += ".mdb";

@@ -50,29 +50,25 @@ void tuneProcessForBulkLoad() {
 }
 
 void fillBulk(engine::Database &db, std::int64_t clients) {
-    sqlite3 *handle = db.handle();
-    const std::string &file = db.path();
     // Room for the whole load in memory: a small page cache spills to the journal and reads pages back
     // from it again and again, which takes minutes instead of seconds.
-    engine::execute(handle, "PRAGMA cache_size = -1048576", file);
+    if (!db.isServer())
+        engine::execute(db.handle(), "PRAGMA cache_size = -1048576", db.path());
     engine::Transaction transaction(db);
     engine::Statement client(
-        handle,
-        "INSERT INTO clientes (TipoCliente, ClienteAceptado, Nombre, PrimerApellido, SegundoApellido, "
-        "NIF, Edad, Telefono, CodigoPostal, Calle, Numero, Localidad, Provincia, Pais) "
-        "VALUES (?1, 0, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11, 'España')",
-        file);
+        db, "INSERT INTO \"clientes\" (\"TipoCliente\", \"ClienteAceptado\", \"Nombre\", \"PrimerApellido\", "
+            "\"SegundoApellido\", \"NIF\", \"Edad\", \"Telefono\", \"CodigoPostal\", \"Calle\", \"Numero\", "
+            "\"Localidad\", \"Provincia\", \"Pais\") "
+            "VALUES (?1, false, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?11, 'España') RETURNING "
+            "\"NumeroCliente\"");
     engine::Statement property(
-        handle,
-        "INSERT INTO propiedades (NumeroCliente, TipoPropiedad, Tasacion, Servicio, Telefono, "
-        "CodigoPostal, Calle, Numero, Localidad, Provincia, Pais) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'España')",
-        file);
+        db, "INSERT INTO \"propiedades\" (\"NumeroCliente\", \"TipoPropiedad\", \"Tasacion\", \"Servicio\", "
+            "\"Telefono\", \"CodigoPostal\", \"Calle\", \"Numero\", \"Localidad\", \"Provincia\", \"Pais\") "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, 'España')");
     engine::Statement contract(
-        handle,
-        "INSERT INTO contratos (NumeroCliente, TipoContrato, ContratoActivo, FechaAlta, "
-        "ContratoModificado) VALUES (?1, ?2, 1, ?3, ?4)",
-        file);
+        db,
+        "INSERT INTO \"contratos\" (\"NumeroCliente\", \"TipoContrato\", \"ContratoActivo\", \"FechaAlta\", "
+        "\"ContratoModificado\") VALUES (?1, ?2, true, ?3, ?4)");
     for (std::int64_t i = 1; i <= clients; ++i) {
         const bool vendedor = i % 2 == 0;
         const std::int64_t dni = (i * 7919) % 100000000;
@@ -91,8 +87,8 @@ void fillBulk(engine::Database &db, std::int64_t clients) {
         client.bind(10, std::to_string(1 + i % 200));
         client.bind(11, std::string(localidad));
         client.step();
+        const std::int64_t numeroCliente = client.columnKey(0, 0);
         client.reset();
-        const std::int64_t numeroCliente = sqlite3_last_insert_rowid(handle);
 
         property.bind(1, numeroCliente);
         property.bind(2, std::string(pick(kTiposPropiedad, i)));
@@ -117,7 +113,8 @@ void fillBulk(engine::Database &db, std::int64_t clients) {
         }
     }
     transaction.commit();
-    engine::execute(handle, "PRAGMA cache_size = -2000", file);
+    if (!db.isServer())
+        engine::execute(db.handle(), "PRAGMA cache_size = -2000", db.path());
 }
 
 } // namespace data

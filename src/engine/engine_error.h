@@ -38,6 +38,7 @@ constexpr int kRequired = 3314;          // no value for a column that needs one
 constexpr int kObjectClosed = 3420;      // the record set was closed
 constexpr int kConstraint = 3022;        // the database refused the row
 constexpr int kServerUnavailable = 3151; // the database server cannot be reached or went away
+constexpr int kLoginRefused = 3029;      // the server refuses the login
 constexpr int kInternal = 3000;          // any other database failure
 } // namespace err
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_error.h"
+#include "engine/pg_errors.h"
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
@@ -72,8 +73,8 @@ Value numericValue(const char *text) {
     std::from_chars(s.data(), s.data() + s.size(), real);
     std::int64_t whole = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), whole);
-    const bool fractionZero = *end == '.' && s.find_first_not_of('0', static_cast<size_t>(end - s.data()) + 1) ==
-                                                 std::string::npos;
+    const bool fractionZero =
+        *end == '.' && s.find_first_not_of('0', static_cast<size_t>(end - s.data()) + 1) == std::string::npos;
     if (ec == std::errc() && (end == s.data() + s.size() || fractionZero))
         return whole;
     return real;
@@ -120,8 +121,8 @@ bool PostgresStatement::step() {
             texts.push_back(value ? value->c_str() : nullptr);
         result_ = connection_.exchange(sql_, [&] {
             const std::string name = connection_.preparedName(sql_);
-            return PQexecPrepared(connection_.conn_, name.c_str(), static_cast<int>(texts.size()), texts.data(),
-                                  nullptr, nullptr, 0);
+            return PQexecPrepared(connection_.conn_, name.c_str(), static_cast<int>(texts.size()),
+                                  texts.data(), nullptr, nullptr, 0);
         });
         row_ = -1;
     }
@@ -191,10 +192,13 @@ void PostgresConnection::checkConnectionString(const std::string &connectionStri
     char *error = nullptr;
     PQconninfoOption *options = PQconninfoParse(connectionString.c_str(), &error);
     if (!options) {
-        const std::string why = error ? error : "";
+        std::string why = error ? error : "";
         PQfreemem(error);
+        while (!why.empty() && (why.back() == '\n' || why.back() == '.'))
+            why.pop_back();
+        // The string itself is not shown: it may hold a password.
         throw EngineError(err::kFileNotFound,
-                          "La cadena de conexión '" + connectionString + "' no es válida: " + why);
+                          "La cadena de conexión de la base de datos no es válida: " + why + ".");
     }
     bool password = false;
     for (PQconninfoOption *option = options; option->keyword; ++option)
@@ -223,18 +227,27 @@ std::string PostgresConnection::serverName(const std::string &connectionString) 
 }
 
 std::unique_ptr<PostgresConnection> PostgresConnection::open(const std::string &connectionString) {
+    std::unique_ptr<PostgresConnection> connection = connect(connectionString);
+    connection->checkIdentity();
+    return connection;
+}
+
+std::unique_ptr<PostgresConnection> PostgresConnection::connect(const std::string &connectionString) {
     checkConnectionString(connectionString);
     // Ours come after the caller's string (expanded from dbname), so they hold; the timeout only
     // where the string gives none.
-    const char *keywords[] = {"connect_timeout", "dbname", "application_name", "client_encoding", "options",
-                              nullptr};
-    const char *values[] = {"5", connectionString.c_str(), "brezo98", "UTF8",
-                            "-c DateStyle=ISO,YMD -c lock_timeout=5s -c search_path=public", nullptr};
+    const char *keywords[] = {"connect_timeout", "dbname",  "application_name",
+                              "client_encoding", "options", nullptr};
+    const char *values[] = {"5",
+                            connectionString.c_str(),
+                            "brezo98",
+                            "UTF8",
+                            "-c DateStyle=ISO,YMD -c lock_timeout=5s -c search_path=public",
+                            nullptr};
     PGconn *conn = PQconnectdbParams(keywords, values, 1);
     std::unique_ptr<PostgresConnection> connection(new PostgresConnection(connectionString, conn));
     if (PQstatus(conn) != CONNECTION_OK)
         connection->fail(nullptr);
-    connection->checkIdentity();
     return connection;
 }
 
@@ -261,18 +274,18 @@ void PostgresConnection::ensureConnected() {
 
 void PostgresConnection::fail(pg_result *result) {
     ResultHolder holder{result};
-    const std::string sqlstate = field(result, PG_DIAG_SQLSTATE);
-    std::string message = result ? field(result, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(conn_);
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+    PgDiagnostics diagnostics;
+    if (result) {
+        diagnostics = {field(result, PG_DIAG_SQLSTATE),       field(result, PG_DIAG_MESSAGE_PRIMARY),
+                       field(result, PG_DIAG_MESSAGE_DETAIL), field(result, PG_DIAG_TABLE_NAME),
+                       field(result, PG_DIAG_COLUMN_NAME),    field(result, PG_DIAG_CONSTRAINT_NAME)};
+    }
+    if (diagnostics.message.empty())
+        diagnostics.message = PQerrorMessage(conn_);
+    std::string &message = diagnostics.message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ' || message.back() == '.'))
         message.pop_back();
-    if (sqlstate.empty() || sqlstate.rfind("08", 0) == 0 || sqlstate.rfind("57P", 0) == 0)
-        throw EngineError(err::kServerUnavailable,
-                          "No se puede conectar con el servidor de base de datos '" + name_ + "': " + message +
-                              ". Compruebe que está en marcha y vuelva a intentarlo.");
-    if (sqlstate == "55P03" || sqlstate == "40P01")
-        throw EngineError(err::kLocked, "La base de datos '" + name_ +
-                                            "' está bloqueada por otro usuario; inténtelo de nuevo más tarde.");
-    throw EngineError(err::kInternal, "Error de la base de datos '" + name_ + "': " + message + " (" + sqlstate + ").");
+    throw pgError(diagnostics, name_);
 }
 
 pg_result *PostgresConnection::exchange(const std::string &what, const std::function<pg_result *()> &send) {
@@ -293,7 +306,8 @@ std::string PostgresConnection::preparedName(const std::string &sql) {
     if (found != prepared_.end())
         return found->second;
     const std::string name = "brezo" + std::to_string(++nextName_);
-    ResultHolder prepared{exchange(sql, [&] { return PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); })};
+    ResultHolder prepared{
+        exchange(sql, [&] { return PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); })};
     prepared_.emplace(sql, name);
     return name;
 }
@@ -342,12 +356,13 @@ void PostgresConnection::checkIdentity() {
             version = identity.columnKey(1, 0);
         }
     } catch (const EngineError &error) {
-        if (error.number() == err::kServerUnavailable)
+        // Only a database without the identity table is someone else's; any other failure is told as it is.
+        if (error.number() != err::kObjectNotFound)
             throw;
     }
     if (!application || *application != kApplicationId)
-        throw EngineError(err::kNotADatabase,
-                          "La base de datos '" + name_ + "' del servidor no es una base de datos de la agencia.");
+        throw EngineError(err::kNotADatabase, "La base de datos '" + name_ +
+                                                  "' del servidor no es una base de datos de la agencia.");
     if (*version != kSchemaVersion)
         throw EngineError(err::kWrongVersion, "La base de datos '" + name_ + "' tiene la versión " +
                                                   std::to_string(*version) +
@@ -364,8 +379,8 @@ TableInfo PostgresConnection::readTableInfo(const std::string &table) {
                               "AND lower(c.relname) = lower(?1)");
         find.bind(1, table);
         if (!find.step())
-            throw EngineError(err::kObjectNotFound,
-                              "No se encuentra la tabla '" + table + "' en la base de datos '" + name_ + "'.");
+            throw EngineError(err::kObjectNotFound, "No se encuentra la tabla '" + table +
+                                                        "' en la base de datos '" + name_ + "'.");
         relation = find.columnKey(0, 0);
         info.name = std::get<std::string>(find.column(1));
     }
@@ -424,10 +439,12 @@ std::optional<ColumnOrigin> PostgresConnection::origin(unsigned int table, int c
                                           ? std::string_view(std::get<std::string>(kindValue))
                                           : std::string_view();
         if (kind == "r" || kind == "p") {
-            result = ColumnOrigin{std::get<std::string>(relation.column(0)), std::get<std::string>(relation.column(2))};
+            result = ColumnOrigin{std::get<std::string>(relation.column(0)),
+                                  std::get<std::string>(relation.column(2))};
         } else if (kind == "v") {
             std::string definition = std::get<std::string>(relation.column(3));
-            while (!definition.empty() && (definition.back() == ';' || std::isspace(static_cast<unsigned char>(definition.back()))))
+            while (!definition.empty() &&
+                   (definition.back() == ';' || std::isspace(static_cast<unsigned char>(definition.back()))))
                 definition.pop_back();
             ResultHolder described{exchange(definition, [&] {
                 const std::string sql = "SELECT * FROM (" + definition + ") AS v";
@@ -438,7 +455,8 @@ std::optional<ColumnOrigin> PostgresConnection::origin(unsigned int table, int c
                 return PQdescribePrepared(conn_, "");
             })};
             if (column - 1 < PQnfields(described.result))
-                result = origin(PQftable(described.result, column - 1), PQftablecol(described.result, column - 1));
+                result =
+                    origin(PQftable(described.result, column - 1), PQftablecol(described.result, column - 1));
         }
     }
     origins_.emplace(key, result);
@@ -446,7 +464,7 @@ std::optional<ColumnOrigin> PostgresConnection::origin(unsigned int table, int c
 }
 
 std::unique_ptr<Connection> PostgresConnection::openAnother() const {
-    return open(connectionString_);
+    return connect(connectionString_);
 }
 
 } // namespace engine

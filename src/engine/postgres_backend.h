@@ -51,6 +51,8 @@ class PostgresConnection : public Connection {
 public:
     // Connects with a libpq connection string (checked first); throws EngineError naming the server.
     static std::unique_ptr<PostgresConnection> open(const std::string &connectionString);
+    // The same without checking the schema: for creating one in an empty database.
+    static std::unique_ptr<PostgresConnection> connect(const std::string &connectionString);
     ~PostgresConnection() override;
 
     std::unique_ptr<StatementBackend> prepare(const std::string &sql) override;
@@ -86,7 +88,7 @@ private:
     std::string name_;
     pg_conn *conn_;
     std::recursive_mutex mutex_;
-    std::uint64_t generation_ = 0; // counts reconnections: statements prepared before are gone
+    std::uint64_t generation_ = 0;                // counts reconnections: statements prepared before are gone
     std::map<std::string, std::string> prepared_; // sql -> name, this generation
     int nextName_ = 0;
     std::map<std::pair<unsigned int, int>, std::optional<ColumnOrigin>> origins_;

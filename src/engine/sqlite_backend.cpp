@@ -187,12 +187,12 @@ void SqliteConnection::checkIdentity() {
 TableInfo SqliteConnection::readTableInfo(const std::string &table) {
     TableInfo info;
     {
-        SqliteStatement find(db_, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
-                             path_);
+        SqliteStatement find(
+            db_, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE", path_);
         find.bind(1, table);
         if (!find.step())
-            throw EngineError(err::kObjectNotFound,
-                              "No se encuentra la tabla '" + table + "' en la base de datos '" + path_ + "'.");
+            throw EngineError(err::kObjectNotFound, "No se encuentra la tabla '" + table +
+                                                        "' en la base de datos '" + path_ + "'.");
         info.name = std::get<std::string>(find.column(0));
     }
     SqliteStatement columns(db_, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)", path_);
@@ -230,7 +230,8 @@ std::unique_ptr<Connection> SqliteConnection::openAnother() const {
 // turns, a writer that sleeps that long nearly always finds the lock taken again and fails after the
 // timeout while the others go on. Trying every millisecond, it gets its turn.
 int SqliteConnection::waitForLock(void *self, int attempts) {
-    return static_cast<SqliteConnection *>(self)->waitUntil(attempts, std::chrono::milliseconds(kBusyTimeoutMs));
+    return static_cast<SqliteConnection *>(self)->waitUntil(attempts,
+                                                            std::chrono::milliseconds(kBusyTimeoutMs));
 }
 
 int SqliteConnection::waitBriefly(void *self, int attempts) {

@@ -45,7 +45,7 @@ QString ReviewFixture::text(const std::string &sql) const {
 }
 
 QString ReviewFixture::list(const std::string &sql) const {
-    return text("SELECT group_concat(x, ',') FROM (" + sql + ")");
+    return text("SELECT " + TempDatabase::joined("x") + " FROM (" + sql + ") AS listed");
 }
 
 static int columnOf(const QAbstractItemModel *model, const QString &column) {

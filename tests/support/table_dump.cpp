@@ -6,6 +6,32 @@
 
 namespace testsupport {
 
+namespace {
+
+// The server's catalogue of the schema: every relation with its columns and types, the triggers and the
+// functions' bodies, and the identity row.
+QString serverSchemaText(engine::Database &db) {
+    QStringList lines;
+    for (const char *sql :
+         {"SELECT c.relkind || ' ' || c.relname || ' ' || a.attname || ' ' || format_type(a.atttypid, "
+          "a.atttypmod) "
+          "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
+          "WHERE c.relnamespace = 'public'::regnamespace ORDER BY 1",
+          "SELECT tgname || ' ' || tgenabled FROM pg_trigger WHERE NOT tgisinternal ORDER BY 1",
+          "SELECT proname || ' ' || md5(prosrc) FROM pg_proc WHERE pronamespace = 'public'::regnamespace "
+          "ORDER BY 1",
+          "SELECT pg_get_viewdef(c.oid) FROM pg_class c WHERE c.relkind = 'v' "
+          "AND c.relnamespace = 'public'::regnamespace ORDER BY c.relname",
+          "SELECT aplicacion || ' ' || version FROM esquema"}) {
+        engine::Statement rows(db, sql);
+        while (rows.step())
+            lines << typedText(rows.column(0));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 QString typedText(const engine::Value &value) {
     if (const auto *i = std::get_if<std::int64_t>(&value))
         return QStringLiteral("i:%1").arg(*i);
@@ -18,8 +44,10 @@ QString typedText(const engine::Value &value) {
 
 QMap<qint64, QStringList> tableRows(const TempDatabase &db, const std::string &table) {
     const auto connection = db.open();
-    engine::Statement rows(connection->handle(), "SELECT rowid, * FROM " + engine::quoteIdentifier(table),
-                           connection->path());
+    const engine::TableInfo &info = connection->tableInfo(table);
+    const std::string key = info.keyColumn >= 0 ? engine::quoteIdentifier(info.columns[info.keyColumn].name)
+                                                : std::string("rowid");
+    engine::Statement rows(*connection, "SELECT " + key + ", * FROM " + engine::quoteIdentifier(table));
     QMap<qint64, QStringList> result;
     while (rows.step()) {
         QStringList values;
@@ -32,15 +60,15 @@ QMap<qint64, QStringList> tableRows(const TempDatabase &db, const std::string &t
 
 QString schemaText(const TempDatabase &db) {
     const auto connection = db.open();
+    if (TempDatabase::onServer())
+        return serverSchemaText(*connection);
     engine::Statement schema(
-        connection->handle(),
-        "SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM sqlite_schema ORDER BY name",
-        connection->path());
+        *connection, "SELECT type || ' ' || name || ' ' || ifnull(sql, '') FROM sqlite_schema ORDER BY name");
     QStringList lines;
     while (schema.step())
         lines << typedText(schema.column(0));
     for (const char *mark : {"PRAGMA user_version", "PRAGMA application_id"}) {
-        engine::Statement pragma(connection->handle(), mark, connection->path());
+        engine::Statement pragma(*connection, mark);
         pragma.step();
         lines << QString::fromLatin1(mark) + QLatin1Char(' ') + typedText(pragma.column(0));
     }

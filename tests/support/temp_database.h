@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include <cstdint>
 #include <memory>
@@ -13,8 +14,9 @@ namespace engine {
 class Database;
 }
 
-// A fresh database file "bd1.mdb" with the agency's schema in its own temporary folder, removed with
-// the object. With Contents::Demo it also holds the demo set, which puts entries in every queue.
+// A fresh database with the agency's schema, removed with the object: a file "bd1.mdb" in its own
+// temporary folder, or, when the test runs against a server (see onServer), a database of its own on
+// that server. With Contents::Demo it also holds the demo set, which puts entries in every queue.
 class TempDatabase {
 public:
     enum class Contents { Empty, Demo };
@@ -23,8 +25,16 @@ public:
     TempDatabase(const TempDatabase &) = delete;
     TempDatabase &operator=(const TempDatabase &) = delete;
 
-    QString path() const; // absolute path of bd1.mdb
-    QString dir() const;  // its folder, e.g. to make it the current directory
+    // Whether this run's databases live on a server: the environment's BREZO_TEST_SERVER_FILE names a
+    // file holding the connection string of the server's template database.
+    static bool onServer();
+    // SQL joining the values of `expression` with commas, in this run's dialect.
+    static std::string joined(const std::string &expression);
+    // SQL listing each counter as its name followed by its last value given.
+    static std::string countersSql();
+
+    QString path() const; // absolute path of bd1.mdb, or the server database's connection string
+    QString dir() const;  // a temporary folder of its own, e.g. to make it the current directory
     std::string pathStd() const { return path().toStdString(); }
 
     // A new engine connection to the file.
@@ -37,4 +47,12 @@ public:
 
 private:
     QTemporaryDir dir_;
+    std::string server_; // the connection string of the database on the server; empty for a file
 };
+
+// Skips the rest of a test that is about the embedded file only (its journal, its locks, its pragmas).
+#define SKIP_ON_SERVER()                                                                                     \
+    do {                                                                                                     \
+        if (TempDatabase::onServer())                                                                        \
+            QSKIP("about the embedded file only");                                                           \
+    } while (false)

@@ -1,0 +1,34 @@
+#include "app/program_settings.h"
+
+#include <QFile>
+
+namespace app {
+
+QSettings programSettings() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Inmobiliaria BREZO"),
+                     QStringLiteral("Brezo98"));
+}
+
+QString DatabaseSetting::server() {
+    return programSettings().value(QLatin1String(kKey)).toString();
+}
+
+QString DatabaseSetting::location(const QString &fileLocation) {
+    const QString connection = server();
+    return connection.isEmpty() ? fileLocation : connection;
+}
+
+QString DatabaseSetting::store(const QString &connection) {
+    QSettings s = programSettings();
+    if (connection.isEmpty())
+        s.remove(QLatin1String(kKey));
+    else
+        s.setValue(QLatin1String(kKey), connection);
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        return QStringLiteral("No se pudo escribir la configuración en %1.").arg(s.fileName());
+    QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+    return {};
+}
+
+} // namespace app

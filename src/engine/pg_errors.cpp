@@ -1,0 +1,77 @@
+#include "engine/pg_errors.h"
+
+#include <array>
+
+namespace engine {
+
+namespace {
+
+bool startsWith(const std::string &text, const std::string &prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+bool contains(const std::string &text, const char *part) {
+    return text.find(part) != std::string::npos;
+}
+
+// libpq gives no code for a refused login, only its text; these are the server's and libpq's own words.
+bool loginRefused(const std::string &message) {
+    static constexpr std::array kSigns = {"authentication failed", "no password supplied", "pg_hba.conf",
+                                          "role \"",  "password authentication", "certificate"};
+    for (const char *sign : kSigns)
+        if (contains(message, sign))
+            return true;
+    return false;
+}
+
+// The first "quoted" name in a text, as the server's details give a column.
+std::string firstQuoted(const std::string &text) {
+    const size_t open = text.find('"');
+    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    return close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+}
+
+EngineError refused(const std::string &why) {
+    return EngineError(err::kConstraint, "La base de datos no admite el registro: " + why + ".");
+}
+
+} // namespace
+
+EngineError pgError(const PgDiagnostics &d, const std::string &server) {
+    const std::string named = "'" + server + "'";
+    const std::string &code = d.sqlstate;
+    if (startsWith(code, "28") || (code.empty() && loginRefused(d.message)))
+        return EngineError(err::kLoginRefused, "El servidor de base de datos " + named +
+                                                   " no admite el acceso: " + d.message +
+                                                   ". Compruebe el usuario y su acceso (~/.pgpass, acceso "
+                                                   "local o certificado).");
+    if (code == "3D000")
+        return EngineError(err::kFileNotFound,
+                           "No se puede abrir la base de datos " + named + ": " + d.message + ".");
+    if (code.empty() || startsWith(code, "08") || startsWith(code, "57P") || code == "53300")
+        return EngineError(err::kServerUnavailable, "No se puede conectar con el servidor de base de datos " +
+                                                        named + ": " + d.message +
+                                                        ". Compruebe que está en marcha y vuelva a intentarlo.");
+    if (code == "55P03" || code == "40P01" || code == "40001")
+        return EngineError(err::kLocked, "La base de datos " + named +
+                                             " está bloqueada por otro usuario; inténtelo de nuevo más tarde.");
+    if (code == "23503" && d.table != "clientes" &&
+        (d.constraint == "propiedades_cliente" || d.constraint == "contratos_cliente"))
+        return refused("No existe ningún cliente con ese NumeroCliente");
+    if (code == "428C9") {
+        const std::string column = d.column.empty() ? firstQuoted(d.detail) : d.column;
+        return refused(column + " es un contador: lo asigna la base de datos");
+    }
+    // A value the column's type or rule refuses: the file's checks refuse the same ones.
+    if (startsWith(code, "23") || startsWith(code, "22") || code == "42804")
+        return refused(d.message);
+    if (code == "42P01" || code == "42703" || code == "42883")
+        return EngineError(err::kObjectNotFound, "No se encuentra el objeto pedido: " + d.message + ".");
+    if (code == "42501" || code == "25006")
+        return EngineError(err::kReadOnly,
+                           "No se puede escribir en la base de datos " + named + " (" + d.message + ").");
+    return EngineError(err::kInternal,
+                       "Error de la base de datos " + named + ": " + d.message + " (" + code + ").");
+}
+
+} // namespace engine

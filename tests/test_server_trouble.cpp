@@ -1,0 +1,195 @@
+// A database server in trouble: down, restarted under an open screen, refusing the login, holding a lock.
+// Each case gets a clear Spanish message naming the server within the connect timeout, pending edits stay
+// on the screen, and the next action reconnects. The run has a server of its own, which it stops.
+#include <libpq-fe.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "engine/database.h"
+#include "engine/engine_error.h"
+#include "review/review_screen.h"
+#include "support/forms_fixture.h"
+#include "support/review_fixture.h"
+#include "support/temp_database.h"
+#include "toolkit/data_bar.h"
+#include "toolkit/field_text.h"
+
+using review::ReviewScreen;
+using testsupport::ReviewFixture;
+
+namespace {
+
+// An action that fails because of the server must say so well before a person gives up waiting.
+constexpr qint64 kPatienceMs = 15000;
+
+void press(ReviewScreen &screen, const char *name) {
+    for (QToolButton *b : screen.ui().dataBar->findChildren<QToolButton *>())
+        if (b->accessibleName() == QString::fromUtf8(name))
+            testsupport::userClick(b);
+}
+
+// What opening `location` throws: its number and text (0 and "" when it opens).
+std::pair<int, QString> openError(const std::string &location) {
+    try {
+        engine::Database::open(location);
+        return {0, QString()};
+    } catch (const engine::EngineError &e) {
+        return {e.number(), QString::fromStdString(e.text())};
+    }
+}
+
+} // namespace
+
+class TestServerTrouble : public QObject {
+    Q_OBJECT
+
+    QString folder_;
+    QTemporaryDir conninfo_;
+
+    bool server(const char *action) {
+        QProcess script;
+        script.start(QStringLiteral("bash"), {qEnvironmentVariable("BREZO_SOURCE_DIR") + "/scripts/pg_server.sh",
+                                              QString::fromLatin1(action), folder_});
+        if (!script.waitForFinished(120000) || script.exitCode() != 0) {
+            qWarning("pg_server.sh %s: %s", action, script.readAllStandardError().constData());
+            return false;
+        }
+        if (QByteArray(action) == "start") {
+            QFile file(conninfo_.filePath(QStringLiteral("conninfo")));
+            file.open(QIODevice::WriteOnly);
+            file.write(script.readAllStandardOutput());
+        }
+        return true;
+    }
+
+    // The server's connection string for a database other than the template.
+    std::string serverFor(const std::string &database) const {
+        QFile file(conninfo_.filePath(QStringLiteral("conninfo")));
+        file.open(QIODevice::ReadOnly);
+        std::string conninfo = file.readAll().trimmed().toStdString();
+        return conninfo.replace(conninfo.rfind("dbname=plantilla"), 16, "dbname=" + database);
+    }
+
+    // Plain SQL on another connection, as another program would send it.
+    static void sendAside(const std::string &conninfo, const std::string &sql) {
+        PGconn *conn = PQconnectdb(conninfo.c_str());
+        PQclear(PQexec(conn, sql.c_str()));
+        PQfinish(conn);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(conninfo_.isValid());
+        // A short folder: the server's socket path must stay under 107 bytes.
+        char name[] = "/tmp/bzst.XXXXXX";
+        QVERIFY(mkdtemp(name));
+        folder_ = QString::fromLatin1(name);
+        QVERIFY(server("start"));
+        // Every TempDatabase of this run lives on this server.
+        qputenv("BREZO_TEST_SERVER_FILE", conninfo_.filePath(QStringLiteral("conninfo")).toLocal8Bit());
+        QVERIFY(TempDatabase::onServer());
+    }
+    void cleanupTestCase() { server("stop"); }
+
+    // The server goes down under an open screen with an edit pending, and comes back.
+    void restartUnderAnOpenScreen() {
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        const QString key = s.ui().text(0)->text();
+        s.ui().text(8)->setText(QStringLiteral("41")); // Edad, not yet written
+        QVERIFY(server("halt"));
+
+        QElapsedTimer took;
+        took.start();
+        press(s, "Siguiente");
+        QVERIFY2(took.elapsed() < kPatienceMs, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
+        const QString message = f.lastMessage();
+        QVERIFY2(message.contains(QStringLiteral("No se puede conectar con el servidor de base de datos")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("@") + folder_), qPrintable(message)); // names the server
+        QVERIFY(!f.runtime->busy());
+        // Nothing the user typed is lost, and the screen stays on its entry.
+        QCOMPARE(s.ui().text(8)->text(), QStringLiteral("41"));
+        QCOMPARE(s.ui().text(0)->text(), key);
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 1"));
+
+        QVERIFY(server("resume"));
+        press(s, "Siguiente"); // the next action reconnects, writes the edit and moves on
+        QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 2"));
+        QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key.toStdString()),
+                 QStringLiteral("41"));
+    }
+
+    // What opening refuses, by the server's answer.
+    void openRefuses_data() {
+        QTest::addColumn<QString>("location"); // %s: this run's socket folder
+        QTest::addColumn<QString>("setUp");    // SQL run on the maintenance database first
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("unknown role") << "host=%s user=nadie dbname=postgres"
+                                      << "" << engine::err::kLoginRefused << "no admite el acceso";
+        QTest::newRow("no such database") << "host=%s user=brezo dbname=nada"
+                                          << "" << engine::err::kFileNotFound << "nada@";
+        QTest::newRow("not the agency's") << "host=%s user=brezo dbname=vacia"
+                                          << "CREATE DATABASE vacia" << engine::err::kNotADatabase
+                                          << "no es una base de datos de la agencia";
+        QTest::newRow("other schema version")
+            << "host=%s user=brezo dbname=antigua"
+            << "CREATE DATABASE antigua TEMPLATE plantilla" << engine::err::kWrongVersion << "versión 99";
+        QTest::newRow("no server at the place") << "host=/tmp/bzst-ninguno user=brezo dbname=x"
+                                                << "" << engine::err::kServerUnavailable
+                                                << "x@/tmp/bzst-ninguno";
+        QTest::newRow("password in the string")
+            << "host=%s user=brezo password=secreta dbname=postgres"
+            << "" << engine::err::kReadOnly << "~/.pgpass";
+        QTest::newRow("unreadable string") << "host=%s dbname='sin cerrar"
+                                           << "" << engine::err::kFileNotFound << "no es válida";
+    }
+    void openRefuses() {
+        QFETCH(QString, location);
+        QFETCH(QString, setUp);
+        QFETCH(int, error);
+        QFETCH(QString, says);
+        if (!setUp.isEmpty()) {
+            sendAside(serverFor("postgres"), setUp.toStdString());
+            if (setUp.contains(QStringLiteral("antigua")))
+                sendAside(serverFor("antigua"), "UPDATE esquema SET version = 99");
+        }
+        QElapsedTimer took;
+        took.start();
+        const auto [number, text] = openError(location.replace(QStringLiteral("%s"), folder_).toStdString());
+        QVERIFY2(took.elapsed() < kPatienceMs, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(number, error);
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("secreta")), qPrintable(text)); // never shows a password
+    }
+
+    // A row another desk holds: after the lock timeout the engine's "locked", and the row is untouched.
+    void rowHeldByAnotherDesk() {
+        TempDatabase db(TempDatabase::Contents::Demo);
+        PGconn *holder = PQconnectdb(db.pathStd().c_str());
+        PQclear(PQexec(holder, "BEGIN; UPDATE clientes SET \"Nombre\" = 'retenido' WHERE \"NumeroCliente\" = 1"));
+        int number = 0;
+        try {
+            db.exec("UPDATE clientes SET Nombre = 'otro' WHERE NumeroCliente = 1");
+        } catch (const engine::EngineError &e) {
+            number = e.number();
+            QVERIFY2(QString::fromStdString(e.text()).contains(QStringLiteral("bloqueada por otro usuario")),
+                     e.what());
+        }
+        QCOMPARE(number, engine::err::kLocked);
+        PQclear(PQexec(holder, "ROLLBACK"));
+        PQfinish(holder);
+        QVERIFY(db.scalar("SELECT Nombre FROM clientes WHERE NumeroCliente = 1") !=
+                engine::Value(std::string("otro")));
+    }
+};
+
+QTEST_MAIN(TestServerTrouble)
+#include "test_server_trouble.moc"
