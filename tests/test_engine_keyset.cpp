@@ -190,7 +190,7 @@ private slots:
         file.exec("DELETE FROM propiedades WHERE NumeroCliente = " + k +
                   "; DELETE FROM contratos WHERE NumeroCliente = " + k +
                   "; DELETE FROM clientes WHERE NumeroCliente = " + k);
-        const auto totalBefore = file.scalar("SELECT total(length(Nombre)) FROM clientes");
+        const auto totalBefore = file.scalar("SELECT sum(length(Nombre)) FROM clientes");
         rs.move(41);
         rs.move(40);
         QCOMPARE(rs.current(name), Value());
@@ -203,7 +203,7 @@ private slots:
             QVERIFY(QString::fromStdString(e.text()).contains(
                 QStringLiteral("Otro usuario ha eliminado este registro")));
         }
-        QCOMPARE(file.scalar("SELECT total(length(Nombre)) FROM clientes"), totalBefore);
+        QCOMPARE(file.scalar("SELECT sum(length(Nombre)) FROM clientes"), totalBefore);
         QVERIFY(rs.hasPendingEdits());
         rs.cancelUpdate();
         rs.move(41);

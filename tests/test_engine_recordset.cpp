@@ -16,6 +16,7 @@
 #include "engine/engine_error.h"
 #include "engine/recordset.h"
 #include "engine/sqlite_util.h"
+#include "support/portable_sql.h"
 #include "support/temp_database.h"
 
 using engine::Value;
@@ -306,14 +307,14 @@ private slots:
             rs->update(); // a savepoint inside the outer transaction
             {
                 engine::Transaction inner(*db);
-                db->connection().execute("INSERT INTO clientes (Nombre) VALUES ('b')");
+                db->connection().execute(portable("INSERT INTO clientes (Nombre) VALUES ('b')"));
             } // inner undone, outer kept
             outer.commit();
         }
         QCOMPARE(file.count("clientes"), 1);
         {
             engine::Transaction transaction(*db);
-            db->connection().execute("INSERT INTO clientes (Nombre) VALUES ('c')");
+            db->connection().execute(portable("INSERT INTO clientes (Nombre) VALUES ('c')"));
         }
         QCOMPARE(file.count("clientes"), 1);
         QVERIFY(!db->inTransaction());

@@ -180,9 +180,11 @@ private slots:
                 "VALUES (1);"
                 "INSERT INTO contratos (NumeroCliente) VALUES (1)");
         // Where the server's own types decide otherwise: it never takes a counter's value, not even no
-        // value, and its date type keeps the day of a date with a time.
+        // value; its date type keeps the day of a date with a time; and x'00ff' is a bit string to it,
+        // stored in a text column as its text of zeros and ones.
         static const QMap<QString, bool> kOnServer{{"counter left to the database", true},
-                                                   {"date with a time", false}};
+                                                   {"date with a time", false},
+                                                   {"blob in a text column", false}};
         if (TempDatabase::onServer())
             refused = kOnServer.value(QString::fromLatin1(QTest::currentDataTag()), refused);
         const int number = tryExec(db, sql.toStdString());
@@ -386,7 +388,7 @@ private slots:
         // An empty table is read whole more cheaply: the server is told to avoid that, to show the
         // index it would use on a long queue.
         if (server)
-            connection->connection().execute("SET enable_seqscan = off");
+            connection->connection().execute("SET enable_seqscan = off; SET enable_bitmapscan = off");
         engine::Statement plan(*connection,
                                (server ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") + portable(query.toStdString()));
         QString details;

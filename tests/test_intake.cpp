@@ -526,8 +526,15 @@ void TestIntake::twoPressesTwoLinkedPairs() {
 // Another writer adds a client right after ours is saved (a trigger stands in for it, so the moment is
 // certain): the property still carries our client's number, not that of the table's last row.
 void TestIntake::propertyTakesItsOwnClient() {
-    db_->exec("CREATE TRIGGER other_writer AFTER INSERT ON clientes WHEN NEW.Nombre IS NOT 'Otro' "
-              "BEGIN INSERT INTO clientes (TipoCliente, Nombre) VALUES ('vendedor', 'Otro'); END");
+    const std::string store = "INSERT INTO clientes (TipoCliente, Nombre) VALUES ('vendedor', 'Otro');";
+    if (TempDatabase::onServer())
+        db_->exec("CREATE FUNCTION other_writer() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " + store +
+                  " RETURN NULL; END $$; CREATE TRIGGER other_writer AFTER INSERT ON clientes FOR EACH ROW "
+                  "WHEN (NEW.Nombre IS DISTINCT FROM 'Otro') EXECUTE FUNCTION other_writer()");
+    else
+        db_->exec(
+            "CREATE TRIGGER other_writer AFTER INSERT ON clientes WHEN NEW.Nombre IS NOT 'Otro' BEGIN " +
+            store + " END");
     box(2)->setText(QStringLiteral("Ana"));
     pressAceptar();
     QCOMPARE(runtime_->shownMessages().size(), size_t(1));

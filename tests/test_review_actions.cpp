@@ -13,6 +13,7 @@
 #include "intake/client_intake_form.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
+#include "support/portable_sql.h"
 #include "support/review_fixture.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
@@ -166,7 +167,7 @@ private slots:
             QCOMPARE(f.text("SELECT typeof(ContratoActivo) || typeof(ContratoModificado)" + row),
                      QStringLiteral("integerinteger"));
         QCOMPARE(f.text("SELECT TipoContrato" + row), type);
-        QCOMPARE(f.text("SELECT coalesce(ContratoCumplido, 0)" + row), QStringLiteral("0"));
+        QCOMPARE(f.text("SELECT CASE WHEN ContratoCumplido THEN 1 ELSE 0 END" + row), QStringLiteral("0"));
         QVERIFY(f.text("SELECT NumeroContrato" + row).toLongLong() > before.toLongLong());
         // The new contract enters the queue of modified contracts.
         QCOMPARE(
@@ -207,14 +208,15 @@ private slots:
         QTest::addColumn<QString>("unchangedSql");
         QTest::addColumn<QString>("success");
         QTest::addColumn<QString>("actionSql"); // what the action alone changes
-        QTest::newRow("A refused age")
-            << "frmClientesPendientes" << 8 << "abc" << false << 3
-            << "SELECT ClienteAceptado || Edad FROM clientes WHERE NumeroCliente=%1"
-            << "Cliente aceptado"
-            << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1";
+        QTest::newRow("A refused age") << "frmClientesPendientes" << 8 << "abc" << false << 3
+                                       << "SELECT CAST(ClienteAceptado AS TEXT) || '/' || coalesce(CAST(Edad "
+                                          "AS TEXT), '') FROM clientes "
+                                          "WHERE NumeroCliente=%1"
+                                       << "Cliente aceptado"
+                                       << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1";
         QTest::newRow("A locked file")
             << "frmClientesPendientes" << 4 << "Bloqueada" << true << 3
-            << "SELECT ClienteAceptado || Nombre FROM clientes WHERE NumeroCliente=%1"
+            << "SELECT CAST(ClienteAceptado AS TEXT) || '/' || Nombre FROM clientes WHERE NumeroCliente=%1"
             << "Cliente aceptado"
             << "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=%1";
         QTest::newRow("B locked file")
@@ -223,13 +225,13 @@ private slots:
             << "SELECT count(*) FROM contratos";
         QTest::newRow("C refused appraisal")
             << "frmPropiedadesPendientesServicio" << 3 << "mucho" << false << 4
-            << "SELECT Servicio || coalesce(Tasacion, '') FROM propiedades "
+            << "SELECT Servicio || coalesce(CAST(Tasacion AS TEXT), '') FROM propiedades "
                "WHERE NumeroPropiedad=%1"
             << "Servicio aceptado"
             << "SELECT Servicio FROM propiedades WHERE NumeroPropiedad=%1";
         QTest::newRow("E refused age")
             << "frmConsultaContratosModificados" << 8 << "abc" << false << 23
-            << "SELECT ContratoModificado || (SELECT count(*) FROM contratos) FROM "
+            << "SELECT CAST(ContratoModificado AS TEXT) || '/' || (SELECT count(*) FROM contratos) FROM "
                "contratos WHERE NumeroContrato=%2"
             << "Contrato revisado"
             << "SELECT ContratoModificado FROM contratos WHERE NumeroContrato=%2";
@@ -262,6 +264,10 @@ private slots:
         if (lockFile) { // another program holds the file for writing past the busy timeout
             other = f.db.open();
             lock = std::make_unique<engine::Transaction>(*other);
+            // A server locks rows, not the database: the other desk holds the entry's client.
+            if (TempDatabase::onServer())
+                other->connection().execute(
+                    portable(aboutEntry(s, "SELECT 1 FROM clientes WHERE NumeroCliente=%1 FOR UPDATE")));
         }
         testsupport::userClick(s.ui().acceptButton);
         lock.reset();

@@ -15,6 +15,7 @@
 #include "support/forms_fixture.h"
 #include "support/review_fixture.h"
 #include "support/temp_database.h"
+#include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
 #include "toolkit/field_text.h"
 
@@ -52,8 +53,9 @@ class TestServerTrouble : public QObject {
 
     bool server(const char *action) {
         QProcess script;
-        script.start(QStringLiteral("bash"), {qEnvironmentVariable("BREZO_SOURCE_DIR") + "/scripts/pg_server.sh",
-                                              QString::fromLatin1(action), folder_});
+        script.start(QStringLiteral("bash"),
+                     {qEnvironmentVariable("BREZO_SOURCE_DIR") + "/scripts/pg_server.sh",
+                      QString::fromLatin1(action), folder_});
         if (!script.waitForFinished(120000) || script.exitCode() != 0) {
             qWarning("pg_server.sh %s: %s", action, script.readAllStandardError().constData());
             return false;
@@ -120,7 +122,7 @@ private slots:
 
         QVERIFY(server("resume"));
         press(s, "Siguiente"); // the next action reconnects, writes the edit and moves on
-        QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
+        QVERIFY2(f.runtime->shownMessages().size() == 1, qPrintable(f.lastMessage()));
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 2"));
         QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key.toStdString()),
                  QStringLiteral("41"));
@@ -142,12 +144,11 @@ private slots:
         QTest::newRow("other schema version")
             << "host=%s user=brezo dbname=antigua"
             << "CREATE DATABASE antigua TEMPLATE plantilla" << engine::err::kWrongVersion << "versión 99";
-        QTest::newRow("no server at the place") << "host=/tmp/bzst-ninguno user=brezo dbname=x"
-                                                << "" << engine::err::kServerUnavailable
-                                                << "x@/tmp/bzst-ninguno";
-        QTest::newRow("password in the string")
-            << "host=%s user=brezo password=secreta dbname=postgres"
-            << "" << engine::err::kReadOnly << "~/.pgpass";
+        QTest::newRow("no server at the place")
+            << "host=/tmp/bzst-ninguno user=brezo dbname=x"
+            << "" << engine::err::kServerUnavailable << "x@/tmp/bzst-ninguno";
+        QTest::newRow("password in the string") << "host=%s user=brezo password=secreta dbname=postgres"
+                                                << "" << engine::err::kReadOnly << "~/.pgpass";
         QTest::newRow("unreadable string") << "host=%s dbname='sin cerrar"
                                            << "" << engine::err::kFileNotFound << "no es válida";
     }
@@ -174,7 +175,8 @@ private slots:
     void rowHeldByAnotherDesk() {
         TempDatabase db(TempDatabase::Contents::Demo);
         PGconn *holder = PQconnectdb(db.pathStd().c_str());
-        PQclear(PQexec(holder, "BEGIN; UPDATE clientes SET \"Nombre\" = 'retenido' WHERE \"NumeroCliente\" = 1"));
+        PQclear(
+            PQexec(holder, "BEGIN; UPDATE clientes SET \"Nombre\" = 'retenido' WHERE \"NumeroCliente\" = 1"));
         int number = 0;
         try {
             db.exec("UPDATE clientes SET Nombre = 'otro' WHERE NumeroCliente = 1");

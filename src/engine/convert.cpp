@@ -1,5 +1,6 @@
 #include "engine/convert.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "engine/engine_error.h"
@@ -50,6 +51,17 @@ Value noValue(const ColumnSpec &column) {
     return std::monostate{};
 }
 
+// A whole-number column refuses decimals itself, so the refusal names the column on either backend.
+Value checkedNumber(const ColumnSpec &column, const Value &number, const std::string &text) {
+    if (const auto *real = std::get_if<double>(&number); real && column.wholeNumber) {
+        if (*real != std::trunc(*real) || std::fabs(*real) > 9.0e15)
+            throw EngineError(err::kConversion, "El valor " + quoted(text) + " no sirve para el campo '" +
+                                                    column.name + "', que solo admite números enteros.");
+        return static_cast<std::int64_t>(*real);
+    }
+    return number;
+}
+
 Value checkedText(const ColumnSpec &column, const std::string &text) {
     if (column.maxLength > 0 && characterCount(text) > static_cast<size_t>(column.maxLength))
         throw EngineError(err::kFieldTooSmall,
@@ -74,7 +86,7 @@ Value convertText(const ColumnSpec &column, const std::string &text, EmptyText e
             return std::monostate{};
         switch (const NumberReading number = readNumber(bare); number.problem) {
         case NumberProblem::None:
-            return number.value;
+            return checkedNumber(column, number.value, text);
         case NumberProblem::TooManyDigits:
             throw EngineError(err::kConversion, "El valor " + quoted(text) +
                                                     " tiene más cifras de las que el campo '" + column.name +
@@ -115,7 +127,7 @@ Value convertValue(const ColumnSpec &column, const Value &value, EmptyText empty
     case ColumnKind::Text:
         return checkedText(column, valueText(value));
     case ColumnKind::Number:
-        return value;
+        return checkedNumber(column, value, valueText(value));
     case ColumnKind::YesNo:
         return std::int64_t{isYes(value) ? 1 : 0};
     default:

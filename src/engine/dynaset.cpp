@@ -87,6 +87,7 @@ struct Dynaset::Impl {
     std::list<std::int64_t> pageOrder; // most recently used first
 
     void describe(Statement &statement);
+    Statement prepareSource();
     void checkOrder() const;
     void loadKeys(Statement &statement);
     std::optional<std::vector<std::string>> keyNames() const;
@@ -171,7 +172,7 @@ bool Dynaset::Impl::readsKeys(Statement &keys) const {
     for (size_t t = 0; t < tables.size(); ++t) {
         const std::optional<ColumnOrigin> origin = keys.columnOrigin(static_cast<int>(t));
         const TableInfo &info = *tables[t].info;
-        if (!origin || !sameName(origin->table, info.name) ||
+        if (!origin || info.keyColumn < 0 || !sameName(origin->table, info.name) ||
             !sameName(origin->column, info.columns[static_cast<size_t>(info.keyColumn)].name))
             return false;
     }
@@ -281,6 +282,8 @@ void Dynaset::Impl::loadKeys(Statement &statement) {
 }
 
 void Dynaset::Impl::prepareFetches() {
+    if (!updatable) // then some table has no key to fetch by
+        return;
     for (BaseTable &table : tables) {
         std::string select;
         for (int column : table.resultColumns)
@@ -288,15 +291,14 @@ void Dynaset::Impl::prepareFetches() {
                       quoteIdentifier(specs[static_cast<size_t>(column)]->name);
         const std::string key =
             quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
-        if (updatable)
-            table.fetch = std::make_unique<Statement>(
-                *db, select + " FROM " + quoteIdentifier(table.info->name) + " WHERE " + key + " = ?1");
+        table.fetch = std::make_unique<Statement>(*db, select + " FROM " + quoteIdentifier(table.info->name) +
+                                                           " WHERE " + key + " = ?1");
     }
 }
 
 void Dynaset::requery() {
     // A source that cannot run leaves the rows as they were: the user keeps the current row.
-    Statement statement(*d->db, d->source.sql());
+    Statement statement = d->prepareSource();
     d->edits.clear();
     d->adding = false;
     d->forgetPages();
@@ -363,6 +365,20 @@ void Dynaset::moveFirst() {
 void Dynaset::moveLast() {
     if (d->rows > 0)
         move(d->rows - 1);
+}
+
+// A server refuses an unknown order column as it prepares; told, as on the file, as the missing field.
+Statement Dynaset::Impl::prepareSource() {
+    try {
+        return Statement(*db, source.sql());
+    } catch (const EngineError &error) {
+        if (error.number() != err::kObjectNotFound || source.orderBy.empty())
+            throw;
+        Statement unordered(*db, RecordSource{source.from, {}, {}}.sql());
+        describe(unordered);
+        checkOrder();
+        throw;
+    }
 }
 
 // SQLite reads a double-quoted name that is no column as a text, which would sort nothing: an order

@@ -16,8 +16,9 @@ bool contains(const std::string &text, const char *part) {
 
 // libpq gives no code for a refused login, only its text; these are the server's and libpq's own words.
 bool loginRefused(const std::string &message) {
-    static constexpr std::array kSigns = {"authentication failed", "no password supplied", "pg_hba.conf",
-                                          "role \"",  "password authentication", "certificate"};
+    static constexpr std::array kSigns = {
+        "authentication failed",   "no password supplied", "pg_hba.conf", "role \"",
+        "password authentication", "certificate"};
     for (const char *sign : kSigns)
         if (contains(message, sign))
             return true;
@@ -45,16 +46,18 @@ EngineError pgError(const PgDiagnostics &d, const std::string &server) {
                                                    " no admite el acceso: " + d.message +
                                                    ". Compruebe el usuario y su acceso (~/.pgpass, acceso "
                                                    "local o certificado).");
-    if (code == "3D000")
+    if (code == "3D000" ||
+        (code.empty() && contains(d.message, "database \"") && contains(d.message, "does not exist")))
         return EngineError(err::kFileNotFound,
                            "No se puede abrir la base de datos " + named + ": " + d.message + ".");
     if (code.empty() || startsWith(code, "08") || startsWith(code, "57P") || code == "53300")
-        return EngineError(err::kServerUnavailable, "No se puede conectar con el servidor de base de datos " +
-                                                        named + ": " + d.message +
-                                                        ". Compruebe que está en marcha y vuelva a intentarlo.");
+        return EngineError(err::kServerUnavailable,
+                           "No se puede conectar con el servidor de base de datos " + named + ": " +
+                               d.message + ". Compruebe que está en marcha y vuelva a intentarlo.");
     if (code == "55P03" || code == "40P01" || code == "40001")
-        return EngineError(err::kLocked, "La base de datos " + named +
-                                             " está bloqueada por otro usuario; inténtelo de nuevo más tarde.");
+        return EngineError(err::kLocked,
+                           "La base de datos " + named +
+                               " está bloqueada por otro usuario; inténtelo de nuevo más tarde.");
     if (code == "23503" && d.table != "clientes" &&
         (d.constraint == "propiedades_cliente" || d.constraint == "contratos_cliente"))
         return refused("No existe ningún cliente con ese NumeroCliente");

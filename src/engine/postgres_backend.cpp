@@ -119,7 +119,7 @@ bool PostgresStatement::step() {
         std::vector<const char *> texts;
         for (const auto &value : values_)
             texts.push_back(value ? value->c_str() : nullptr);
-        result_ = connection_.exchange(sql_, [&] {
+        result_ = connection_.exchange([&] {
             const std::string name = connection_.preparedName(sql_);
             return PQexecPrepared(connection_.conn_, name.c_str(), static_cast<int>(texts.size()),
                                   texts.data(), nullptr, nullptr, 0);
@@ -139,7 +139,7 @@ pg_result *PostgresStatement::description() const {
     if (result_)
         return result_;
     if (!described_)
-        described_ = connection_.exchange(sql_, [this] {
+        described_ = connection_.exchange([this] {
             const std::string name = connection_.preparedName(sql_);
             return PQdescribePrepared(connection_.conn_, name.c_str());
         });
@@ -245,6 +245,9 @@ std::unique_ptr<PostgresConnection> PostgresConnection::connect(const std::strin
                             "-c DateStyle=ISO,YMD -c lock_timeout=5s -c search_path=public",
                             nullptr};
     PGconn *conn = PQconnectdbParams(keywords, values, 1);
+    // The server's notices (a shutdown under way, say) are not for the desk's terminal.
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
     std::unique_ptr<PostgresConnection> connection(new PostgresConnection(connectionString, conn));
     if (PQstatus(conn) != CONNECTION_OK)
         connection->fail(nullptr);
@@ -288,11 +291,15 @@ void PostgresConnection::fail(pg_result *result) {
     throw pgError(diagnostics, name_);
 }
 
-pg_result *PostgresConnection::exchange(const std::string &what, const std::function<pg_result *()> &send) {
-    (void)what;
+pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send) {
     std::lock_guard lock(mutex_);
-    if (PQtransactionStatus(conn_) == PQTRANS_UNKNOWN && !inTransaction())
+    // A server that restarted or went away while this connection was idle has said so on its socket
+    // (or closed it): reading that first marks the connection broken, and outside a transaction it is
+    // replaced before anything is sent, so nothing can have been half done.
+    if (!transactionOpen_) {
+        PQconsumeInput(conn_);
         ensureConnected();
+    }
     PGresult *result = send();
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
@@ -306,8 +313,7 @@ std::string PostgresConnection::preparedName(const std::string &sql) {
     if (found != prepared_.end())
         return found->second;
     const std::string name = "brezo" + std::to_string(++nextName_);
-    ResultHolder prepared{
-        exchange(sql, [&] { return PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); })};
+    ResultHolder prepared{exchange([&] { return PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); })};
     prepared_.emplace(sql, name);
     return name;
 }
@@ -317,12 +323,22 @@ std::unique_ptr<StatementBackend> PostgresConnection::prepare(const std::string 
 }
 
 void PostgresConnection::execute(const std::string &sql) {
-    ResultHolder done{exchange(sql, [&] { return PQexec(conn_, sql.c_str()); })};
+    std::lock_guard lock(mutex_);
+    if (sql == "COMMIT" || sql == "ROLLBACK") {
+        // Ended whatever the answer: a failed COMMIT rolls back on the server, and a connection that
+        // went away took its transaction with it.
+        const bool lost = PQstatus(conn_) != CONNECTION_OK;
+        transactionOpen_ = false;
+        if (lost && sql == "ROLLBACK")
+            return;
+    }
+    ResultHolder done{exchange([&] { return PQexec(conn_, sql.c_str()); })};
+    if (sql.rfind("BEGIN", 0) == 0)
+        transactionOpen_ = true;
 }
 
 bool PostgresConnection::inTransaction() const {
-    const PGTransactionStatusType status = PQtransactionStatus(conn_);
-    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+    return transactionOpen_;
 }
 
 void PostgresConnection::beginWrite() {
@@ -335,8 +351,9 @@ void PostgresConnection::beginRead() {
 
 void PostgresConnection::endRead() {
     std::lock_guard lock(mutex_);
-    if (inTransaction())
+    if (transactionOpen_ && PQstatus(conn_) == CONNECTION_OK)
         PQclear(PQexec(conn_, "ROLLBACK"));
+    transactionOpen_ = false;
 }
 
 void PostgresConnection::interrupt() {
@@ -399,9 +416,11 @@ TableInfo PostgresConnection::readTableInfo(const std::string &table) {
         const bool notNull = columns.columnKey(2, 0) != 0;
         const bool counter = columns.columnKey(3, 0) != 0;
         const bool primaryKey = columns.columnKey(4, 0) != 0;
-        if (primaryKey && counter)
+        // The row's number, as the file's INTEGER PRIMARY KEY: a whole-number key, counter or not.
+        if (primaryKey && (type == "bigint" || type == "integer"))
             info.keyColumn = static_cast<int>(info.columns.size());
         columnSpec.kind = kindOfDeclaredType(type, primaryKey && counter, columnSpec.maxLength);
+        columnSpec.wholeNumber = columnSpec.kind == ColumnKind::Number && isWholeNumberType(type);
         columnSpec.nullable = !notNull && !primaryKey;
         info.columns.push_back(columnSpec);
     }
@@ -446,7 +465,7 @@ std::optional<ColumnOrigin> PostgresConnection::origin(unsigned int table, int c
             while (!definition.empty() &&
                    (definition.back() == ';' || std::isspace(static_cast<unsigned char>(definition.back()))))
                 definition.pop_back();
-            ResultHolder described{exchange(definition, [&] {
+            ResultHolder described{exchange([&] {
                 const std::string sql = "SELECT * FROM (" + definition + ") AS v";
                 PGresult *prepared = PQprepare(conn_, "", sql.c_str(), 0, nullptr);
                 if (PQresultStatus(prepared) != PGRES_COMMAND_OK)

@@ -76,9 +76,9 @@ public:
 private:
     friend class PostgresStatement;
     PostgresConnection(std::string connectionString, pg_conn *conn);
-    // Sends a text and takes its result; throws EngineError on failure (reconnecting first when the
-    // server went away while no transaction was open).
-    pg_result *exchange(const std::string &what, const std::function<pg_result *()> &send);
+    // Sends and takes its result; throws EngineError on failure (reconnecting first when the server
+    // went away while no transaction was open).
+    pg_result *exchange(const std::function<pg_result *()> &send);
     void ensureConnected();
     [[noreturn]] void fail(pg_result *result);
     std::string preparedName(const std::string &sql); // prepares on first use
@@ -88,6 +88,9 @@ private:
     std::string name_;
     pg_conn *conn_;
     std::recursive_mutex mutex_;
+    // Between BEGIN and its COMMIT or ROLLBACK: a broken connection is then not replaced, since the
+    // rest of the transaction must not run on its own.
+    bool transactionOpen_ = false;
     std::uint64_t generation_ = 0;                // counts reconnections: statements prepared before are gone
     std::map<std::string, std::string> prepared_; // sql -> name, this generation
     int nextName_ = 0;

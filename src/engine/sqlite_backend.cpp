@@ -211,6 +211,7 @@ TableInfo SqliteConnection::readTableInfo(const std::string &table) {
         if (primaryKey && sameName(type, "INTEGER"))
             info.keyColumn = static_cast<int>(info.columns.size());
         columnSpec.kind = kindOfDeclaredType(type, primaryKey && autoIncrement, columnSpec.maxLength);
+        columnSpec.wholeNumber = columnSpec.kind == ColumnKind::Number && isWholeNumberType(type);
         columnSpec.nullable = !notNull && !primaryKey;
         info.columns.push_back(columnSpec);
     }

@@ -36,4 +36,11 @@ ColumnKind kindOfDeclaredType(const std::string &declaredType, bool autoIncremen
     return ColumnKind::Number;
 }
 
+bool isWholeNumberType(const std::string &declaredType) {
+    for (const char *whole : {"INTEGER", "INT", "BIGINT", "SMALLINT"})
+        if (sameName(declaredType, whole))
+            return true;
+    return false;
+}
+
 } // namespace engine

@@ -13,6 +13,7 @@ struct ColumnSpec {
     ColumnKind kind = ColumnKind::Text;
     int maxLength = 0; // text: most characters allowed, 0 for no limit
     bool nullable = true;
+    bool wholeNumber = false; // a number column that takes no decimals (a link's client number)
 };
 
 // The columns of one table in table order, and the counter that keys its rows.
@@ -34,5 +35,7 @@ struct TableInfo {
 // The kind a declared column type stands for, and its length for text ("VARCHAR(20)" and
 // "character varying(20)" -> 20).
 ColumnKind kindOfDeclaredType(const std::string &declaredType, bool autoIncrementKey, int &maxLength);
+// Whether a declared type holds whole numbers only ("INTEGER", "bigint").
+bool isWholeNumberType(const std::string &declaredType);
 
 } // namespace engine

@@ -21,7 +21,8 @@ inline std::string portable(const std::string &sql) {
         } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             size_t end = i;
             bool upper = false, lower = false;
-            while (end < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) {
+            while (end < sql.size() &&
+                   (std::isalnum(static_cast<unsigned char>(sql[end])) || sql[end] == '_')) {
                 upper = upper || std::isupper(static_cast<unsigned char>(sql[end]));
                 lower = lower || std::islower(static_cast<unsigned char>(sql[end]));
                 ++end;

@@ -13,11 +13,11 @@ namespace {
 QString serverSchemaText(engine::Database &db) {
     QStringList lines;
     for (const char *sql :
-         {"SELECT c.relkind || ' ' || c.relname || ' ' || a.attname || ' ' || format_type(a.atttypid, "
+         {"SELECT c.relkind::text || ' ' || c.relname || ' ' || a.attname || ' ' || format_type(a.atttypid, "
           "a.atttypmod) "
           "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
           "WHERE c.relnamespace = 'public'::regnamespace ORDER BY 1",
-          "SELECT tgname || ' ' || tgenabled FROM pg_trigger WHERE NOT tgisinternal ORDER BY 1",
+          "SELECT tgname || ' ' || tgenabled::text FROM pg_trigger WHERE NOT tgisinternal ORDER BY 1",
           "SELECT proname || ' ' || md5(prosrc) FROM pg_proc WHERE pronamespace = 'public'::regnamespace "
           "ORDER BY 1",
           "SELECT pg_get_viewdef(c.oid) FROM pg_class c WHERE c.relkind = 'v' "
