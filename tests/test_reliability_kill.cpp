@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/database.h"
+#include "engine/statement.h"
 #include "support/portable_sql.h"
 #include "support/temp_database.h"
 

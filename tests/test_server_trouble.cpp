@@ -15,6 +15,7 @@
 #include "support/forms_fixture.h"
 #include "support/review_fixture.h"
 #include "support/temp_database.h"
+#include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
 #include "toolkit/field_text.h"
 
