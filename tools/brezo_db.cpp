@@ -1,4 +1,5 @@
-// brezo-db: creates, checks and backs up the agency's database file, and fills it with demo or bulk data.
+// brezo-db: creates, checks and backs up the agency's database file, and fills it with demo or bulk data;
+// the same on a server (a libpq connection string instead of a file), and moves a file's data to one.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "data/check_database.h"
 #include "data/create_database.h"
 #include "data/demo_data.h"
+#include "data/migrate_database.h"
+#include "data/server_database.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 
@@ -25,17 +28,31 @@ int usage(bool asked = false) {
         "  brezo-db check ARCHIVO               comprueba integridad y esquema\n"
         "  brezo-db backup ARCHIVO COPIA        copia de seguridad, también mientras se trabaja con el\n"
         "                                       programa; comprueba la copia y no sobrescribe COPIA\n"
+        "  brezo-db migrate ARCHIVO CONEXION    lleva los datos del archivo a una base de datos vacía\n"
+        "                                       del servidor y comprueba que quedan iguales\n"
         "  brezo-db --help                      muestra esta ayuda\n"
-        "demo y bulk crean el archivo si no existe.\n",
+        "demo y bulk crean el archivo si no existe.\n"
+        "En lugar de ARCHIVO, create, demo, bulk y check aceptan la CONEXION a una base de datos de un\n"
+        "servidor PostgreSQL (\"service=brezo\", \"host=... dbname=...\" o \"postgresql://...\"; sin\n"
+        "contraseña: ~/.pgpass). create la pide vacía; demo y bulk crean en ella el esquema si está vacía.\n",
         asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
 
-// demo and bulk add to an existing file, or start a new one.
+// demo and bulk add to an existing file or server database, or start a new one.
 std::shared_ptr<engine::Database> openOrCreate(const std::string &file) {
+    if (engine::isServerLocation(file))
+        return data::openOrCreateServerDatabase(file);
     if (!std::filesystem::exists(file))
         data::createDatabase(file);
     return engine::Database::open(file);
+}
+
+int printReport(const data::CheckReport &report) {
+    for (const std::string &line : report.lines)
+        std::printf("%s\n", line.c_str());
+    std::printf("%s\n", report.ok ? "Resultado: correcta" : "Resultado: con problemas");
+    return report.ok ? 0 : 1;
 }
 
 } // namespace
@@ -50,6 +67,11 @@ int main(int argc, char **argv) {
     const std::string file = argv[2];
     try {
         if (command == "create" && argc == 3) {
+            if (engine::isServerLocation(file)) {
+                data::createServerDatabase(file);
+                std::printf("Creadas las tablas de la agencia en la base de datos '%s'.\n", file.c_str());
+                return 0;
+            }
             data::createDatabase(file);
             std::printf("Creada la base de datos '%s'.\n", file.c_str());
             return 0;
@@ -71,13 +93,18 @@ int main(int argc, char **argv) {
             return 0;
         }
         if (command == "check" && argc == 3) {
-            const data::CheckReport report = data::checkDatabase(file);
-            for (const std::string &line : report.lines)
-                std::printf("%s\n", line.c_str());
-            std::printf("%s\n", report.ok ? "Resultado: correcta" : "Resultado: con problemas");
-            return report.ok ? 0 : 1;
+            return printReport(engine::isServerLocation(file) ? data::checkServerDatabase(file)
+                                                              : data::checkDatabase(file));
         }
-        if (command == "backup" && argc == 4) {
+        if (command == "migrate" && argc == 4 && !engine::isServerLocation(file) &&
+            engine::isServerLocation(argv[3])) {
+            const auto started = std::chrono::steady_clock::now();
+            const data::CheckReport report = data::migrateToServer(file, argv[3]);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+            std::printf("Migrados los datos de '%s' al servidor en %.1f s.\n", file.c_str(), took.count());
+            return printReport(report);
+        }
+        if (command == "backup" && argc == 4 && !engine::isServerLocation(file)) {
             const data::BackupReport report = data::backupDatabase(file, argv[3]);
             std::printf("Copiada la base de datos '%s' en '%s' (%lld clientes); copia comprobada.\n",
                         file.c_str(), argv[3], static_cast<long long>(report.clients));

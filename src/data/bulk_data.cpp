@@ -3,13 +3,16 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include "data/server_database.h"
 #include "engine/database.h"
+#include "engine/postgres_backend.h"
 #include "engine/sqlite_util.h"
 #include "engine/value_text.h"
 
@@ -49,11 +52,48 @@ void tuneProcessForBulkLoad() {
 #endif
 }
 
-void fillBulk(engine::Database &db, std::int64_t clients) {
+namespace {
+
+// The i-th generated client (from 1), its property and its contract, the same on a file and a server.
+struct BulkClient {
+    explicit BulkClient(std::int64_t number)
+        : i(number), vendedor(number % 2 == 0), dni((number * 7919) % 100000000),
+          telefono("6" + digits(number * 37, 8)), codigoPostal(digits(1000 + number % 51000, 5)),
+          localidad(pick(kLocalidades, number)) {}
+    const char *tipo() const { return vendedor ? "vendedor" : "comprador"; }
+    const char *nombre() const { return pick(kNombres, i); }
+    const char *primerApellido() const { return pick(kApellidos, i); }
+    const char *segundoApellido() const { return pick(kApellidos, i / 7); }
+    std::string nif() const { return digits(dni, 8) + kLetrasNif[dni % 23]; }
+    std::int64_t edad() const { return 18 + i % 70; }
+    std::string calle() const { return "Calle " + std::string(pick(kApellidos, i / 3)); }
+    std::string numero() const { return std::to_string(1 + i % 200); }
+
+    const char *tipoPropiedad() const { return pick(kTiposPropiedad, i); }
+    engine::Value tasacion() const {
+        return i % 4 == 0 ? engine::Value() : engine::Value(std::int64_t{60000 + (i % 400) * 1000});
+    }
+    engine::Value servicio() const {
+        return i % 3 == 0 ? engine::Value(std::string("Visita con el cliente")) : engine::Value();
+    }
+    std::string calleProp() const { return "Avenida " + std::string(pick(kApellidos, i / 5)); }
+    std::string numeroProp() const { return std::to_string(1 + i % 90); }
+
+    bool hasContract() const { return i % 2 == 0; }
+    std::string fechaAlta() const { return engine::isoText(2024, int(1 + i % 12), int(1 + i % 28)); }
+    bool contratoModificado() const { return i % 4 == 0; }
+
+    std::int64_t i;
+    bool vendedor;
+    std::int64_t dni;
+    std::string telefono, codigoPostal;
+    const char *localidad;
+};
+
+void fillBulkFile(engine::Database &db, std::int64_t clients) {
     // Room for the whole load in memory: a small page cache spills to the journal and reads pages back
     // from it again and again, which takes minutes instead of seconds.
-    if (!db.isServer())
-        engine::execute(db.handle(), "PRAGMA cache_size = -1048576", db.path());
+    engine::execute(db.handle(), "PRAGMA cache_size = -1048576", db.path());
     engine::Transaction transaction(db);
     engine::Statement client(
         db, "INSERT INTO \"clientes\" (\"TipoCliente\", \"ClienteAceptado\", \"Nombre\", \"PrimerApellido\", "
@@ -70,51 +110,123 @@ void fillBulk(engine::Database &db, std::int64_t clients) {
         "INSERT INTO \"contratos\" (\"NumeroCliente\", \"TipoContrato\", \"ContratoActivo\", \"FechaAlta\", "
         "\"ContratoModificado\") VALUES (?1, ?2, true, ?3, ?4)");
     for (std::int64_t i = 1; i <= clients; ++i) {
-        const bool vendedor = i % 2 == 0;
-        const std::int64_t dni = (i * 7919) % 100000000;
-        const std::string telefono = "6" + digits(i * 37, 8);
-        const std::string codigoPostal = digits(1000 + i % 51000, 5);
-        const char *localidad = pick(kLocalidades, i);
-        client.bind(1, std::string(vendedor ? "vendedor" : "comprador"));
-        client.bind(2, std::string(pick(kNombres, i)));
-        client.bind(3, std::string(pick(kApellidos, i)));
-        client.bind(4, std::string(pick(kApellidos, i / 7)));
-        client.bind(5, digits(dni, 8) + kLetrasNif[dni % 23]);
-        client.bind(6, std::int64_t{18 + i % 70});
-        client.bind(7, telefono);
-        client.bind(8, codigoPostal);
-        client.bind(9, "Calle " + std::string(pick(kApellidos, i / 3)));
-        client.bind(10, std::to_string(1 + i % 200));
-        client.bind(11, std::string(localidad));
+        const BulkClient c(i);
+        client.bind(1, std::string(c.tipo()));
+        client.bind(2, std::string(c.nombre()));
+        client.bind(3, std::string(c.primerApellido()));
+        client.bind(4, std::string(c.segundoApellido()));
+        client.bind(5, c.nif());
+        client.bind(6, c.edad());
+        client.bind(7, c.telefono);
+        client.bind(8, c.codigoPostal);
+        client.bind(9, c.calle());
+        client.bind(10, c.numero());
+        client.bind(11, std::string(c.localidad));
         client.step();
         const std::int64_t numeroCliente = client.columnKey(0, 0);
         client.reset();
 
         property.bind(1, numeroCliente);
-        property.bind(2, std::string(pick(kTiposPropiedad, i)));
-        property.bind(3,
-                      i % 4 == 0 ? engine::Value() : engine::Value(std::int64_t{60000 + (i % 400) * 1000}));
-        property.bind(4, i % 3 == 0 ? engine::Value(std::string("Visita con el cliente")) : engine::Value());
-        property.bind(5, telefono);
-        property.bind(6, codigoPostal);
-        property.bind(7, "Avenida " + std::string(pick(kApellidos, i / 5)));
-        property.bind(8, std::to_string(1 + i % 90));
-        property.bind(9, std::string(localidad));
+        property.bind(2, std::string(c.tipoPropiedad()));
+        property.bind(3, c.tasacion());
+        property.bind(4, c.servicio());
+        property.bind(5, c.telefono);
+        property.bind(6, c.codigoPostal);
+        property.bind(7, c.calleProp());
+        property.bind(8, c.numeroProp());
+        property.bind(9, std::string(c.localidad));
         property.step();
         property.reset();
 
-        if (i % 2 == 0) {
+        if (c.hasContract()) {
             contract.bind(1, numeroCliente);
-            contract.bind(2, std::string(vendedor ? "vendedor" : "comprador"));
-            contract.bind(3, engine::isoText(2024, int(1 + i % 12), int(1 + i % 28)));
-            contract.bind(4, std::int64_t{i % 4 == 0 ? 1 : 0});
+            contract.bind(2, std::string(c.tipo()));
+            contract.bind(3, c.fechaAlta());
+            contract.bind(4, std::int64_t{c.contratoModificado() ? 1 : 0});
             contract.step();
             contract.reset();
         }
     }
     transaction.commit();
-    if (!db.isServer())
-        engine::execute(db.handle(), "PRAGMA cache_size = -2000", db.path());
+    engine::execute(db.handle(), "PRAGMA cache_size = -2000", db.path());
+}
+
+// One COPY of a table's generated rows; `row` writes client i's row (if it has one) and says whether
+// it wrote one.
+void copyGenerated(engine::PostgresConnection &server, const std::string &copy, std::int64_t clients,
+                   const std::function<bool(CopyRow &, const BulkClient &)> &row) {
+    std::int64_t i = 1;
+    server.copyIn(copy, [&](std::string &batch) {
+        for (; i <= clients && batch.size() < kCopyBatchBytes; ++i) {
+            CopyRow out(batch);
+            if (row(out, BulkClient(i)))
+                out.end();
+        }
+        return i <= clients;
+    });
+}
+
+// COPY with the keys given here, drawn from each counter, and the triggers off (see loadWithoutRules):
+// row by row, every insert would update the same counter row of recuentos, which the server makes
+// slower with each update of one transaction.
+void fillBulkServer(engine::Database &db, std::int64_t clients) {
+    auto &server = dynamic_cast<engine::PostgresConnection &>(db.connection());
+    engine::Transaction transaction(db);
+    loadWithoutRules(server, [&] {
+        // The tables are locked against other writers now: nobody draws these numbers meanwhile.
+        const std::int64_t firstClient = nextCounterValue(server, "clientes", "NumeroCliente");
+        const std::int64_t firstProperty = nextCounterValue(server, "propiedades", "NumeroPropiedad");
+        const std::int64_t firstContract = nextCounterValue(server, "contratos", "NumeroContrato");
+        copyGenerated(
+            server,
+            "COPY \"clientes\" (\"NumeroCliente\", \"TipoCliente\", \"ClienteAceptado\", \"Nombre\", "
+            "\"PrimerApellido\", \"SegundoApellido\", \"NIF\", \"Edad\", \"Telefono\", \"CodigoPostal\", "
+            "\"Calle\", \"Numero\", \"Localidad\", \"Provincia\", \"Pais\") FROM STDIN",
+            clients, [&](CopyRow &row, const BulkClient &c) {
+                row.number(firstClient + c.i - 1).text(c.tipo()).yesNo(false).text(c.nombre());
+                row.text(c.primerApellido()).text(c.segundoApellido()).text(c.nif()).number(c.edad());
+                row.text(c.telefono).text(c.codigoPostal).text(c.calle()).text(c.numero());
+                row.text(c.localidad).text(c.localidad).text("España");
+                return true;
+            });
+        copyGenerated(
+            server,
+            "COPY \"propiedades\" (\"NumeroCliente\", \"NumeroPropiedad\", \"TipoPropiedad\", "
+            "\"Tasacion\", \"Servicio\", \"Telefono\", \"CodigoPostal\", \"Calle\", \"Numero\", "
+            "\"Localidad\", \"Provincia\", \"Pais\") FROM STDIN",
+            clients, [&](CopyRow &row, const BulkClient &c) {
+                row.number(firstClient + c.i - 1).number(firstProperty + c.i - 1);
+                row.text(c.tipoPropiedad()).value(c.tasacion()).value(c.servicio()).text(c.telefono);
+                row.text(c.codigoPostal).text(c.calleProp()).text(c.numeroProp()).text(c.localidad);
+                row.text(c.localidad).text("España");
+                return true;
+            });
+        copyGenerated(
+            server,
+            "COPY \"contratos\" (\"NumeroCliente\", \"NumeroContrato\", \"TipoContrato\", "
+            "\"ContratoActivo\", \"FechaAlta\", \"ContratoModificado\") FROM STDIN",
+            clients, [&](CopyRow &row, const BulkClient &c) {
+                if (!c.hasContract())
+                    return false;
+                row.number(firstClient + c.i - 1).number(firstContract + c.i / 2 - 1).text(c.tipo());
+                row.yesNo(true).text(c.fechaAlta()).yesNo(c.contratoModificado());
+                return true;
+            });
+        setCounter(server, "clientes", "NumeroCliente", firstClient + clients - 1);
+        setCounter(server, "propiedades", "NumeroPropiedad", firstProperty + clients - 1);
+        setCounter(server, "contratos", "NumeroContrato", firstContract + clients / 2 - 1);
+    });
+    transaction.commit();
+    server.execute("ANALYZE");
+}
+
+} // namespace
+
+void fillBulk(engine::Database &db, std::int64_t clients) {
+    if (db.isServer())
+        fillBulkServer(db, clients);
+    else
+        fillBulkFile(db, clients);
 }
 
 } // namespace data

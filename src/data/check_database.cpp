@@ -3,10 +3,16 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <regex>
 
+#include "data/schema_names.h"
+#include "data/server_database.h"
 #include "engine/engine_error.h"
+#include "engine/postgres_backend.h"
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
 #include "schema_sql.h"
@@ -17,6 +23,9 @@ namespace {
 
 using engine::SqliteFile;
 
+// A statement on the database being checked, whichever it is.
+using Prepare = std::function<std::unique_ptr<engine::Statement>(const std::string &sql)>;
+
 std::string textOf(const engine::Value &value) {
     if (const auto *text = std::get_if<std::string>(&value))
         return *text;
@@ -25,66 +34,181 @@ std::string textOf(const engine::Value &value) {
     return {};
 }
 
-// type + name -> SQL text, of everything but SQLite's own objects.
-std::map<std::string, std::string> schemaObjects(sqlite3 *db, const std::string &file) {
+std::int64_t queryCount(const Prepare &prepare, const std::string &sql) {
+    const auto statement = prepare(sql);
+    return statement->step() ? statement->columnKey(0, 0) : 0;
+}
+
+// type + name -> SQL text (empty where only names are compared), of everything the query lists.
+std::map<std::string, std::string> schemaObjects(const Prepare &prepare, const std::string &sql) {
     std::map<std::string, std::string> objects;
-    engine::Statement statement(
-        db, "SELECT type, name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'", file);
-    while (statement.step())
-        objects[textOf(statement.column(0)) + " " + textOf(statement.column(1))] =
-            textOf(statement.column(2));
+    const auto statement = prepare(sql);
+    while (statement->step())
+        objects[textOf(statement->column(0)) + " " + textOf(statement->column(1))] =
+            textOf(statement->column(2));
     return objects;
 }
 
-void problem(CheckReport &report, const std::string &line) {
-    report.ok = false;
-    report.lines.push_back("ERROR: " + line);
+// False when the database is not the agency's at all (nothing more to check).
+bool checkIdentity(CheckReport &report, std::optional<std::int64_t> applicationId, const std::string &kept,
+                   std::int64_t version) {
+    if (applicationId != engine::kApplicationId) {
+        addProblem(report, "no es una base de datos de la agencia (" + kept +
+                               (applicationId ? " " + std::to_string(*applicationId) : "") + ")");
+        return false;
+    }
+    if (version != engine::kSchemaVersion)
+        addProblem(report, "versión del esquema " + std::to_string(version) + ", se espera " +
+                               std::to_string(engine::kSchemaVersion));
+    else
+        report.lines.push_back("Versión del esquema: " + std::to_string(version));
+    return true;
 }
 
-// The maintained length of each queue against a count of the view itself.
-void checkQueueCounts(sqlite3 *db, const std::string &file, CheckReport &report) {
-    engine::Statement counts(db, "SELECT vista, filas FROM recuentos ORDER BY vista", file);
+void checkLinks(CheckReport &report, std::int64_t orphans) {
+    if (orphans != 0)
+        addProblem(report, std::to_string(orphans) + " filas con un NumeroCliente que no existe en clientes");
+    else
+        report.lines.push_back("Enlaces con clientes: correctos");
+}
+
+void compareSchema(CheckReport &report, const std::map<std::string, std::string> &expected,
+                   const std::map<std::string, std::string> &found) {
+    int differences = 0;
+    for (const auto &[name, sql] : expected) {
+        const auto there = found.find(name);
+        if (there == found.end())
+            addProblem(report, "falta " + name), ++differences;
+        else if (there->second != sql)
+            addProblem(report, name + " no es como la define el esquema"), ++differences;
+    }
+    for (const auto &[name, sql] : found)
+        if (!expected.count(name))
+            addProblem(report, "sobra " + name), ++differences;
+    if (differences == 0)
+        report.lines.push_back("Esquema: " + std::to_string(expected.size()) + " objetos como se esperan");
+}
+
+// The rows of each table and queue there is, then the maintained length of each queue against a
+// count of the view itself.
+void checkRows(const Prepare &prepare, const std::map<std::string, std::string> &found, CheckReport &report) {
+    const auto present = [&found](const std::string &object) {
+        return found.count("table " + object) || found.count("view " + object);
+    };
+    std::map<std::string, std::int64_t> counted; // each view counted once: on 1M rows that takes a while
+    const auto rows = [&](const std::string &object) {
+        const auto known = counted.find(object);
+        return known != counted.end()
+                   ? known->second
+                   : counted[object] =
+                         queryCount(prepare, "SELECT count(*) FROM " + engine::quoteIdentifier(object));
+    };
+    std::vector<std::string> objects;
+    for (const DataTable &table : kDataTables)
+        objects.emplace_back(table.name);
+    objects.insert(objects.end(), kQueueViews.begin(), kQueueViews.end());
+    for (const std::string &object : objects)
+        if (present(object))
+            report.lines.push_back(object + ": " + std::to_string(rows(object)) + " filas");
+    if (!found.count("table recuentos"))
+        return;
+    const auto counts = prepare("SELECT \"vista\", \"filas\" FROM \"recuentos\" ORDER BY \"vista\"");
     int wrong = 0;
-    while (counts.step()) {
-        const std::string view = textOf(counts.column(0));
-        const engine::Value filas = counts.column(1);
-        const auto *number = std::get_if<std::int64_t>(&filas);
-        const std::int64_t kept = number ? *number : -1;
-        const std::int64_t counted =
-            engine::queryNumber(db, "SELECT count(*) FROM " + engine::quoteIdentifier(view), file);
-        if (kept != counted)
-            problem(report, "recuentos dice " + std::to_string(kept) + " filas de " + view + " y tiene " +
-                                std::to_string(counted)),
+    while (counts->step()) {
+        const std::string view = textOf(counts->column(0));
+        const std::int64_t kept = counts->columnKey(1, -1);
+        const std::int64_t actual = rows(view);
+        if (kept != actual)
+            addProblem(report, "recuentos dice " + std::to_string(kept) + " filas de " + view + " y tiene " +
+                                   std::to_string(actual)),
                 ++wrong;
     }
     if (wrong == 0)
         report.lines.push_back("Recuentos de las colas: correctos");
 }
 
+// What the server's schema text creates, by kind and name (comments left out).
+std::map<std::string, std::string> serverSchemaObjects() {
+    const std::string text = std::regex_replace(kSchemaSqlPostgres, std::regex("--[^\n]*"), "");
+    const std::regex create(R"(CREATE\s+(?:UNIQUE\s+)?(TABLE|VIEW|INDEX|TRIGGER|FUNCTION)\s+"?(\w+))",
+                            std::regex::icase);
+    const std::regex link(R"re(CONSTRAINT\s+"?(\w+)"?\s+FOREIGN\s+KEY)re", std::regex::icase);
+    std::map<std::string, std::string> objects;
+    for (auto found = std::sregex_iterator(text.begin(), text.end(), create); found != std::sregex_iterator();
+         ++found) {
+        std::string kind = (*found)[1];
+        for (char &c : kind)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        objects[kind + " " + (*found)[2].str()] = "";
+    }
+    for (auto found = std::sregex_iterator(text.begin(), text.end(), link); found != std::sregex_iterator();
+         ++found)
+        objects["constraint " + (*found)[1].str()] = "";
+    return objects;
+}
+
+// The objects of schema public that a schema text can create, links (foreign keys) among them;
+// indexes that back a key or a unique constraint come with their table.
+constexpr const char *kServerObjects =
+    "SELECT 'table', relname::text, '' FROM pg_class WHERE relnamespace = 'public'::regnamespace "
+    "AND relkind IN ('r', 'p') "
+    "UNION ALL SELECT 'view', relname::text, '' FROM pg_class WHERE relnamespace = 'public'::regnamespace "
+    "AND relkind IN ('v', 'm') "
+    "UNION ALL SELECT 'index', c.relname::text, '' FROM pg_class c WHERE c.relnamespace = "
+    "'public'::regnamespace AND c.relkind IN ('i', 'I') AND NOT EXISTS (SELECT 1 FROM pg_constraint k "
+    "WHERE k.conindid = c.oid AND k.contype IN ('p', 'u', 'x')) "
+    "UNION ALL SELECT 'trigger', t.tgname::text, '' FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+    "WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal "
+    "UNION ALL SELECT 'function', proname::text, '' FROM pg_proc WHERE pronamespace = 'public'::regnamespace "
+    "UNION ALL SELECT 'constraint', conname::text, '' FROM pg_constraint WHERE connamespace = "
+    "'public'::regnamespace AND contype = 'f'";
+
+// What only a server can get wrong: a trigger left off (by a load that did not finish its work), a
+// counter that would give a number some row already has.
+void checkServerRules(engine::PostgresConnection &server, const Prepare &prepare, CheckReport &report) {
+    int wrong = 0;
+    const auto off = prepare("SELECT t.tgname::text FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                             "WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal "
+                             "AND t.tgenabled = 'D' ORDER BY 1");
+    while (off->step())
+        addProblem(report, "el trigger " + textOf(off->column(0)) + " está desactivado"), ++wrong;
+    for (const DataTable &table : kDataTables) {
+        const std::int64_t highest =
+            queryCount(prepare, "SELECT coalesce(max(" + engine::quoteIdentifier(table.counter) +
+                                    "), 0) FROM " + engine::quoteIdentifier(table.name));
+        const std::int64_t next = nextCounterValue(server, table.name, table.counter);
+        if (next <= highest)
+            addProblem(report, "el contador " + std::string(table.counter) + " dará " + std::to_string(next) +
+                                   " y " + table.name + " ya llega a " + std::to_string(highest)),
+                ++wrong;
+    }
+    if (wrong == 0)
+        report.lines.push_back("Triggers y contadores: correctos");
+}
+
 } // namespace
+
+void addProblem(CheckReport &report, const std::string &line) {
+    report.ok = false;
+    report.lines.push_back("ERROR: " + line);
+}
 
 CheckReport checkDatabase(const std::string &path) {
     CheckReport report;
     if (!std::filesystem::is_regular_file(path)) {
-        problem(report, "no existe el archivo '" + path + "'");
+        addProblem(report, "no existe el archivo '" + path + "'");
         return report;
     }
     try {
         const SqliteFile db = engine::openConnection(path);
+        const Prepare prepare = [&](const std::string &sql) {
+            return std::make_unique<engine::Statement>(db.get(), sql, path);
+        };
         report.lines.push_back("Archivo: " + path);
 
-        const std::int64_t applicationId = engine::queryNumber(db.get(), "PRAGMA application_id", path);
-        const std::int64_t version = engine::queryNumber(db.get(), "PRAGMA user_version", path);
-        if (applicationId != engine::kApplicationId) {
-            problem(report, "no es una base de datos de la agencia (application_id " +
-                                std::to_string(applicationId) + ")");
+        if (!checkIdentity(report, engine::queryNumber(db.get(), "PRAGMA application_id", path),
+                           "application_id", engine::queryNumber(db.get(), "PRAGMA user_version", path)))
             return report;
-        }
-        if (version != engine::kSchemaVersion)
-            problem(report, "versión del esquema " + std::to_string(version) + ", se espera " +
-                                std::to_string(engine::kSchemaVersion));
-        else
-            report.lines.push_back("Versión del esquema: " + std::to_string(version));
 
         engine::Statement journal(db.get(), "PRAGMA journal_mode", path);
         journal.step();
@@ -92,7 +216,7 @@ CheckReport checkDatabase(const std::string &path) {
         if (mode == "wal")
             report.lines.push_back("Diario: wal");
         else
-            problem(report, "el diario es '" + mode + "' y debe ser 'wal'");
+            addProblem(report, "el diario es '" + mode + "' y debe ser 'wal'");
 
         engine::Statement integrity(db.get(), "PRAGMA integrity_check", path);
         while (integrity.step()) {
@@ -100,52 +224,70 @@ CheckReport checkDatabase(const std::string &path) {
             if (line == "ok")
                 report.lines.push_back("Integridad: correcta");
             else
-                problem(report, "integridad: " + line);
+                addProblem(report, "integridad: " + line);
         }
 
-        const std::int64_t orphans =
-            engine::queryNumber(db.get(), "SELECT count(*) FROM pragma_foreign_key_check", path);
-        if (orphans != 0)
-            problem(report,
-                    std::to_string(orphans) + " filas con un NumeroCliente que no existe en clientes");
-        else
-            report.lines.push_back("Enlaces con clientes: correctos");
+        checkLinks(report, queryCount(prepare, "SELECT count(*) FROM pragma_foreign_key_check"));
 
         sqlite3 *rawExpected = nullptr;
         sqlite3_open_v2(":memory:", &rawExpected, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
         SqliteFile expectedDb(rawExpected);
         engine::execute(expectedDb.get(), kSchemaSql, ":memory:");
-        const auto expected = schemaObjects(expectedDb.get(), ":memory:");
-        const auto found = schemaObjects(db.get(), path);
-        int differences = 0;
-        for (const auto &[name, sql] : expected) {
-            const auto there = found.find(name);
-            if (there == found.end())
-                problem(report, "falta " + name), ++differences;
-            else if (there->second != sql)
-                problem(report, name + " no es como la define el esquema"), ++differences;
-        }
-        for (const auto &[name, sql] : found)
-            if (!expected.count(name))
-                problem(report, "sobra " + name), ++differences;
-        if (differences == 0)
-            report.lines.push_back("Esquema: " + std::to_string(expected.size()) +
-                                   " objetos como se esperan");
-
-        for (const char *object : {"clientes", "propiedades", "contratos", "ClientesPendientes",
-                                   "ContratosPendientes", "PropiedadesPendientesServicio",
-                                   "PropiedadesPendientesTasacion", "ConsultaContratosModificados"}) {
-            if (!found.count(std::string("table ") + object) && !found.count(std::string("view ") + object))
-                continue;
-            report.lines.push_back(std::string(object) + ": " +
-                                   std::to_string(engine::queryNumber(
-                                       db.get(), std::string("SELECT count(*) FROM ") + object, path)) +
-                                   " filas");
-        }
-        if (found.count("table recuentos"))
-            checkQueueCounts(db.get(), path, report);
+        constexpr const char *kObjects =
+            "SELECT type, name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'";
+        const auto found = schemaObjects(prepare, kObjects);
+        compareSchema(report,
+                      schemaObjects(
+                          [&](const std::string &sql) {
+                              return std::make_unique<engine::Statement>(expectedDb.get(), sql, ":memory:");
+                          },
+                          kObjects),
+                      found);
+        checkRows(prepare, found, report);
     } catch (const engine::EngineError &e) {
-        problem(report, e.text());
+        addProblem(report, e.text());
+    }
+    return report;
+}
+
+CheckReport checkServerDatabase(const std::string &connection) {
+    CheckReport report;
+    try {
+        const auto server = engine::PostgresConnection::connect(connection);
+        const Prepare prepare = [&](const std::string &sql) {
+            return std::make_unique<engine::Statement>(*server, sql);
+        };
+        report.lines.push_back("Servidor: " + server->name());
+
+        std::optional<std::int64_t> applicationId;
+        std::int64_t version = 0;
+        try {
+            const auto identity = prepare("SELECT \"aplicacion\", \"version\" FROM \"esquema\"");
+            if (identity->step()) {
+                applicationId = identity->columnKey(0, 0);
+                version = identity->columnKey(1, 0);
+            }
+        } catch (const engine::EngineError &e) {
+            if (e.number() != engine::err::kObjectNotFound)
+                throw;
+        }
+        if (!checkIdentity(report, applicationId, "esquema.aplicacion", version))
+            return report;
+
+        std::string orphans = "SELECT 0";
+        for (const DataTable &table : kDataTables)
+            if (std::string(table.name) != "clientes")
+                orphans += " + (SELECT count(*) FROM " + engine::quoteIdentifier(table.name) +
+                           " x WHERE NOT EXISTS (SELECT 1 FROM \"clientes\" c "
+                           "WHERE c.\"NumeroCliente\" = x.\"NumeroCliente\"))";
+        checkLinks(report, queryCount(prepare, orphans));
+
+        const auto found = schemaObjects(prepare, kServerObjects);
+        compareSchema(report, serverSchemaObjects(), found);
+        checkServerRules(*server, prepare, report);
+        checkRows(prepare, found, report);
+    } catch (const engine::EngineError &e) {
+        addProblem(report, e.text());
     }
     return report;
 }

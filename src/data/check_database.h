@@ -12,6 +12,15 @@ struct CheckReport {
     std::vector<std::string> lines; // Spanish, one finding each; problems start with "ERROR: "
 };
 
+// Adds a problem line ("ERROR: " + line); the report is no longer ok.
+void addProblem(CheckReport &report, const std::string &line);
+
 CheckReport checkDatabase(const std::string &path);
+
+// The same for a database on a server (`connection` a libpq connection string): identity and version
+// from its table esquema, links, the tables, views, triggers, functions and indexes by name against
+// those the server's schema text creates, triggers left off, counters behind their table's highest
+// key, and the rows of each table and queue.
+CheckReport checkServerDatabase(const std::string &connection);
 
 } // namespace data

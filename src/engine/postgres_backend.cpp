@@ -482,6 +482,54 @@ std::optional<ColumnOrigin> PostgresConnection::origin(unsigned int table, int c
     return result;
 }
 
+std::int64_t PostgresConnection::copyIn(const std::string &sql,
+                                        const std::function<bool(std::string &)> &next) {
+    std::lock_guard lock(mutex_);
+    if (PQtransactionStatus(conn_) == PQTRANS_UNKNOWN && !inTransaction())
+        ensureConnected();
+    PGresult *started = PQexec(conn_, sql.c_str());
+    if (PQresultStatus(started) != PGRES_COPY_IN)
+        fail(started);
+    PQclear(started);
+    const auto finish = [this](const char *abandoned) {
+        const bool sent = PQputCopyEnd(conn_, abandoned) == 1;
+        // The COPY's own result, then the end of the exchange; the first failure is the one to tell.
+        PGresult *failed = nullptr;
+        std::int64_t rows = 0;
+        while (PGresult *result = PQgetResult(conn_)) {
+            if (PQresultStatus(result) == PGRES_COMMAND_OK && !failed) {
+                rows = std::strtoll(PQcmdTuples(result), nullptr, 10);
+                PQclear(result);
+            } else if (!failed) {
+                failed = result;
+            } else {
+                PQclear(result);
+            }
+        }
+        if (failed || !sent)
+            fail(failed);
+        return rows;
+    };
+    std::string batch;
+    bool more = true;
+    try {
+        while (more) {
+            batch.clear();
+            more = next(batch);
+            if (!batch.empty() && PQputCopyData(conn_, batch.data(), static_cast<int>(batch.size())) != 1)
+                fail(nullptr);
+        }
+    } catch (...) {
+        try {
+            finish("abandonado");
+        } catch (const EngineError &) {
+            // The server's answer to the abandoned COPY; the cause is the one being thrown.
+        }
+        throw;
+    }
+    return finish(nullptr);
+}
+
 std::unique_ptr<Connection> PostgresConnection::openAnother() const {
     return connect(connectionString_);
 }

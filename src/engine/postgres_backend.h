@@ -68,6 +68,11 @@ public:
     std::unique_ptr<Connection> openAnother() const override;
     bool broken() const override;
 
+    // Runs a COPY ... FROM STDIN statement (text format), sending the rows that `next` appends to its
+    // batch, a batch at a time, until it returns false. Returns the rows the server took; throws
+    // EngineError as other statements do, and when `next` throws the COPY is abandoned first.
+    std::int64_t copyIn(const std::string &sql, const std::function<bool(std::string &batch)> &next);
+
     // The server's name for a connection string, as messages give it: "database@host:port".
     static std::string serverName(const std::string &connectionString);
     // Throws EngineError when the connection string does not parse, or holds a password.
