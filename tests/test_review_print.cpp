@@ -35,17 +35,17 @@ struct PrintRun {
     ReviewScreen &s;
 
     PrintRun(const QString &screen, bool cancelled, bool ticked)
-        : cancel(cancelled),
-          previous(review::setPrinterProvider([this](QWidget *) -> std::unique_ptr<QPrinter> {
-              ++asked;
-              messagesWhenAsked = f.runtime->shownMessages().size();
-              if (cancel)
-                  return nullptr;
-              auto printer = std::make_unique<QPrinter>();
-              printer->setOutputFormat(QPrinter::PdfFormat);
-              printer->setOutputFileName(pdf);
-              return printer;
-          })),
+        : cancel(cancelled), previous(review::setPrinterProvider(
+                                 [this](QWidget *, const QString &) -> std::unique_ptr<QPrinter> {
+                                     ++asked;
+                                     messagesWhenAsked = f.runtime->shownMessages().size();
+                                     if (cancel)
+                                         return nullptr;
+                                     auto printer = std::make_unique<QPrinter>();
+                                     printer->setOutputFormat(QPrinter::PdfFormat);
+                                     printer->setOutputFileName(pdf);
+                                     return printer;
+                                 })),
           s(f.open(screen)) {
         if (ticked)
             testsupport::userClick(s.ui().printBox);

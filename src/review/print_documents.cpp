@@ -1,6 +1,7 @@
 #include "review/print_documents.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QImage>
 #include <QLocale>
 #include <QPrintDialog>
@@ -26,10 +27,11 @@ namespace {
 const toolkit::EmbeddedPicture *letterheadLogo = nullptr;
 
 // The system's print dialog, in the program's language. A run without a screen (tests) asks no one.
-std::unique_ptr<QPrinter> askForPrinter(QWidget *parent) {
+std::unique_ptr<QPrinter> askForPrinter(QWidget *parent, const QString &documentName) {
     if (toolkit::Runtime::current().headless())
         return nullptr;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(documentName); // the dialog offers "<document>.pdf" when printing to a file
     QPrintDialog dialog(printer.get(), parent);
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
     if (dialog.exec() != QDialog::Accepted)
@@ -126,6 +128,9 @@ void setLetterheadLogo(const toolkit::EmbeddedPicture *logo) {
 
 std::unique_ptr<QTextDocument> layoutDocument(const PrintedDocument &document) {
     auto page = std::make_unique<QTextDocument>();
+    QFont font = page->defaultFont();
+    font.setPointSize(11); // a letter's size on paper, whatever the screen's font
+    page->setDefaultFont(font);
     QString html = QStringLiteral("<table width=\"100%\" cellpadding=\"4\"><tr>");
     if (letterheadLogo) {
         page->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("brezo:logo")),
@@ -150,7 +155,7 @@ std::unique_ptr<QTextDocument> layoutDocument(const PrintedDocument &document) {
 }
 
 bool printDocument(QWidget *parent, const PrintedDocument &document) {
-    const std::unique_ptr<QPrinter> printer = provider()(parent);
+    const std::unique_ptr<QPrinter> printer = provider()(parent, document.title);
     if (!printer)
         return false;
     printer->setDocName(document.title);

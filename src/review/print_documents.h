@@ -34,8 +34,9 @@ struct PrintedDocument {
 };
 
 // The printer a document goes to, once the user chose it in the system's print dialog (a printer, or
-// a PDF file); nullptr when the user cancelled.
-using PrinterProvider = std::function<std::unique_ptr<QPrinter>(QWidget *parent)>;
+// a PDF file named after the document); nullptr when the user cancelled.
+using PrinterProvider =
+    std::function<std::unique_ptr<QPrinter>(QWidget *parent, const QString &documentName)>;
 // Replaces how the printer is asked for (tests print to a PDF file, or cancel); an empty provider
 // brings back the dialog. Returns the one it replaces.
 PrinterProvider setPrinterProvider(PrinterProvider provider);
