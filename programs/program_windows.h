@@ -6,15 +6,19 @@
 
 #include "app/access_codes.h"
 #include "app/app_forms.h"
+#include "app/pictures.h"
 #include "engine/database.h"
 #include "intake/client_intake_form.h"
+#include "review/print_documents.h"
 #include "review/screens.h"
 #include "toolkit/runtime.h"
 
 struct ProgramWindows {
     explicit ProgramWindows(toolkit::Runtime &rt)
         : runtime(rt), forms(rt, codes), atencionClientes(rt, engine::DBEngine::instance()),
-          reviewScreens(review::makeReviewScreens(rt)) {}
+          reviewScreens(review::makeReviewScreens(rt)) {
+        review::setLetterheadLogo(&app::logo);
+    }
 
     // The first window is the login; its load shows the splash.
     void start() {

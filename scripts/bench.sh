@@ -9,4 +9,5 @@ mkdir -p "$data"
 [ -f "$data/small.mdb" ] || build-bench/brezo-db bulk "$data/small.mdb" --clients 10
 [ -f "$data/large.mdb" ] || build-bench/brezo-db bulk "$data/large.mdb" --clients 1000000
 QT_QPA_PLATFORM=offscreen build-bench/bench/harness/brezo-bench run --small "$data/small.mdb" --large "$data/large.mdb" \
-  --minimal build-bench/bench/harness/bench-minimal-qt --runs "${BENCH_RUNS:-5}"
+  --minimal build-bench/bench/harness/bench-minimal-qt --fold-extension "$PWD/build-bench/bench/brezo_fold.so" \
+  --runs "${BENCH_RUNS:-5}"

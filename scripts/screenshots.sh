@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds, then photographs the main windows into docs/screenshots/ (PNG, cropped to the window): the
-# login, the menu, the client intake and the five review screens, over a demo database and the demo
-# access codes, on a virtual display driven with xdotool.
+# login, the menu, the client intake and the five review screens, the find bar, the print dialog and
+# the printed service request (its PDF page as a picture), over a demo database and the demo access
+# codes, on a virtual display driven with xdotool.
 #   bash scripts/screenshots.sh [build folder, default build]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,9 +24,10 @@ printf 'd' | "$build/brezo98-admin" set-code directivo >/dev/null
 printf 'a' | "$build/brezo98-admin" set-code administrador >/dev/null
 "$build/brezo-db" demo "$tmp/work/bd1.mdb" >/dev/null
 
-# Spanish dates and texts, as at the agency (Qt reads the language from LANG).
+# Spanish dates and texts, as at the agency (Qt reads the language from LANG). The print dialog offers
+# a PDF file in the home folder: here the working folder.
 export QT_QPA_PLATFORM=xcb
-(cd "$tmp/work" && LANG=es_ES.UTF-8 LC_ALL='' exec "$build/brezo98") >"$app_log" 2>&1 &
+(cd "$tmp/work" && HOME=$tmp/work LANG=es_ES.UTF-8 LC_ALL='' exec "$build/brezo98") >"$app_log" 2>&1 &
 app_pid=$!
 
 # The window as it settles: taken again until two takes agree.
@@ -66,6 +68,37 @@ shot intake "$intake"
 xdotool key alt+v
 wait_for "the intake window to hide" gone 'Atención a Clientes'
 
+# Ctrl+F, a text, Enter: the find bar over the grid, on the entry found.
+find_bar() {
+  xdotool key ctrl+f
+  type_text 'fernandez'
+  xdotool key Return
+  sleep 1
+  shot buscar "$1"
+  xdotool key Escape
+}
+
+# "Imprimir solicitud" ticked, the service accepted, its message answered: the print dialog, then the
+# page it prints to a PDF file, as a picture.
+print_request() {
+  local id=$1 caption=$2 dialog pdf="$tmp/work/Solicitud de servicio.pdf"
+  click_tw "$id" 1560 6075 255 255  # the print box, in the button bar docked above the data bar
+  xdotool key alt+a
+  wait_window 'Brezo98' >/dev/null
+  xdotool key Return
+  dialog=$(wait_window 'Imprimir')
+  shot imprimir "$dialog"
+  xdotool key Return
+  printed() { [ -s "$pdf" ]; }
+  wait_for "the PDF of the service request" printed
+  sleep 1
+  pdftoppm -png -r 60 -singlefile "$pdf" "$tmp/page"
+  convert "$tmp/page.png" -strip -colors 256 "PNG8:$out/solicitud-servicio.png"
+  echo "$out/solicitud-servicio.png"
+  wait_for "'$caption' after printing" shown "$caption"
+  xdotool windowfocus --sync "$id"
+}
+
 # Each review screen from the menu: options, Aceptar, the picture, Volver.
 review() {
   local name=$1 caption=$2 id option
@@ -75,6 +108,10 @@ review() {
   xdotool key alt+a
   id=$(wait_window "$caption")
   shot "$name" "$id"
+  case $name in
+    clientes-pendientes) find_bar "$id" ;;
+    propiedades-servicio) print_request "$id" "$caption" ;;
+  esac
   if [ "$name" = contratos-modificados ]; then
     click_tw "$id" 9840 4320 975 375  # "Volver", without an access key on this screen
   else

@@ -11,6 +11,7 @@
 #include "engine/sqlite_util.h"
 #include "probe.h"
 #include "review/screens.h"
+#include "screen_run.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
 #include "toolkit/record_model.h"
@@ -18,32 +19,6 @@
 
 namespace bench {
 namespace {
-
-struct ScreenRun {
-    int argc = 1;
-    char name[12] = "brezo-bench";
-    char *argv[2] = {name, nullptr};
-    QApplication app{argc, argv};
-    toolkit::Runtime runtime{toolkit::AppSettings{}};
-    std::unique_ptr<review::ReviewScreen> screen;
-
-    explicit ScreenRun(const QString &db) {
-        runtime.setHeadless(true);
-        engine::DBEngine::instance().setLocation(db.toStdString());
-        screen = review::makeReviewScreen(runtime, QStringLiteral("frmClientesPendientes"));
-    }
-    // Shown means: loaded, first row current, fields filled and the grid's visible rows painted.
-    void open() {
-        screen->show();
-        QApplication::processEvents();
-    }
-    void last() {
-        screen->records().moveLast();
-        QApplication::processEvents();
-    }
-    // Every key of the opening in memory, so that the peak memory reported counts them.
-    void allKeysRead() { screen->records().dynaset()->loadAllKeys(); }
-};
 
 double since(const QElapsedTimer &t) {
     return t.nsecsElapsed() / 1e6;

@@ -14,6 +14,10 @@ int runChild(const QString &name, const QStringList &args) {
         return childOpenLast(db);
     if (name == QLatin1String("accept"))
         return childAccept(db);
+    if (name == QLatin1String("find"))
+        return childFind(db);
+    if (name == QLatin1String("findscript"))
+        return childFindScript(db, args.value(1));
     if (name == QLatin1String("intake"))
         return childIntake(db, args.value(1).toInt());
     return -1;

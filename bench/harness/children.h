@@ -1,6 +1,11 @@
 #pragma once
 // The measuring children: each runs in a fresh process, times one thing and calls bench::report().
 #include <QStringList>
+#include <cstdint>
+
+namespace review {
+class ReviewScreen;
+}
 
 namespace bench {
 
@@ -12,5 +17,14 @@ int childLast(const QString &db);          // "last" on the data bar of an open 
 int childOpenLast(const QString &db);      // open + last, as the Qt model child does
 int childAccept(const QString &db);        // accept action A: write + re-read
 int childIntake(const QString &db, int n); // n stores through the intake's code path
+int childFind(const QString &db);          // find an entry near the queue's end from its first entry
+// Prints the sqlite3 shell script that runs the same find (its fold function from `extension`).
+int childFindScript(const QString &db, const QString &extension);
+
+struct FindTarget {
+    std::int64_t position = 0;
+    QString text;
+};
+FindTarget findTarget(review::ReviewScreen &screen);
 
 } // namespace bench

@@ -18,6 +18,8 @@ namespace {
 struct Sample {
     double ms = 0;
     double rssKb = 0;
+    double pauseMs = 0; // the longest the child's window went without an event-loop turn, if it says
+    QString output;
 };
 
 double median(std::vector<double> v) {
@@ -44,8 +46,11 @@ Sample runOnce(const QString &program, const QStringList &args, const QString &s
     }
     Sample s;
     s.ms = wall;
-    const auto m = QRegularExpression(QStringLiteral("time_ms=([0-9.]+) rss_kb=(-?[0-9]+)"))
-                       .match(QString::fromLatin1(p.readAllStandardOutput()));
+    s.output = QString::fromUtf8(p.readAllStandardOutput());
+    const auto m = QRegularExpression(QStringLiteral("time_ms=([0-9.]+) rss_kb=(-?[0-9]+)")).match(s.output);
+    const auto pause = QRegularExpression(QStringLiteral("pause_ms=([0-9.]+)")).match(s.output);
+    if (pause.hasMatch())
+        s.pauseMs = pause.captured(1).toDouble();
     if (m.hasMatch()) {
         if (!wallClock)
             s.ms = m.captured(1).toDouble();
@@ -70,6 +75,36 @@ Figure measure(int runs, const QString &program, const QStringList &args,
     return {median(ms), median(rss)};
 }
 
+// The find of an entry near the end of the million-row queue, ours and the sqlite3 shell's running the
+// very query ours sends (the same values, its fold function loaded as an extension), alternating.
+struct FindFigures {
+    double oursMs = 0, shellMs = 0, pauseMs = 0;
+};
+FindFigures measureFind(int runs, const QString &self, const QString &shell, const QString &large,
+                        const QString &extension, const QString &dir) {
+    const QString script = dir + QStringLiteral("/find.sql");
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    f.write(runOnce(self, {QStringLiteral("child"), QStringLiteral("findscript"), large, extension})
+                .output.toUtf8());
+    f.close();
+    std::vector<double> ours, shellMs, pauses;
+    for (int i = 0; i < runs; ++i) {
+        const Sample s = runOnce(self, {QStringLiteral("child"), QStringLiteral("find"), large});
+        ours.push_back(s.ms);
+        pauses.push_back(s.pauseMs);
+        // The shell's own timer for the statement (.timer on): its start and the file's opening aside.
+        const auto real = QRegularExpression(QStringLiteral("Run Time: real ([0-9.]+)"))
+                              .match(runOnce(shell, {large}, script, true).output);
+        if (!real.hasMatch()) {
+            std::fprintf(stderr, "the sqlite3 shell did not time the find (%s)\n", qPrintable(script));
+            std::exit(2);
+        }
+        shellMs.push_back(real.captured(1).toDouble() * 1000);
+    }
+    return {median(ours), median(shellMs), *std::max_element(pauses.begin(), pauses.end())};
+}
+
 // The same client+property transactions the intake makes, as an SQL script for the sqlite3 shell.
 QString writeIntakeScript(const QString &dir, int n) {
     const QString path = dir + QStringLiteral("/intake.sql");
@@ -91,7 +126,7 @@ QString writeIntakeScript(const QString &dir, int n) {
 }
 
 int runAll(const QStringList &args) {
-    QString small, large, shell = QStringLiteral("sqlite3"), minimal;
+    QString small, large, shell = QStringLiteral("sqlite3"), minimal, extension;
     int runs = 5;
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--small"))
@@ -104,9 +139,13 @@ int runAll(const QStringList &args) {
             shell = args[i + 1];
         else if (args[i] == QLatin1String("--minimal"))
             minimal = args[i + 1];
+        else if (args[i] == QLatin1String("--fold-extension"))
+            extension = args[i + 1];
     }
-    if (small.isEmpty() || large.isEmpty() || minimal.isEmpty()) {
-        std::fprintf(stderr, "usage: brezo-bench run --small DB --large DB --minimal PROGRAM [--runs N]\n");
+    if (small.isEmpty() || large.isEmpty() || minimal.isEmpty() || extension.isEmpty()) {
+        std::fprintf(stderr,
+                     "usage: brezo-bench run --small DB --large DB --minimal PROGRAM --fold-extension "
+                     "MODULE [--runs N]\n");
         return 2;
     }
     const QString self = QCoreApplication::applicationFilePath();
@@ -145,6 +184,7 @@ int runAll(const QStringList &args) {
     const Figure qtOpenLast = child({QStringLiteral("qtmodel"), large});
 
     QTemporaryDir tmp;
+    const FindFigures find = measureFind(runs, self, shell, large, extension, tmp.path());
     const int n = 1000;
     std::vector<double> intakeOurs, intakeShell;
     const QString script = writeIntakeScript(tmp.path(), n);
@@ -177,6 +217,9 @@ int runAll(const QStringList &args) {
     line("qt_model_open_last_1m_rss", qtOpenLast.rssKb / 1024, "MB");
     line("intake_1000_ours", median(intakeOurs), "ms");
     line("intake_1000_sqlite3", median(intakeShell), "ms");
+    line("find_near_end_1m_ours", find.oursMs, "ms");
+    line("find_near_end_1m_sqlite3", find.shellMs, "ms");
+    line("find_1m_longest_event_loop_pause", find.pauseMs, "ms");
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
 
@@ -194,6 +237,7 @@ int runAll(const QStringList &args) {
         {"vs_qt_model_time", oursOpenLast.ms / qtOpenLast.ms, 0.05},
         {"vs_qt_model_memory", oursOpenLast.rssKb / qtOpenLast.rssKb, 0.05},
         {"intake_vs_engine", median(intakeOurs) / median(intakeShell), 1.3},
+        {"find_vs_engine", find.oursMs / find.shellMs, 1.5},
         {"startup", login.ms / minimalQt.ms, 1.5},
     };
     std::printf("ratios:");
@@ -220,6 +264,8 @@ int main(int argc, char **argv) {
         QCoreApplication app(argc, argv);
         return runAll(args.mid(1));
     }
-    std::fprintf(stderr, "usage: brezo-bench run --small DB --large DB --minimal PROGRAM [--runs N]\n");
+    std::fprintf(stderr,
+                 "usage: brezo-bench run --small DB --large DB --minimal PROGRAM --fold-extension MODULE "
+                 "[--runs N]\n");
     return 2;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/dynaset.h"
 #include "engine/engine_error.h"
+#include "review/print_documents.h"
 #include "review/queue_steps.h"
 #include "review/review_screen.h"
 #include "toolkit/bound_controls.h"
@@ -43,6 +44,17 @@ std::chrono::year_month_day today() {
                                        std::chrono::day(unsigned(date.day()))};
 }
 
+// With its print box ticked, an action prints its entry as it stood before the step, once its
+// message is answered.
+std::optional<PrintedDocument> toPrint(ReviewScreen &screen, PrintedDocument (*read)(ReviewScreen &)) {
+    return printRequested(screen) ? std::optional(read(screen)) : std::nullopt;
+}
+
+void print(ReviewScreen &screen, const std::optional<PrintedDocument> &document) {
+    if (document)
+        printDocument(screen.window(), *document);
+}
+
 } // namespace
 
 void acceptClient(ReviewScreen &screen) {
@@ -62,9 +74,12 @@ void confirmContract(ReviewScreen &screen) {
 
 void acceptService(ReviewScreen &screen) {
     writeEntry(screen);
-    steps::acceptService(*screen.records().database(), entryKey(screen, "Servicio"));
+    const std::int64_t property = entryKey(screen, "Servicio");
+    const std::optional<PrintedDocument> request = toPrint(screen, serviceRequest);
+    steps::acceptService(*screen.records().database(), property);
     screen.records().refresh();
     inform(screen, "Servicio aceptado");
+    print(screen, request);
 }
 
 void storeAppraisal(ReviewScreen &screen) {
@@ -78,9 +93,12 @@ void storeAppraisal(ReviewScreen &screen) {
 
 void markContractReviewed(ReviewScreen &screen) {
     writeEntry(screen);
-    steps::markContractReviewed(*screen.records().database(), entryKey(screen, "ContratoModificado"));
+    const std::int64_t contract = entryKey(screen, "ContratoModificado");
+    const std::optional<PrintedDocument> report = toPrint(screen, contractReport);
+    steps::markContractReviewed(*screen.records().database(), contract);
     screen.records().refresh();
     inform(screen, "Contrato revisado");
+    print(screen, report);
 }
 
 } // namespace review

@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
+#include "review/entry_finder.h"
+#include "review/find_bar.h"
 #include "toolkit/accessibility.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/controls.h"
@@ -149,7 +152,40 @@ std::unique_ptr<ReviewControls> ReviewScreen::createUi(QWidget *window) {
         toolkit::sizeToText(ui->printCaption); // the design's width wraps the caption in today's fonts
     }
     dock(*ui, design_.innerWidth, design_.innerHeight);
+
+    const auto key = [window](QKeySequence keys, std::function<void()> action) {
+        QObject::connect(new QShortcut(keys, window), &QShortcut::activated, window, std::move(action));
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { handle([this] { openFindBar(); }); });
+    key(QKeySequence(Qt::Key_F3), [this] { handle([this] { findAgain(FindDirection::Next); }); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_F3),
+        [this] { handle([this] { findAgain(FindDirection::Previous); }); });
     return ui;
+}
+
+FindBar &ReviewScreen::openFindBar() {
+    ReviewControls &controls = ui();
+    if (!controls.findBar) {
+        QStringList columns;
+        for (const auto &[index, box] : controls.textBoxes)
+            columns << box->dataField();
+        controls.finder = new EntryFinder(controls.records, columns, window());
+        controls.findBar = new FindBar(controls.finder, window());
+    }
+    controls.findBar->open(controls.grid->geometry());
+    return *controls.findBar;
+}
+
+void ReviewScreen::findAgain(FindDirection direction) {
+    FindBar *bar = ui().findBar;
+    if (!bar || !bar->isVisible() || bar->textBox()->text().isEmpty()) {
+        openFindBar();
+        return;
+    }
+    if (direction == FindDirection::Next)
+        bar->findNext();
+    else
+        bar->findPrevious();
 }
 
 void ReviewScreen::onLoad() {
@@ -182,6 +218,8 @@ void ReviewScreen::onResize() {
         resizeGrid(innerWidth - gridTw_.left() - rightMargin, innerHeight - gridTw_.top() - bottomMargin);
     }
     placeGrid(ui());
+    if (ui().findBar)
+        ui().findBar->place(ui().grid->geometry());
 }
 
 // Edits are written before the window goes; a refused one keeps the window open with the user's value

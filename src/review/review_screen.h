@@ -23,7 +23,10 @@ class RecordModel;
 
 namespace review {
 
+class EntryFinder;
+class FindBar;
 class ReviewScreen;
+enum class FindDirection;
 
 // One field row of a review screen: a label and the control bound to one column. Twips.
 struct FieldRow {
@@ -85,6 +88,9 @@ struct ReviewControls {
     QPushButton *backButton;
     QCheckBox *printBox = nullptr; // none on screens without one
     QLabel *printCaption = nullptr;
+    // Made when the user first asks to find (Ctrl+F, F3): until then the window holds the design only.
+    EntryFinder *finder = nullptr;
+    FindBar *findBar = nullptr;
 
     toolkit::BoundTextBox *text(int index) const; // nullptr when the row has no text box
     toolkit::BoundCheckBox *check(int index) const;
@@ -105,6 +111,11 @@ public:
 
     // The grid's rectangle in twips, as the resize rule keeps it (the widget shows it rounded to pixels).
     QRect gridTwips() const { return gridTw_; }
+
+    // Ctrl+F: the find bar, shown over the grid with its text focused.
+    FindBar &openFindBar();
+    // F3 and Shift+F3: the next or previous entry with the bar's text; the bar opens when it has none.
+    void findAgain(FindDirection direction);
 
 protected:
     std::unique_ptr<ReviewControls> createUi(QWidget *window) override;

@@ -7,6 +7,7 @@ namespace toolkit {
 
 void BoundControl::fill(const engine::Value &value, engine::ColumnKind kind) {
     kind_ = kind;
+    read_ = value;
     filling_ = true;
     display(value);
     filling_ = false;

@@ -20,6 +20,8 @@ public:
 
     // Shows `value` without marking the control changed.
     void fill(const engine::Value &value, engine::ColumnKind kind);
+    // Shows again the value it was last filled with, as read: the user's change is undone.
+    void restore() { fill(read_, kind_); }
     // What the control's current content stores.
     virtual engine::Value storedValue() const = 0;
     virtual QWidget *widget() = 0;
@@ -32,6 +34,7 @@ protected:
 
 private:
     QString dataField_;
+    engine::Value read_;
 };
 
 // Bound text box: numbers and text as typed, dates in the system's short date format.

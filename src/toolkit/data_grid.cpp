@@ -371,6 +371,14 @@ bool DataGrid::deleteSelectedRows() {
 }
 
 void DataGrid::keyPressEvent(QKeyEvent *event) {
+    // Escape in a cell's editor is the editor's (it closes unchanged); here it drops the row's staged
+    // values, a new row with them.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && records_ &&
+        (records_->hasPendingEdits() || records_->isNewRow())) {
+        records_->undoEdits();
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
         deleteSelectedRows();
         event->accept();

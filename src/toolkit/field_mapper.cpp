@@ -1,5 +1,6 @@
 #include "toolkit/field_mapper.h"
 
+#include <QKeyEvent>
 #include <algorithm>
 
 #include "engine/dynaset.h"
@@ -20,10 +21,31 @@ FieldMapper::~FieldMapper() {
 
 void FieldMapper::bind(BoundControl *control) {
     bindings_.push_back({control, control->widget(), -1});
+    control->widget()->installEventFilter(this);
     if (model_->isOpen()) {
         resolveColumns();
         fill();
     }
+}
+
+bool FieldMapper::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+        return false;
+    const auto bound = std::find_if(bindings_.begin(), bindings_.end(),
+                                    [watched](const Binding &b) { return b.widget == watched; });
+    if (bound == bindings_.end())
+        return false;
+    if (bound->control->dataChanged()) {
+        bound->control->restore();
+        return true;
+    }
+    if (!model_->hasPendingEdits() && !model_->isNewRow())
+        return false;
+    model_->undoEdits();
+    return true;
 }
 
 bool FieldMapper::hasChanges() const {

@@ -10,7 +10,8 @@ class RecordModel;
 
 // Binds controls to columns of a record model by their data fields: fills them whenever a row becomes
 // current or its values change, and hands their changes to the model as pending edits when it writes.
-// A control's change stays in the control until then (its DataChanged mark).
+// A control's change stays in the control until then (its DataChanged mark). Escape in a changed
+// control puts back its value as read; Escape in an unchanged one drops every pending edit of the row.
 class FieldMapper : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +20,9 @@ public:
 
     // Binds a control to the column its data field names; filled from the next current row on.
     void bind(BoundControl *control);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class RecordModel;

@@ -61,6 +61,19 @@ void RecordModel::revert() {
         dropPending();
 }
 
+void RecordModel::undoEdits() {
+    if (!dynaset_)
+        return;
+    if (!dynaset_->isNewRow()) {
+        dropPending();
+        emit currentValuesChanged();
+        return;
+    }
+    dynaset_->cancelUpdate();
+    emit currentValuesChanged();
+    afterMove();
+}
+
 QVariant RecordModel::cellData(std::int64_t position, int column, int role) const {
     if (!dynaset_ || column < 0 || column >= dynaset_->columnCount())
         return {};

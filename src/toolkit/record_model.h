@@ -65,6 +65,9 @@ public:
     bool submit() override;
     // Drops the pending edits; the bound boxes show the row as stored.
     void revert() override;
+    // The user's undo: drops every pending edit of the current row, the boxes' included; a new row
+    // goes and the row before it is current again. Nothing is written.
+    void undoEdits();
 
     // Positions: 0..recordCount()-1 the stored rows, recordCount() the new row.
     QVariant cellData(std::int64_t position, int column, int role) const;

@@ -1,0 +1,56 @@
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/value.h"
+
+namespace engine {
+
+class Connection;
+class Database;
+
+// Finds the next entry of a queue whose text columns contain a text, ignoring case and accents. The
+// database does the search, on a connection of its own, so that a long one can run on another thread
+// and be stopped from the thread that started it.
+class EntrySearch {
+public:
+    // Opens the connection; throws EngineError.
+    explicit EntrySearch(Database &db);
+    ~EntrySearch();
+    EntrySearch(const EntrySearch &) = delete;
+    EntrySearch &operator=(const EntrySearch &) = delete;
+
+    struct Query {
+        std::string from;                 // the view or table
+        std::vector<std::string> order;   // its order, ascending, ending in columns that tell rows apart
+        std::vector<std::string> columns; // where the text is looked for
+        std::string text;                 // as typed
+        std::vector<Value> after;         // the order values of the entry to start from; empty: an end
+        bool fromEntry = false;           // the entry at `after` itself may be the answer
+        bool backwards = false;           // the entries before `after`, nearest first
+    };
+    enum class Outcome { Found, NotFound, Stopped };
+    struct Result {
+        Outcome outcome = Outcome::NotFound;
+        std::vector<Value> entry; // the order values of the entry found
+    };
+
+    // Runs on any one thread at a time; throws EngineError when the database fails.
+    Result find(const Query &query);
+    // Stops a find running on another thread, which then reports Stopped, and every later one until
+    // resume(). Both are called on the thread that starts the finds.
+    void interrupt();
+    void resume() { interrupted_ = false; }
+
+    // The statement find() runs, with the values bound to it in order.
+    static std::string sql(const Query &query, bool server);
+
+private:
+    std::unique_ptr<Connection> connection_;
+    bool server_ = false;
+    std::atomic<bool> interrupted_{false};
+};
+
+} // namespace engine

@@ -1,0 +1,60 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPrinter;
+class QTextDocument;
+class QWidget;
+
+namespace toolkit {
+struct EmbeddedPicture;
+}
+
+namespace review {
+
+class ReviewScreen;
+
+// What a printed page says: a title under the agency's letterhead and the date, then sections of
+// labelled values.
+struct PrintedDocument {
+    struct Field {
+        QString label;
+        QString value;
+    };
+    struct Section {
+        QString title;
+        std::vector<Field> fields;
+    };
+    QString title;
+    QDate date;
+    std::vector<Section> sections;
+};
+
+// The printer a document goes to, once the user chose it in the system's print dialog (a printer, or
+// a PDF file named after the document); nullptr when the user cancelled.
+using PrinterProvider =
+    std::function<std::unique_ptr<QPrinter>(QWidget *parent, const QString &documentName)>;
+// Replaces how the printer is asked for (tests print to a PDF file, or cancel); an empty provider
+// brings back the dialog. Returns the one it replaces.
+PrinterProvider setPrinterProvider(PrinterProvider provider);
+
+// The agency's logo on every printed page (the program hands it over; none in tests that do not).
+void setLetterheadLogo(const toolkit::EmbeddedPicture *logo);
+
+// The page as a document: letterhead, title, date, sections.
+std::unique_ptr<QTextDocument> layoutDocument(const PrintedDocument &document);
+// Asks for the printer and prints; false when the user cancelled (nothing printed).
+bool printDocument(QWidget *parent, const PrintedDocument &document);
+
+// Whether the screen's print box is ticked.
+bool printRequested(ReviewScreen &screen);
+// The service request of the current property: the property as the screen shows it, its client as
+// stored, and the service asked for. Read before the request is handled (which empties the service).
+PrintedDocument serviceRequest(ReviewScreen &screen);
+// The report of the current modified contract and its client, as the screen shows them.
+PrintedDocument contractReport(ReviewScreen &screen);
+
+} // namespace review
