@@ -37,7 +37,8 @@ void onServer(const std::string &connection, const std::string &sql) {
 // A database of its own on the test server holding nothing at all, dropped with the object.
 struct EmptyServerDatabase {
     EmptyServerDatabase() {
-        onServer(connection, "SET client_min_messages = warning; DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+        onServer(connection,
+                 "SET client_min_messages = warning; DROP SCHEMA public CASCADE; CREATE SCHEMA public");
     }
     TempDatabase db;
     const std::string connection = db.pathStd();
@@ -102,14 +103,15 @@ QString fingerprint(const std::string &connection) {
 
 std::int64_t fileNextCounter(const std::string &file, const data::DataTable &table) {
     const engine::SqliteFile db = engine::openConnection(file);
-    return engine::queryNumber(db.get(),
-                               "SELECT seq FROM sqlite_sequence WHERE name = '" + std::string(table.name) + "'",
-                               file) +
+    return engine::queryNumber(
+               db.get(), "SELECT seq FROM sqlite_sequence WHERE name = '" + std::string(table.name) + "'",
+               file) +
            1;
 }
 
 std::int64_t serverNextCounter(const std::string &connection, const data::DataTable &table) {
-    return data::nextCounterValue(*engine::PostgresConnection::connect(connection), table.name, table.counter);
+    return data::nextCounterValue(*engine::PostgresConnection::connect(connection), table.name,
+                                  table.counter);
 }
 
 } // namespace
@@ -184,7 +186,8 @@ private slots:
                     {std::string("tab\there"), std::string("barra\\n no"), std::string("l1\nl2\r"), 41.25});
             db->run("INSERT INTO clientes (Nombre) VALUES ('se va')");
             db->run("DELETE FROM clientes WHERE Nombre = 'se va'");
-            db->run("DELETE FROM contratos WHERE NumeroContrato = (SELECT max(NumeroContrato) FROM contratos)");
+            db->run(
+                "DELETE FROM contratos WHERE NumeroContrato = (SELECT max(NumeroContrato) FROM contratos)");
             db->run("DELETE FROM propiedades WHERE NumeroPropiedad = (SELECT max(NumeroPropiedad) FROM "
                     "propiedades)");
         }
@@ -215,8 +218,12 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("fileSql");
         QTest::addColumn<QString>("message");
-        QTest::newRow("destino con datos de la agencia") << "demo" << "" << "ya tiene tablas";
-        QTest::newRow("destino con una tabla ajena") << "CREATE TABLE otra (x integer)" << "" << "ya tiene tablas";
+        QTest::newRow("destino con datos de la agencia") << "demo"
+                                                         << ""
+                                                         << "ya tiene tablas";
+        QTest::newRow("destino con una tabla ajena") << "CREATE TABLE otra (x integer)"
+                                                     << ""
+                                                     << "ya tiene tablas";
         QTest::newRow("archivo con recuentos mal") << ""
                                                    << "UPDATE recuentos SET filas = filas + 1 WHERE vista = "
                                                       "'ClientesPendientes'"
@@ -249,17 +256,21 @@ private slots:
             return QString::number(demo.count(what));
         };
         const QString pending = counted("ClientesPendientes"), clients = counted("clientes");
-        QTest::newRow("recuentos") << "UPDATE recuentos SET filas = filas + 2 WHERE vista = 'ClientesPendientes'"
-                                   << "recuentos dice " + QString::number(pending.toLongLong() + 2) +
-                                          " filas de ClientesPendientes y tiene " + pending;
+        QTest::newRow("recuentos")
+            << "UPDATE recuentos SET filas = filas + 2 WHERE vista = 'ClientesPendientes'"
+            << "recuentos dice " + QString::number(pending.toLongLong() + 2) +
+                   " filas de ClientesPendientes y tiene " + pending;
         QTest::newRow("versión") << "UPDATE esquema SET version = 1"
-                                 << "versión del esquema 1, se espera " + QString::number(engine::kSchemaVersion);
+                                 << "versión del esquema 1, se espera " +
+                                        QString::number(engine::kSchemaVersion);
         QTest::newRow("otra aplicación") << "UPDATE esquema SET aplicacion = 7"
                                          << "no es una base de datos de la agencia (esquema.aplicacion 7)";
-        QTest::newRow("falta un trigger") << "DROP TRIGGER clientes_alta ON clientes" << "falta trigger clientes_alta";
+        QTest::newRow("falta un trigger") << "DROP TRIGGER clientes_alta ON clientes"
+                                          << "falta trigger clientes_alta";
         QTest::newRow("trigger apagado") << "ALTER TABLE contratos DISABLE TRIGGER contratos_baja"
                                          << "el trigger contratos_baja está desactivado";
-        QTest::newRow("índice de más") << "CREATE INDEX extra ON clientes (\"Nombre\")" << "sobra index extra";
+        QTest::newRow("índice de más") << "CREATE INDEX extra ON clientes (\"Nombre\")"
+                                       << "sobra index extra";
         QTest::newRow("falta una función") << "DROP FUNCTION recontar_colas() CASCADE"
                                            << "falta function recontar_colas";
         QTest::newRow("cliente que no existe")

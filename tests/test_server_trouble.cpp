@@ -11,8 +11,10 @@
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
+#include "intake/client_intake_store.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
+#include "support/intake_sample.h"
 #include "support/review_fixture.h"
 #include "support/temp_database.h"
 #include "toolkit/bound_controls.h"
@@ -169,6 +171,79 @@ private slots:
         QCOMPARE(number, error);
         QVERIFY2(text.contains(says), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("secreta")), qPrintable(text)); // never shows a password
+    }
+
+    // The desks' role, as the README sets it up: an intake goes through, the schema stays the owner's.
+    void deskRoleWritesDataButNotTheSchema() {
+        // One statement at a time: CREATE DATABASE runs outside any transaction.
+        for (const char *setUp : {"CREATE DATABASE agencia TEMPLATE plantilla", "CREATE ROLE mesas",
+                                  "CREATE ROLE ana LOGIN IN ROLE mesas"})
+            sendAside(serverFor("postgres"), setUp);
+        QProcess psql;
+        psql.start(QStringLiteral("psql"),
+                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                    QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-v"), QStringLiteral("rol=mesas"),
+                    QStringLiteral("-v"), QStringLiteral("base=agencia"), QStringLiteral("-f"),
+                    qEnvironmentVariable("BREZO_SOURCE_DIR") + "/packaging/postgres/mesas.sql",
+                    QString::fromStdString(serverFor("agencia"))});
+        QVERIFY(psql.waitForFinished(60000));
+        QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
+
+        std::string desk = serverFor("agencia");
+        desk.replace(desk.find("user=brezo"), 10, "user=ana");
+        engine::DBEngine &dbEngine = engine::DBEngine::instance();
+        dbEngine.setLocation(desk);
+        const testsupport::IntakeSample sample = testsupport::intakeSample("vendedor", "Ana");
+        QVERIFY(intake::storeClientWithProperty(dbEngine, sample.client, sample.property) > 0);
+        dbEngine.releaseKeptConnection();
+        dbEngine.setLocation("bd1");
+
+        const auto db = engine::Database::open(desk);
+        for (const char *change :
+             {"CREATE TABLE otra (a integer)", "ALTER TABLE clientes ADD COLUMN z integer",
+              "DROP VIEW \"ClientesPendientes\"", "TRUNCATE clientes", "UPDATE esquema SET version = 3"}) {
+            int number = 0;
+            try {
+                db->connection().execute(change);
+            } catch (const engine::EngineError &e) {
+                number = e.number();
+            }
+            QVERIFY2(number == engine::err::kReadOnly, change);
+        }
+    }
+
+    // brezo98-admin set-database stores a server only once it has opened it, and never a password.
+    void adminStoresOnlyAWorkingServer() {
+        QTemporaryDir config;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        const auto admin = [&](const QString &target) {
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.start(qEnvironmentVariable("BREZO_BUILD_DIR") + "/brezo98-admin",
+                          {QStringLiteral("set-database"), target});
+            process.waitForFinished(60000);
+            return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardError()));
+        };
+        const auto stored = [&] {
+            QFile file(config.filePath(QStringLiteral("Inmobiliaria BREZO/Brezo98.conf")));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const QString good = QString::fromStdString(serverFor("plantilla"));
+        const QString refusedTargets[] = {
+            good + QStringLiteral(" password=secreta"),
+            QString(good).replace(QStringLiteral("user=brezo"), QStringLiteral("user=nadie")),
+            QStringLiteral("bd1.mdb")};
+        for (const QString &target : refusedTargets) {
+            const auto [status, said] = admin(target);
+            QVERIFY2(status != 0, qPrintable(target));
+            QVERIFY2(!said.contains(QStringLiteral("secreta")), qPrintable(said));
+            QVERIFY2(!stored().contains(QStringLiteral("servidor")), qPrintable(stored()));
+        }
+        QCOMPARE(admin(good).first, 0);
+        QVERIFY2(stored().contains(good), qPrintable(stored()));
+        QCOMPARE(admin(QStringLiteral("--file")).first, 0);
+        QVERIFY2(!stored().contains(QStringLiteral("servidor")), qPrintable(stored()));
     }
 
     // A row another desk holds: after the lock timeout the engine's "locked", and the row is untouched.

@@ -38,10 +38,11 @@ public:
     }
     // The number the file's counter would give next: past its last given and past the highest key.
     std::int64_t nextCounter(const DataTable &table) const {
-        const auto last = prepare("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
-                                  "coalesce((SELECT max(" +
-                                  engine::quoteIdentifier(table.counter) + ") FROM " +
-                                  engine::quoteIdentifier(table.name) + "), 0))");
+        const auto last =
+            prepare("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
+                    "coalesce((SELECT max(" +
+                    engine::quoteIdentifier(table.counter) + ") FROM " + engine::quoteIdentifier(table.name) +
+                    "), 0))");
         last->bind(1, std::string(table.name));
         last->step();
         return last->columnKey(0, 0) + 1;
@@ -99,8 +100,8 @@ void compare(CheckReport &report, const std::string &what, std::int64_t onFile, 
     if (onFile == onServer)
         report.lines.push_back(line);
     else
-        addProblem(report, what + ": " + std::to_string(onFile) + " en el archivo y " + std::to_string(onServer) +
-                               " en el servidor");
+        addProblem(report, what + ": " + std::to_string(onFile) + " en el archivo y " +
+                               std::to_string(onServer) + " en el servidor");
 }
 
 } // namespace
@@ -112,8 +113,9 @@ CheckReport migrateToServer(const std::string &file, const std::string &connecti
         for (const std::string &line : fileCheck.lines)
             if (first.empty() && line.rfind("ERROR: ", 0) == 0)
                 first = line.substr(7);
-        throw engine::EngineError(engine::err::kInternal, "El archivo '" + file + "' no está en buen estado (" +
-                                                              first + "); brezo-db check lo detalla. No se migra.");
+        throw engine::EngineError(engine::err::kInternal, "El archivo '" + file +
+                                                              "' no está en buen estado (" + first +
+                                                              "); brezo-db check lo detalla. No se migra.");
     }
     const FileSnapshot source(file);
     const auto server = engine::PostgresConnection::connect(connection);
@@ -135,7 +137,8 @@ CheckReport migrateToServer(const std::string &file, const std::string &connecti
     report.lines.push_back("Archivo: " + file);
     report.lines.push_back("Servidor: " + server->name());
     for (const DataTable &table : kDataTables) {
-        const std::int64_t rows = source.number("SELECT count(*) FROM " + engine::quoteIdentifier(table.name));
+        const std::int64_t rows =
+            source.number("SELECT count(*) FROM " + engine::quoteIdentifier(table.name));
         compare(report, std::string(table.name) + ", filas", rows, serverCount(*server, table.name),
                 std::string(table.name) + ": " + std::to_string(rows) + " filas");
         const std::int64_t next = source.nextCounter(table);

@@ -18,10 +18,11 @@ namespace data {
 namespace {
 
 bool holdsTables(engine::PostgresConnection &server) {
-    engine::Statement tables(server, "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                     "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
-                                     "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
-                                     "AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%'");
+    engine::Statement tables(server,
+                             "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                             "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                             "AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%'");
     tables.step();
     return tables.columnKey(0, 0) > 0;
 }
@@ -83,13 +84,15 @@ void loadWithoutRules(engine::PostgresConnection &server, const std::function<vo
     // The links, dropped and added again: one check of all rows instead of one lookup per row.
     std::vector<std::pair<std::string, std::string>> links; // ALTER TABLE ... of each: to drop, to add
     {
-        engine::Statement found(server, "SELECT format('ALTER TABLE %s DROP CONSTRAINT %I', conrelid::regclass, "
-                                        "conname), format('ALTER TABLE %s ADD CONSTRAINT %I %s', "
-                                        "conrelid::regclass, conname, pg_get_constraintdef(oid)) "
-                                        "FROM pg_constraint WHERE contype = 'f' AND conrelid IN (" +
-                                            tables + ") ORDER BY conname");
+        engine::Statement found(server,
+                                "SELECT format('ALTER TABLE %s DROP CONSTRAINT %I', conrelid::regclass, "
+                                "conname), format('ALTER TABLE %s ADD CONSTRAINT %I %s', "
+                                "conrelid::regclass, conname, pg_get_constraintdef(oid)) "
+                                "FROM pg_constraint WHERE contype = 'f' AND conrelid IN (" +
+                                    tables + ") ORDER BY conname");
         while (found.step())
-            links.emplace_back(std::get<std::string>(found.column(0)), std::get<std::string>(found.column(1)));
+            links.emplace_back(std::get<std::string>(found.column(0)),
+                               std::get<std::string>(found.column(1)));
     }
     std::string before, after;
     for (const DataTable &table : kDataTables) {
@@ -107,15 +110,16 @@ void loadWithoutRules(engine::PostgresConnection &server, const std::function<vo
 
 std::int64_t nextCounterValue(engine::PostgresConnection &server, const std::string &table,
                               const std::string &column) {
-    engine::Statement next(server, std::string("SELECT coalesce(s.last_value + s.increment_by, s.start_value) "
-                                               "FROM pg_sequences s WHERE format('%I.%I', s.schemaname, "
-                                               "s.sequencename)::regclass = ") +
-                                       kSequenceOf);
+    engine::Statement next(server,
+                           std::string("SELECT coalesce(s.last_value + s.increment_by, s.start_value) "
+                                       "FROM pg_sequences s WHERE format('%I.%I', s.schemaname, "
+                                       "s.sequencename)::regclass = ") +
+                               kSequenceOf);
     next.bind(1, engine::quoteIdentifier(table));
     next.bind(2, column);
     if (!next.step())
-        throw engine::EngineError(engine::err::kObjectNotFound, "La columna " + table + "." + column +
-                                                                    " del servidor no tiene contador.");
+        throw engine::EngineError(engine::err::kObjectNotFound,
+                                  "La columna " + table + "." + column + " del servidor no tiene contador.");
     return next.columnKey(0, 0);
 }
 
@@ -162,7 +166,8 @@ CopyRow &CopyRow::text(std::string_view text) {
 
 CopyRow &CopyRow::number(std::int64_t number) {
     char digits[24];
-    return raw(std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits)));
+    return raw(std::string_view(
+        digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits)));
 }
 
 CopyRow &CopyRow::value(const engine::Value &value) {
@@ -170,7 +175,8 @@ CopyRow &CopyRow::value(const engine::Value &value) {
         return number(*whole);
     if (const auto *real = std::get_if<double>(&value)) {
         char digits[32];
-        return raw(std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, *real).ptr - digits)));
+        return raw(std::string_view(
+            digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, *real).ptr - digits)));
     }
     if (const auto *words = std::get_if<std::string>(&value))
         return text(*words);

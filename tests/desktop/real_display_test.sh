@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The real program on a real X display, used as a person would: log in with the keyboard, open the
-# client intake from the menu, store a client, and check the file with the sqlite3 shell.
+# client intake from the menu, store a client, and check the database with the sqlite3 shell (or psql).
 #   real_display_test.sh <brezo98> <brezo-db> <brezo98-admin>
 # Runs under its own Xvfb, D-Bus session and accessibility bus, in a temporary folder: twice, once on
-# the bare display and once under openbox, a stacking window manager (BREZO_WM=none or openbox picks one).
+# the bare display and once under openbox, a stacking window manager (BREZO_WM=none or openbox picks one),
+# then once more on the bare display against a private PostgreSQL server set with brezo98-admin
+# set-database (BREZO_DB=server).
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -15,6 +17,7 @@ done
 [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "missing at-spi2-core (scripts/setup.sh installs it)" >&2; exit 1; }
 if [ -z "${BREZO_WM:-}" ]; then
   for wm in none openbox; do BREZO_WM=$wm bash "$0" "$@"; done
+  BREZO_WM=none BREZO_DB=server bash "$0" "$@"
   exit 0
 fi
 run_in_x_session "$@"
@@ -25,7 +28,18 @@ start_temp_session
 director_code='Brezo-2024'
 printf '%s' "$director_code" | "$admin" set-code directivo >/dev/null
 printf '%s' 'Admin-9876' | "$admin" set-code administrador >/dev/null
-"$db_tool" create "$tmp/work/bd1.mdb" >/dev/null
+if [ "${BREZO_DB:-file}" = server ]; then
+  # A short socket folder of its own, stopped and removed with the session.
+  session_server=$(mktemp -d /tmp/bzrd.XXXXXX)
+  rmdir "$session_server"
+  conninfo=$(bash "$here/../../scripts/pg_server.sh" start "$session_server")
+  psql -X -q -v ON_ERROR_STOP=1 "${conninfo/dbname=plantilla/dbname=postgres}" -c 'CREATE DATABASE agencia'
+  conninfo=${conninfo/dbname=plantilla/dbname=agencia}
+  "$db_tool" create "$conninfo" >/dev/null
+  "$admin" set-database "$conninfo" 2>/dev/null || fail "brezo98-admin set-database refused the server"
+else
+  "$db_tool" create "$tmp/work/bd1.mdb" >/dev/null
+fi
 
 # The accessibility bus, as a desktop session starts it; the program joins it.
 a11y_bus=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress)
@@ -128,13 +142,23 @@ if wm_running; then
   wm_report+=" login in front of the splash; a clicked window raised"
 fi
 
-# The file, as the sqlite3 shell reads it.
-stored=$(sqlite3 -separator '|' "$tmp/work/bd1.mdb" \
-  "SELECT c.TipoCliente, c.Nombre, c.PrimerApellido, c.SegundoApellido, c.NIF, c.Edad, c.Telefono,
-          c.CodigoPostal, c.Calle, c.Numero, c.Localidad, c.ClienteAceptado,
-          p.TipoPropiedad, p.Telefono, p.CodigoPostal, p.Calle, p.Numero, p.Localidad, p.Provincia,
-          quote(p.Tasacion)
-     FROM clientes c JOIN propiedades p ON p.NumeroCliente = c.NumeroCliente")
+# The database, as the sqlite3 shell or psql reads it.
+if [ -n "$session_server" ]; then
+  [ ! -e "$tmp/work/bd1.mdb" ] || fail "the program made a file although a server is set"
+  stored=$(psql -X -A -t -F '|' "$conninfo" -c \
+    'SELECT c."TipoCliente", c."Nombre", c."PrimerApellido", c."SegundoApellido", c."NIF", c."Edad",
+            c."Telefono", c."CodigoPostal", c."Calle", c."Numero", c."Localidad", c."ClienteAceptado"::integer,
+            p."TipoPropiedad", p."Telefono", p."CodigoPostal", p."Calle", p."Numero", p."Localidad",
+            p."Provincia", coalesce(p."Tasacion"::text, $$NULL$$)
+       FROM clientes c JOIN propiedades p ON p."NumeroCliente" = c."NumeroCliente"')
+else
+  stored=$(sqlite3 -separator '|' "$tmp/work/bd1.mdb" \
+    "SELECT c.TipoCliente, c.Nombre, c.PrimerApellido, c.SegundoApellido, c.NIF, c.Edad, c.Telefono,
+            c.CodigoPostal, c.Calle, c.Numero, c.Localidad, c.ClienteAceptado,
+            p.TipoPropiedad, p.Telefono, p.CodigoPostal, p.Calle, p.Numero, p.Localidad, p.Provincia,
+            quote(p.Tasacion)
+       FROM clientes c JOIN propiedades p ON p.NumeroCliente = c.NumeroCliente")
+fi
 expected='vendedor|Beatriz|Molina|Gil|12345678Z|41|915550123|28001|Velazquez|12|Madrid|0|piso|915550124|28006|Serrano|3|Madrid|Madrid|NULL'
 [ "$stored" = "$expected" ] || fail "stored rows differ:
   got      $stored
@@ -150,5 +174,5 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
-echo "PASS ($BREZO_WM): logged in, opened the intake from the menu, stored the client; the file holds it"
+echo "PASS ($BREZO_WM, ${BREZO_DB:-file}): logged in, opened the intake from the menu, stored the client; the database holds it"
 [ -z "$wm_report" ] || echo "openbox:$wm_report"

@@ -16,12 +16,24 @@ run_in_x_session() {
 # A temporary folder for the run (settings, runtime files, the program's output and its working folder
 # $tmp/work), removed at exit together with the program and the window manager if they still run. Sets
 # tmp, app_log, app_pid, wm_pid.
+# The session's programs go, a database server started for it (session_server: its folder) stops, and
+# the folder is removed.
+end_temp_session() {
+  local p
+  for p in "$app_pid" "$wm_pid"; do if [ -n "$p" ] && kill -0 "$p" 2>/dev/null; then kill "$p"; fi; done
+  if [ -n "$session_server" ]; then
+    bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/pg_server.sh" stop "$session_server" >/dev/null 2>&1 || true
+  fi
+  rm -rf "$tmp"
+}
+
 start_temp_session() {
   tmp=$(mktemp -d)
   app_log=$tmp/app.log
   app_pid=""
   wm_pid=""
-  trap 'for p in "$app_pid" "$wm_pid"; do if [ -n "$p" ] && kill -0 "$p" 2>/dev/null; then kill "$p"; fi; done; rm -rf "$tmp"' EXIT
+  session_server=""
+  trap end_temp_session EXIT
   export XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$tmp/work"
   chmod 700 "$XDG_RUNTIME_DIR"
