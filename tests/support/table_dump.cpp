@@ -43,7 +43,7 @@ QString typedText(const engine::Value &value) {
 }
 
 QMap<qint64, QStringList> tableRows(const TempDatabase &db, const std::string &table) {
-    const auto connection = db.open();
+    const auto connection = db.sqlConnection();
     const engine::TableInfo &info = connection->tableInfo(table);
     const std::string key = info.keyColumn >= 0 ? engine::quoteIdentifier(info.columns[info.keyColumn].name)
                                                 : std::string("rowid");
@@ -59,7 +59,7 @@ QMap<qint64, QStringList> tableRows(const TempDatabase &db, const std::string &t
 }
 
 QString schemaText(const TempDatabase &db) {
-    const auto connection = db.open();
+    const auto connection = db.sqlConnection();
     if (TempDatabase::onServer())
         return serverSchemaText(*connection);
     engine::Statement schema(

@@ -83,6 +83,7 @@ TempDatabase::~TempDatabase() {
     if (server_.empty())
         return;
     engine::DBEngine::instance().releaseKeptConnection();
+    kept_.reset();
     try {
         onMaintenanceDatabase("DROP DATABASE " + server_.substr(server_.rfind('=') + 1) + " WITH (FORCE)");
     } catch (const std::exception &) {
@@ -102,13 +103,21 @@ std::shared_ptr<engine::Database> TempDatabase::open() const {
     return engine::Database::open(pathStd());
 }
 
+std::shared_ptr<engine::Database> TempDatabase::sqlConnection() const {
+    if (server_.empty())
+        return open();
+    if (!kept_)
+        kept_ = open();
+    return kept_;
+}
+
 void TempDatabase::exec(const std::string &sql) const {
-    const auto db = open();
+    const auto db = sqlConnection();
     db->connection().execute(portable(sql));
 }
 
 engine::Value TempDatabase::scalar(const std::string &sql) const {
-    const auto db = open();
+    const auto db = sqlConnection();
     engine::Statement statement(*db, portable(sql));
     return statement.step() ? statement.column(0) : engine::Value();
 }

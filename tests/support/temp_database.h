@@ -40,6 +40,10 @@ public:
     // A new engine connection to the file.
     std::shared_ptr<engine::Database> open() const;
 
+    // A connection for plain SQL behind the engine's back: a new one on a file each time; on a server
+    // one kept for the object's life, as a connection there costs a login.
+    std::shared_ptr<engine::Database> sqlConnection() const;
+
     // Plain SQL on a connection of its own, for setting up and checking rows behind the engine's back.
     void exec(const std::string &sql) const;
     engine::Value scalar(const std::string &sql) const;       // first column of the first row
@@ -48,6 +52,7 @@ public:
 private:
     QTemporaryDir dir_;
     std::string server_; // the connection string of the database on the server; empty for a file
+    mutable std::shared_ptr<engine::Database> kept_; // sqlConnection() on a server
 };
 
 // Skips the rest of a test that is about the embedded file only (its journal, its locks, its pragmas).
