@@ -85,6 +85,13 @@ struct ResultHolder {
     ~ResultHolder() { PQclear(result); }
 };
 
+// Marks an exchange under way for as long as it lasts.
+struct UnderWay {
+    std::atomic<bool> &flag;
+    UnderWay(std::atomic<bool> &f, bool value) : flag(f) { flag = value; }
+    ~UnderWay() { flag = false; }
+};
+
 } // namespace
 
 // --- statements ---------------------------------------------------------------------------------
@@ -107,7 +114,7 @@ constexpr int kBatchRows = 1000;
 void PostgresStatement::fetch() {
     clearResult();
     const std::string sql = "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + cursor_;
-    result_ = connection_.exchange([&] { return PQexec(connection_.conn_, sql.c_str()); });
+    result_ = connection_.exchange([&] { return PQexec(connection_.conn_, sql.c_str()); }, false);
     more_ = PQntuples(result_) == kBatchRows;
 }
 
@@ -331,7 +338,7 @@ void PostgresConnection::fail(pg_result *result) {
     throw pgError(diagnostics, name_);
 }
 
-pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send) {
+pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send, bool cancellable) {
     std::lock_guard lock(mutex_);
     // A server that restarted or went away while this connection was idle has said so on its socket
     // (or closed it): reading that first marks the connection broken, and outside a transaction it is
@@ -340,7 +347,11 @@ pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send
         PQconsumeInput(conn_);
         ensureConnected();
     }
-    PGresult *result = send();
+    PGresult *result = nullptr;
+    {
+        const UnderWay underWay(cancellable_, cancellable);
+        result = send();
+    }
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return result;
@@ -401,6 +412,8 @@ void PostgresConnection::endRead() {
 }
 
 void PostgresConnection::interrupt() {
+    if (!cancellable_)
+        return;
     if (PGcancel *cancel = PQgetCancel(conn_)) {
         char error[256];
         PQcancel(cancel, error, sizeof error);
@@ -529,6 +542,7 @@ std::optional<ColumnOrigin> PostgresConnection::origin(unsigned int table, int c
 std::int64_t PostgresConnection::copyIn(const std::string &sql,
                                         const std::function<bool(std::string &)> &next) {
     std::lock_guard lock(mutex_);
+    const UnderWay underWay(cancellable_, true);
     if (PQtransactionStatus(conn_) == PQTRANS_UNKNOWN && !inTransaction())
         ensureConnected();
     PGresult *started = PQexec(conn_, sql.c_str());

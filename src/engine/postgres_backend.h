@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -89,8 +90,8 @@ private:
     friend class PostgresStatement;
     PostgresConnection(std::string connectionString, pg_conn *conn);
     // Sends and takes its result; throws EngineError on failure (reconnecting first when the server
-    // went away while no transaction was open).
-    pg_result *exchange(const std::function<pg_result *()> &send);
+    // went away while no transaction was open). A short exchange (a batch of rows) is not cancelled.
+    pg_result *exchange(const std::function<pg_result *()> &send, bool cancellable = true);
     void ensureConnected();
     [[noreturn]] void fail(pg_result *result);
     std::string preparedName(const std::string &sql); // prepares on first use
@@ -103,6 +104,9 @@ private:
     // Between BEGIN and its COMMIT or ROLLBACK: a broken connection is then not replaced, since the
     // rest of the transaction must not run on its own.
     bool transactionOpen_ = false;
+    // An exchange that a cancel would shorten is under way. A cancel costs the server a new process, more
+    // than waiting for the end of a batch of rows, whose reader stops there anyway.
+    std::atomic<bool> cancellable_{false};
     std::uint64_t generation_ = 0;                // counts reconnections: statements prepared before are gone
     std::map<std::string, std::string> prepared_; // sql -> name, this generation
     int nextName_ = 0;                            // of prepared statements and cursors
