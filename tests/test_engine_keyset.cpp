@@ -177,6 +177,22 @@ private slots:
         QCOMPARE(rs.current(keyColumn), now.back());
     }
 
+    // A queue longer than the batches a server hands its keys over in (a thousand): every position,
+    // across each batch's end, holds its entry of the opening, in order, none lost or repeated.
+    void longQueueKeysInOrder() {
+        TempDatabase file;
+        data::fillBulk(*file.open(), 2100);
+        const std::vector<Value> opening = column0(file, kClientQueue.keysSql);
+        Dynaset rs(file.open(), kClientes);
+        rs.loadAllKeys();
+        QCOMPARE(rs.recordCount(), static_cast<std::int64_t>(opening.size()));
+        const int key = rs.columnIndex("NumeroCliente");
+        for (const std::int64_t p : {0, 999, 1000, 1001, 1999, 2000, 2001, 2099}) {
+            rs.move(p);
+            QCOMPARE(rs.current(key), opening[static_cast<size_t>(p)]);
+        }
+    }
+
     // An entry deleted by another program: its edit is refused with a clear message and writes nothing;
     // the record set goes on.
     void deletedEntryRefusesEdits() {

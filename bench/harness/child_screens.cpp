@@ -3,12 +3,10 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <memory>
-#include <sqlite3.h>
 
 #include "children.h"
 #include "engine/database.h"
 #include "engine/dynaset.h"
-#include "engine/sqlite_util.h"
 #include "probe.h"
 #include "review/screens.h"
 #include "screen_run.h"
@@ -25,24 +23,18 @@ double since(const QElapsedTimer &t) {
 }
 
 // The queue's last entry, read apart; no one writes during a benchmark, so it is also the opening's.
+// Names quoted and values bound, so that the same statements run on the file and on a server.
 qint64 lastPending(const QString &db) {
     const auto database = engine::Database::open(db.toStdString());
-    engine::Statement last(database->handle(), "SELECT max(NumeroCliente) FROM ClientesPendientes",
-                           database->path());
-    last.step();
-    const engine::Value key = last.column(0);
-    const auto *number = std::get_if<std::int64_t>(&key);
+    const auto key = database->queryValue(R"(SELECT max("NumeroCliente") FROM "ClientesPendientes")");
+    const auto *number = key ? std::get_if<std::int64_t>(&*key) : nullptr;
     return number ? *number : -1;
 }
 
 bool unaccept(const QString &db, qint64 client) {
     const auto database = engine::Database::open(db.toStdString());
-    engine::Statement update(database->handle(),
-                             "UPDATE clientes SET ClienteAceptado = 0 WHERE NumeroCliente = ?1",
-                             database->path());
-    update.bind(1, engine::Value(std::int64_t{client}));
-    update.step();
-    return sqlite3_changes(database->handle()) == 1;
+    return database->run(R"(UPDATE "clientes" SET "ClienteAceptado" = ?1 WHERE "NumeroCliente" = ?2)",
+                         {engine::Value(std::int64_t{0}), engine::Value(std::int64_t{client})}) == 1;
 }
 
 } // namespace

@@ -9,11 +9,19 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "children.h"
 
 namespace {
+
+const char *const kUsage =
+    "usage: brezo-bench run --small DB --large DB --minimal PROGRAM --fold-extension MODULE [--runs N]\n"
+    "       [--server-small CONNECTION --server-large CONNECTION [--psql PROGRAM]]\n"
+    "       (server connections as key=value strings naming their dbname)\n";
 
 struct Sample {
     double ms = 0;
@@ -105,28 +113,161 @@ FindFigures measureFind(int runs, const QString &self, const QString &shell, con
     return {median(ours), median(shellMs), *std::max_element(pauses.begin(), pauses.end())};
 }
 
-// The same client+property transactions the intake makes, as an SQL script for the sqlite3 shell.
-QString writeIntakeScript(const QString &dir, int n) {
-    const QString path = dir + QStringLiteral("/intake.sql");
+// The same client+property transactions the intake makes (the values of childIntake), as a script for
+// the sqlite3 shell or, on a server, for psql (the new client's number passed on through \gset).
+enum class Shell { Sqlite3, Psql };
+QString writeIntakeScript(const QString &dir, int n, Shell shell) {
+    const bool psql = shell == Shell::Psql;
+    const auto names = [psql](const QStringList &columns) {
+        return psql ? QLatin1Char('"') + columns.join(QStringLiteral("\",\"")) + QLatin1Char('"')
+                    : columns.join(QLatin1Char(','));
+    };
+    const QString clients =
+        QStringLiteral("INSERT INTO clientes(%1) VALUES('comprador','Lucía','García','Pérez','12345678Z',41,"
+                       "'912345678','28001','Calle Mayor','12','Madrid')")
+            .arg(names({"TipoCliente", "Nombre", "PrimerApellido", "SegundoApellido", "NIF", "Edad",
+                        "Telefono", "CodigoPostal", "Calle", "Numero", "Localidad"}));
+    const QString properties =
+        QStringLiteral("INSERT INTO propiedades(%1) VALUES(%2,'piso','912345678','28001','Calle Mayor','12',"
+                       "'Madrid','Madrid',185000);\n")
+            .arg(names({"NumeroCliente", "TipoPropiedad", "Telefono", "CodigoPostal", "Calle", "Numero",
+                        "Localidad", "Provincia", "Tasacion"}),
+                 psql ? QStringLiteral(":NumeroCliente") : QStringLiteral("last_insert_rowid()"));
+    const QString transaction = psql ? QStringLiteral("BEGIN;\n") + clients +
+                                           QStringLiteral(" RETURNING \"NumeroCliente\" \\gset\n") +
+                                           properties + QStringLiteral("COMMIT;\n")
+                                     : QStringLiteral("BEGIN IMMEDIATE;\n") + clients +
+                                           QStringLiteral(";\n") + properties + QStringLiteral("COMMIT;\n");
+    const QString path = dir + (psql ? QStringLiteral("/intake_psql.sql") : QStringLiteral("/intake.sql"));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\nPRAGMA busy_timeout=5000;\n");
-    for (int i = 0; i < n; ++i) {
-        f.write(
-            "BEGIN IMMEDIATE;\n"
-            "INSERT INTO clientes(TipoCliente,Nombre,PrimerApellido,SegundoApellido,NIF,Edad,Telefono,"
-            "CodigoPostal,Calle,Numero,Localidad) VALUES('comprador','Lucía','García','Pérez','12345678Z',"
-            "41,'912345678','28001','Calle Mayor','12','Madrid');\n"
-            "INSERT INTO propiedades(NumeroCliente,TipoPropiedad,Telefono,CodigoPostal,Calle,Numero,"
-            "Localidad,Provincia,Tasacion) VALUES(last_insert_rowid(),'piso','912345678','28001',"
-            "'Calle Mayor','12','Madrid','Madrid',185000);\n"
-            "COMMIT;\n");
-    }
+    if (!psql)
+        f.write("PRAGMA journal_mode=WAL;\nPRAGMA synchronous=FULL;\nPRAGMA busy_timeout=5000;\n");
+    const QByteArray one = transaction.toUtf8();
+    for (int i = 0; i < n; ++i)
+        f.write(one);
     return path;
 }
 
+// What the file and the server are both measured on: the clients-pending screen on a 10-row and a
+// 1,000,000-row database, and 1,000 intakes against the engine's own shell running the same transactions.
+struct SharedFigures {
+    Figure openSmall, openLarge, lastSmall, lastLarge, acceptSmall, acceptLarge;
+    double intakeOurs = 0, intakeShell = 0;
+};
+
+// How one backend makes the intake's databases and runs its shell.
+struct IntakeSetup {
+    // Two fresh copies of the 10-row database for sample i: ours, the shell's.
+    std::function<std::pair<QString, QString>(int)> copies;
+    // The shell running the intake script on a copy: wall clock of its process, in ms.
+    std::function<double(const QString &)> shell;
+    std::function<void(int)> drop = [](int) {}; // after sample i
+};
+
+void measureScreens(int runs, const QString &self, const QString &small, const QString &large,
+                    SharedFigures &f) {
+    auto child = [&](const char *name, const QString &db) {
+        return measure(runs, self, {QStringLiteral("child"), QString::fromLatin1(name), db});
+    };
+    f.openSmall = child("open", small);
+    f.openLarge = child("open", large);
+    f.lastSmall = child("last", small);
+    f.lastLarge = child("last", large);
+    f.acceptSmall = child("accept", small);
+    f.acceptLarge = child("accept", large);
+}
+
+// The intakes, ours and the shell's alternating sample by sample.
+void measureIntake(int runs, const QString &self, const IntakeSetup &intake, SharedFigures &f) {
+    const int n = 1000;
+    std::vector<double> ours, shell;
+    for (int i = 0; i < runs; ++i) {
+        const auto [a, b] = intake.copies(i);
+        ours.push_back(
+            runOnce(self, {QStringLiteral("child"), QStringLiteral("intake"), a, QString::number(n)}).ms);
+        shell.push_back(intake.shell(b));
+        intake.drop(i);
+    }
+    f.intakeOurs = median(ours);
+    f.intakeShell = median(shell);
+}
+
+void printLine(const std::string &name, double v, const char *unit) {
+    std::printf("%s: %.1f %s\n", name.c_str(), v, unit);
+}
+
+void printShared(const std::string &prefix, const SharedFigures &f, const char *shellName) {
+    printLine(prefix + "open_10_rows", f.openSmall.ms, "ms");
+    printLine(prefix + "open_1m_rows", f.openLarge.ms, "ms");
+    printLine(prefix + "last_10_rows", f.lastSmall.ms, "ms");
+    printLine(prefix + "last_1m_rows", f.lastLarge.ms, "ms");
+    printLine(prefix + "accept_10_rows", f.acceptSmall.ms, "ms");
+    printLine(prefix + "accept_1m_rows", f.acceptLarge.ms, "ms");
+    printLine(prefix + "peak_rss_10_rows", f.openSmall.rssKb / 1024, "MB");
+    printLine(prefix + "peak_rss_1m_rows", f.openLarge.rssKb / 1024, "MB");
+    printLine(prefix + "intake_1000_ours", f.intakeOurs, "ms");
+    printLine(prefix + "intake_1000_" + shellName, f.intakeShell, "ms");
+}
+
+struct Ratio {
+    std::string name;
+    double value;
+    double goal;
+};
+
+std::vector<Ratio> sharedRatios(const std::string &prefix, const SharedFigures &f) {
+    return {
+        {prefix + "open_scale", f.openLarge.ms / f.openSmall.ms, 1.5},
+        {prefix + "last_scale", f.lastLarge.ms / f.lastSmall.ms, 2.0},
+        {prefix + "accept_scale", f.acceptLarge.ms / f.acceptSmall.ms, 1.5},
+        {prefix + "memory_scale_mb", (f.openLarge.rssKb - f.openSmall.rssKb) / 1024, 40.0},
+        {prefix + "intake_vs_engine", f.intakeOurs / f.intakeShell, 1.3},
+    };
+}
+
+// A key=value connection string naming another database of the same server.
+QString withDatabase(const QString &connection, const QString &database) {
+    return connection + QStringLiteral(" dbname=") + database;
+}
+
+QString databaseOf(const QString &connection) {
+    const auto m = QRegularExpression(QStringLiteral("(?:^|\\s)dbname=(\\S+)")).match(connection);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// On a server each intake sample gets two new databases copied from the 10-row one (no other connection
+// to it may be open meanwhile), dropped after the sample.
+IntakeSetup serverIntake(const QString &psql, const QString &small, const QString &script) {
+    const QString admin = withDatabase(small, QStringLiteral("postgres"));
+    const auto sql = [psql, admin](const QString &statement) {
+        runOnce(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                       QStringLiteral("ON_ERROR_STOP=1"), admin, QStringLiteral("-c"), statement});
+    };
+    const auto name = [](char side, int i) { return QStringLiteral("bench_intake_%1%2").arg(side).arg(i); };
+    IntakeSetup setup;
+    setup.copies = [=](int i) {
+        for (char side : {'a', 'b'})
+            sql(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name(side, i), databaseOf(small)));
+        return std::make_pair(withDatabase(small, name('a', i)), withDatabase(small, name('b', i)));
+    };
+    setup.shell = [=](const QString &db) {
+        return runOnce(psql,
+                       {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                        QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-f"), script, db},
+                       QString(), true)
+            .ms;
+    };
+    setup.drop = [=](int i) {
+        for (char side : {'a', 'b'})
+            sql(QStringLiteral("DROP DATABASE %1").arg(name(side, i)));
+    };
+    return setup;
+}
+
 int runAll(const QStringList &args) {
-    QString small, large, shell = QStringLiteral("sqlite3"), minimal, extension;
+    QString small, large, shell = QStringLiteral("sqlite3"), minimal, extension, serverSmall, serverLarge,
+                          psql = QStringLiteral("psql");
     int runs = 5;
     for (int i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--small"))
@@ -141,11 +282,17 @@ int runAll(const QStringList &args) {
             minimal = args[i + 1];
         else if (args[i] == QLatin1String("--fold-extension"))
             extension = args[i + 1];
+        else if (args[i] == QLatin1String("--server-small"))
+            serverSmall = args[i + 1];
+        else if (args[i] == QLatin1String("--server-large"))
+            serverLarge = args[i + 1];
+        else if (args[i] == QLatin1String("--psql"))
+            psql = args[i + 1];
     }
-    if (small.isEmpty() || large.isEmpty() || minimal.isEmpty() || extension.isEmpty()) {
-        std::fprintf(stderr,
-                     "usage: brezo-bench run --small DB --large DB --minimal PROGRAM --fold-extension "
-                     "MODULE [--runs N]\n");
+    const bool server = !serverSmall.isEmpty() || !serverLarge.isEmpty();
+    if (small.isEmpty() || large.isEmpty() || minimal.isEmpty() || extension.isEmpty() ||
+        (server && (databaseOf(serverSmall).isEmpty() || serverLarge.isEmpty()))) {
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     const QString self = QCoreApplication::applicationFilePath();
@@ -169,80 +316,71 @@ int runAll(const QStringList &args) {
     const Figure login{median(loginMs), 0};
     const Figure minimalQt{median(minimalMs), 0};
 
-    const Figure openSmall = child({QStringLiteral("open"), small});
-    const Figure openLarge = child({QStringLiteral("open"), large});
-    const Figure keysShell = measure(
-        runs, shell,
-        {large, QStringLiteral("select NumeroCliente from ClientesPendientes order by NumeroCliente")},
-        QString(), true);
-    const Figure lastSmall = child({QStringLiteral("last"), small});
-    const Figure lastLarge = child({QStringLiteral("last"), large});
-    const Figure acceptSmall = child({QStringLiteral("accept"), small});
-    const Figure acceptLarge = child({QStringLiteral("accept"), large});
-    const Figure openLastSmall = child({QStringLiteral("openlast"), small});
-    const Figure oursOpenLast = child({QStringLiteral("openlast"), large});
-    const Figure qtOpenLast = child({QStringLiteral("qtmodel"), large});
-
     QTemporaryDir tmp;
-    const FindFigures find = measureFind(runs, self, shell, large, extension, tmp.path());
-    const int n = 1000;
-    std::vector<double> intakeOurs, intakeShell;
-    const QString script = writeIntakeScript(tmp.path(), n);
-    for (int i = 0; i < runs; ++i) {
+    IntakeSetup fileIntake;
+    fileIntake.copies = [&](int i) {
         const QString a = tmp.path() + QStringLiteral("/a%1.mdb").arg(i),
                       b = tmp.path() + QStringLiteral("/b%1.mdb").arg(i);
         QFile::copy(small, a);
         QFile::copy(small, b);
-        intakeOurs.push_back(
-            runOnce(self, {QStringLiteral("child"), QStringLiteral("intake"), a, QString::number(n)}).ms);
-        intakeShell.push_back(runOnce(shell, {b}, script, true).ms);
+        return std::make_pair(a, b);
+    };
+    const QString script = writeIntakeScript(tmp.path(), 1000, Shell::Sqlite3);
+    fileIntake.shell = [&](const QString &db) { return runOnce(shell, {db}, script, true).ms; };
+    SharedFigures file;
+    measureScreens(runs, self, small, large, file);
+    const Figure keysShell = measure(
+        runs, shell,
+        {large, QStringLiteral("select NumeroCliente from ClientesPendientes order by NumeroCliente")},
+        QString(), true);
+    const Figure openLastSmall = child({QStringLiteral("openlast"), small});
+    const Figure oursOpenLast = child({QStringLiteral("openlast"), large});
+    const Figure qtOpenLast = child({QStringLiteral("qtmodel"), large});
+
+    const FindFigures find = measureFind(runs, self, shell, large, extension, tmp.path());
+    measureIntake(runs, self, fileIntake, file);
+
+    // The same figures on the server, after the file's.
+    SharedFigures onServer;
+    if (server) {
+        measureScreens(runs, self, serverSmall, serverLarge, onServer);
+        measureIntake(runs, self,
+                      serverIntake(psql, serverSmall, writeIntakeScript(tmp.path(), 1000, Shell::Psql)),
+                      onServer);
     }
 
-    auto line = [](const char *name, double v, const char *unit) {
-        std::printf("%s: %.1f %s\n", name, v, unit);
-    };
-    line("open_10_rows", openSmall.ms, "ms");
-    line("open_1m_rows", openLarge.ms, "ms");
+    auto line = [](const char *name, double v, const char *unit) { printLine(name, v, unit); };
+    printShared("", file, "sqlite3");
     line("sqlite3_keys_1m", keysShell.ms, "ms");
-    line("last_10_rows", lastSmall.ms, "ms");
-    line("last_1m_rows", lastLarge.ms, "ms");
-    line("accept_10_rows", acceptSmall.ms, "ms");
-    line("accept_1m_rows", acceptLarge.ms, "ms");
-    line("peak_rss_10_rows", openSmall.rssKb / 1024, "MB");
-    line("peak_rss_1m_rows", openLarge.rssKb / 1024, "MB");
     line("open_last_10_rows", openLastSmall.ms, "ms");
     line("ours_open_last_1m", oursOpenLast.ms, "ms");
     line("ours_open_last_1m_rss", oursOpenLast.rssKb / 1024, "MB");
     line("qt_model_open_last_1m", qtOpenLast.ms, "ms");
     line("qt_model_open_last_1m_rss", qtOpenLast.rssKb / 1024, "MB");
-    line("intake_1000_ours", median(intakeOurs), "ms");
-    line("intake_1000_sqlite3", median(intakeShell), "ms");
     line("find_near_end_1m_ours", find.oursMs, "ms");
     line("find_near_end_1m_sqlite3", find.shellMs, "ms");
     line("find_1m_longest_event_loop_pause", find.pauseMs, "ms");
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
+    if (server)
+        printShared("server_", onServer, "psql");
 
-    const struct {
-        const char *name;
-        double value;
-        double goal;
-    } ratios[] = {
-        {"open_scale", openLarge.ms / openSmall.ms, 1.5},
-        {"open_vs_engine", openLarge.ms / keysShell.ms, 1.0},
-        {"last_scale", lastLarge.ms / lastSmall.ms, 2.0},
-        {"open_then_last_scale", oursOpenLast.ms / openLastSmall.ms, 2.0},
-        {"accept_scale", acceptLarge.ms / acceptSmall.ms, 1.5},
-        {"memory_scale_mb", (openLarge.rssKb - openSmall.rssKb) / 1024, 40.0},
-        {"vs_qt_model_time", oursOpenLast.ms / qtOpenLast.ms, 0.05},
-        {"vs_qt_model_memory", oursOpenLast.rssKb / qtOpenLast.rssKb, 0.05},
-        {"intake_vs_engine", median(intakeOurs) / median(intakeShell), 1.3},
-        {"find_vs_engine", find.oursMs / find.shellMs, 1.5},
-        {"startup", login.ms / minimalQt.ms, 1.5},
-    };
+    std::vector<Ratio> ratios = sharedRatios("", file);
+    ratios.insert(ratios.end(), {
+                                    {"open_vs_engine", file.openLarge.ms / keysShell.ms, 1.0},
+                                    {"open_then_last_scale", oursOpenLast.ms / openLastSmall.ms, 2.0},
+                                    {"vs_qt_model_time", oursOpenLast.ms / qtOpenLast.ms, 0.05},
+                                    {"vs_qt_model_memory", oursOpenLast.rssKb / qtOpenLast.rssKb, 0.05},
+                                    {"find_vs_engine", find.oursMs / find.shellMs, 1.5},
+                                    {"startup", login.ms / minimalQt.ms, 1.5},
+                                });
+    if (server)
+        for (Ratio &r : sharedRatios("server_", onServer))
+            ratios.push_back(std::move(r));
     std::printf("ratios:");
     for (const auto &r : ratios)
-        std::printf(" %s=%.3f(goal<=%.2f,%s)", r.name, r.value, r.goal, r.value <= r.goal ? "met" : "MISSED");
+        std::printf(" %s=%.3f(goal<=%.2f,%s)", r.name.c_str(), r.value, r.goal,
+                    r.value <= r.goal ? "met" : "MISSED");
     std::printf("\n");
     return 0;
 }
@@ -264,8 +402,6 @@ int main(int argc, char **argv) {
         QCoreApplication app(argc, argv);
         return runAll(args.mid(1));
     }
-    std::fprintf(stderr,
-                 "usage: brezo-bench run --small DB --large DB --minimal PROGRAM --fold-extension MODULE "
-                 "[--runs N]\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
 }

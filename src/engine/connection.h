@@ -35,6 +35,10 @@ class Connection {
 public:
     virtual ~Connection() = default;
     virtual std::unique_ptr<StatementBackend> prepare(const std::string &sql) = 0;
+    // The same for a statement of very many rows read inside a transaction: a server hands them over a
+    // batch at a time, so that memory stays small and other statements run on the connection between
+    // batches. The file steps through its rows as they are read anyway.
+    virtual std::unique_ptr<StatementBackend> prepareLong(const std::string &sql) { return prepare(sql); }
     // Statements without results (several allowed, no values).
     virtual void execute(const std::string &sql) = 0;
     virtual bool inTransaction() const = 0;

@@ -45,7 +45,7 @@ KeyList::KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queri
         throw EngineError(err::kInternal,
                           "La base de datos '" + reader_->name() + "' no lleva la cuenta de esta cola.");
     size_ = *number;
-    auto ascending = std::make_unique<Statement>(*reader_, queries_.ascending);
+    auto ascending = std::make_unique<Statement>(*reader_, queries_.ascending, Statement::ManyRows{});
     keys_ = std::make_unique_for_overwrite<std::int64_t[]>(static_cast<size_t>(size_) * width_);
     thread_ = std::thread([this, statement = std::move(ascending)]() mutable {
         try {

@@ -85,18 +85,47 @@ struct ResultHolder {
     ~ResultHolder() { PQclear(result); }
 };
 
+// Marks an exchange under way for as long as it lasts.
+struct UnderWay {
+    std::atomic<bool> &flag;
+    UnderWay(std::atomic<bool> &f, bool value) : flag(f) { flag = value; }
+    ~UnderWay() { flag = false; }
+};
+
 } // namespace
 
 // --- statements ---------------------------------------------------------------------------------
 
-PostgresStatement::PostgresStatement(PostgresConnection &connection, std::string sql)
-    : connection_(connection), sql_(dollarPlaceholders(sql)) {
+PostgresStatement::PostgresStatement(PostgresConnection &connection, std::string sql, bool inBatches)
+    : connection_(connection), sql_(dollarPlaceholders(sql)), inBatches_(inBatches) {
     connection_.preparedName(sql_); // a wrong statement fails here, as with the file
 }
 
 PostgresStatement::~PostgresStatement() {
+    // A cursor still open ends with its transaction: no round trip here, where a reader is being stopped.
     clearResult();
     PQclear(described_);
+}
+
+// Small batches: a page wanted meanwhile on the same connection (the last one, say) waits for at most
+// one of them; a thousand keys is some 0.3 ms of the server's time.
+constexpr int kBatchRows = 1000;
+
+void PostgresStatement::fetch() {
+    clearResult();
+    const std::string sql = "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + cursor_;
+    result_ = connection_.exchange([&] { return PQexec(connection_.conn_, sql.c_str()); }, false);
+    more_ = PQntuples(result_) == kBatchRows;
+}
+
+// Never throws: a cursor left open would end with its transaction anyway.
+void PostgresStatement::closeCursor() {
+    if (cursor_.empty())
+        return;
+    std::lock_guard lock(connection_.mutex_);
+    if (connection_.transactionOpen_ && PQstatus(connection_.conn_) == CONNECTION_OK)
+        PQclear(PQexec(connection_.conn_, ("CLOSE " + cursor_).c_str()));
+    cursor_.clear();
 }
 
 void PostgresStatement::clearResult() {
@@ -115,10 +144,26 @@ void PostgresStatement::bind(int index, const Value &value) {
 }
 
 bool PostgresStatement::step() {
+    if (result_ && more_ && row_ + 1 >= PQntuples(result_)) {
+        fetch();
+        return ++row_ < PQntuples(result_);
+    }
     if (!result_) {
         std::vector<const char *> texts;
         for (const auto &value : values_)
             texts.push_back(value ? value->c_str() : nullptr);
+        // A cursor lives only inside a transaction; outside one the whole result is read.
+        if (inBatches_ && connection_.inTransaction()) {
+            std::lock_guard lock(connection_.mutex_);
+            cursor_ = "brezo_cursor" + std::to_string(++connection_.nextName_);
+            ResultHolder declared{connection_.exchange([&] {
+                const std::string sql = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql_;
+                return PQexecParams(connection_.conn_, sql.c_str(), static_cast<int>(texts.size()), nullptr,
+                                    texts.data(), nullptr, nullptr, 0);
+            })};
+            fetch();
+            return ++row_ < PQntuples(result_);
+        }
         result_ = connection_.exchange([&] {
             const std::string name = connection_.preparedName(sql_);
             return PQexecPrepared(connection_.conn_, name.c_str(), static_cast<int>(texts.size()),
@@ -131,7 +176,9 @@ bool PostgresStatement::step() {
 }
 
 void PostgresStatement::reset() {
+    closeCursor();
     clearResult();
+    more_ = false;
     values_.clear();
 }
 
@@ -291,7 +338,7 @@ void PostgresConnection::fail(pg_result *result) {
     throw pgError(diagnostics, name_);
 }
 
-pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send) {
+pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send, bool cancellable) {
     std::lock_guard lock(mutex_);
     // A server that restarted or went away while this connection was idle has said so on its socket
     // (or closed it): reading that first marks the connection broken, and outside a transaction it is
@@ -300,7 +347,11 @@ pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send
         PQconsumeInput(conn_);
         ensureConnected();
     }
-    PGresult *result = send();
+    PGresult *result = nullptr;
+    {
+        const UnderWay underWay(cancellable_, cancellable);
+        result = send();
+    }
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return result;
@@ -320,6 +371,10 @@ std::string PostgresConnection::preparedName(const std::string &sql) {
 
 std::unique_ptr<StatementBackend> PostgresConnection::prepare(const std::string &sql) {
     return std::make_unique<PostgresStatement>(*this, sql);
+}
+
+std::unique_ptr<StatementBackend> PostgresConnection::prepareLong(const std::string &sql) {
+    return std::make_unique<PostgresStatement>(*this, sql, true);
 }
 
 void PostgresConnection::execute(const std::string &sql) {
@@ -357,6 +412,8 @@ void PostgresConnection::endRead() {
 }
 
 void PostgresConnection::interrupt() {
+    if (!cancellable_)
+        return;
     if (PGcancel *cancel = PQgetCancel(conn_)) {
         char error[256];
         PQcancel(cancel, error, sizeof error);
@@ -485,6 +542,7 @@ std::optional<ColumnOrigin> PostgresConnection::origin(unsigned int table, int c
 std::int64_t PostgresConnection::copyIn(const std::string &sql,
                                         const std::function<bool(std::string &)> &next) {
     std::lock_guard lock(mutex_);
+    const UnderWay underWay(cancellable_, true);
     if (PQtransactionStatus(conn_) == PQTRANS_UNKNOWN && !inTransaction())
         ensureConnected();
     PGresult *started = PQexec(conn_, sql.c_str());

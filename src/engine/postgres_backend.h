@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,10 +19,11 @@ namespace engine {
 class PostgresConnection;
 
 // A statement on the server: prepared once per connection (kept by its text), run with its values
-// bound as text parameters; the whole result is read at the first step.
+// bound as text parameters; the whole result is read at the first step, or, for one read in batches
+// inside a transaction, through a cursor a batch at a time.
 class PostgresStatement : public StatementBackend {
 public:
-    PostgresStatement(PostgresConnection &connection, std::string sql);
+    PostgresStatement(PostgresConnection &connection, std::string sql, bool inBatches = false);
     ~PostgresStatement() override;
     void bind(int index, const Value &value) override;
     bool step() override;
@@ -35,6 +37,8 @@ public:
 private:
     pg_result *description() const; // the result, or the prepared statement's description
     void clearResult();
+    void fetch(); // the cursor's next batch
+    void closeCursor();
 
     PostgresConnection &connection_;
     std::string sql_; // with $n placeholders
@@ -43,6 +47,9 @@ private:
     pg_result *result_ = nullptr;
     mutable pg_result *described_ = nullptr;
     int row_ = -1;
+    const bool inBatches_;
+    std::string cursor_; // while declared
+    bool more_ = false;  // the last batch came full: the cursor may hold more
 };
 
 // A connection to a PostgreSQL server through libpq. Thread-safe in the way the engine shares a reader
@@ -56,6 +63,7 @@ public:
     ~PostgresConnection() override;
 
     std::unique_ptr<StatementBackend> prepare(const std::string &sql) override;
+    std::unique_ptr<StatementBackend> prepareLong(const std::string &sql) override;
     void execute(const std::string &sql) override;
     bool inTransaction() const override;
     void beginWrite() override;
@@ -82,8 +90,8 @@ private:
     friend class PostgresStatement;
     PostgresConnection(std::string connectionString, pg_conn *conn);
     // Sends and takes its result; throws EngineError on failure (reconnecting first when the server
-    // went away while no transaction was open).
-    pg_result *exchange(const std::function<pg_result *()> &send);
+    // went away while no transaction was open). A short exchange (a batch of rows) is not cancelled.
+    pg_result *exchange(const std::function<pg_result *()> &send, bool cancellable = true);
     void ensureConnected();
     [[noreturn]] void fail(pg_result *result);
     std::string preparedName(const std::string &sql); // prepares on first use
@@ -96,9 +104,12 @@ private:
     // Between BEGIN and its COMMIT or ROLLBACK: a broken connection is then not replaced, since the
     // rest of the transaction must not run on its own.
     bool transactionOpen_ = false;
+    // An exchange that a cancel would shorten is under way. A cancel costs the server a new process, more
+    // than waiting for the end of a batch of rows, whose reader stops there anyway.
+    std::atomic<bool> cancellable_{false};
     std::uint64_t generation_ = 0;                // counts reconnections: statements prepared before are gone
     std::map<std::string, std::string> prepared_; // sql -> name, this generation
-    int nextName_ = 0;
+    int nextName_ = 0;                            // of prepared statements and cursors
     std::map<std::pair<unsigned int, int>, std::optional<ColumnOrigin>> origins_;
 };
 

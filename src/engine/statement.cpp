@@ -9,6 +9,9 @@ Statement::Statement(Database &db, const std::string &sql) : impl_(db.connection
 
 Statement::Statement(Connection &connection, const std::string &sql) : impl_(connection.prepare(sql)) {}
 
+Statement::Statement(Connection &connection, const std::string &sql, ManyRows)
+    : impl_(connection.prepareLong(sql)) {}
+
 Statement::Statement(sqlite3 *db, const std::string &sql, const std::string &file)
     : impl_(std::make_unique<SqliteStatement>(db, sql, file)) {}
 

@@ -18,6 +18,8 @@ class Statement {
 public:
     Statement(Database &db, const std::string &sql);
     Statement(Connection &connection, const std::string &sql);
+    struct ManyRows {}; // through Connection::prepareLong
+    Statement(Connection &connection, const std::string &sql, ManyRows);
     // On a plain SQLite handle, for the tools' work on whole files; `file` names it in messages.
     Statement(sqlite3 *db, const std::string &sql, const std::string &file);
     ~Statement();
