@@ -60,10 +60,11 @@ struct Dynaset::Impl {
     // A base table that result columns come from, and the keys of its row in each result row.
     struct BaseTable {
         const TableInfo *info = nullptr;
-        int keyResultColumn = -1;       // the result column holding the table's key; -1 if none
-        std::vector<int> resultColumns; // result columns that come from this table
-        std::deque<std::int64_t> keys;  // per result row; grows in blocks, never moved as a whole
-        std::unique_ptr<Statement> fetch;
+        int keyResultColumn = -1;             // the result column holding the table's key; -1 if none
+        std::vector<int> resultColumns;       // result columns that come from this table
+        std::deque<std::int64_t> keys;        // per result row; grows in blocks, never moved as a whole
+        std::unique_ptr<Statement> fetch;     // one row by its key
+        std::unique_ptr<Statement> fetchPage; // the key and the columns of up to kPageRows keys at once
     };
 
     std::shared_ptr<Database> db;
@@ -99,6 +100,7 @@ struct Dynaset::Impl {
     const Row &row(std::int64_t index);
     void reread(std::int64_t index);
     Row fetchRow(std::int64_t index);
+    std::vector<Row> fetchRows(std::int64_t first, std::int64_t end);
     Value defaultValue(int column) const;
     Value currentValue(int column);
     void checkColumn(int column) const;
@@ -142,7 +144,7 @@ void Dynaset::Impl::describe(Statement &statement) {
                         tableIndex = static_cast<int>(t);
                 if (tableIndex < 0) {
                     tableIndex = static_cast<int>(tables.size());
-                    tables.push_back(BaseTable{&base, -1, {}, {}, nullptr});
+                    tables.push_back(BaseTable{&base, -1, {}, {}, nullptr, nullptr});
                 }
                 BaseTable &owner = tables[static_cast<size_t>(tableIndex)];
                 owner.resultColumns.push_back(i);
@@ -293,6 +295,12 @@ void Dynaset::Impl::prepareFetches() {
             quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
         table.fetch = std::make_unique<Statement>(*db, select + " FROM " + quoteIdentifier(table.info->name) +
                                                            " WHERE " + key + " = ?1");
+        std::string marks;
+        for (std::int64_t i = 1; i <= kPageRows; ++i)
+            marks += (i > 1 ? ", ?" : "?") + std::to_string(i);
+        table.fetchPage = std::make_unique<Statement>(*db, "SELECT " + key + ", " + select.substr(7) +
+                                                               " FROM " + quoteIdentifier(table.info->name) +
+                                                               " WHERE " + key + " IN (" + marks + ")");
     }
 }
 
@@ -419,6 +427,42 @@ Row Dynaset::Impl::fetchRow(std::int64_t index) {
     return values;
 }
 
+// Rows first..end-1 with one statement per base table, not one per row: on a server each statement is
+// a round trip. A key may stand in several rows (a client beside each of its contracts).
+std::vector<Row> Dynaset::Impl::fetchRows(std::int64_t first, std::int64_t end) {
+    if (!updatable)
+        return {snapshot.begin() + first, snapshot.begin() + end};
+    std::vector<Row> fetched(static_cast<size_t>(end - first), Row(columns.size()));
+    for (BaseTable &table : tables) {
+        std::unordered_map<std::int64_t, std::vector<size_t>> rowsOfKey;
+        int bound = 0;
+        for (std::int64_t i = first; i < end; ++i) {
+            const std::int64_t rowKey = key(static_cast<size_t>(&table - tables.data()), i);
+            if (rowKey == kNoKey)
+                continue;
+            auto &places = rowsOfKey[rowKey];
+            if (places.empty())
+                table.fetchPage->bind(++bound, rowKey);
+            places.push_back(static_cast<size_t>(i - first));
+        }
+        if (bound == 0)
+            continue;
+        while (bound < kPageRows)
+            table.fetchPage->bind(++bound, Value());
+        while (table.fetchPage->step()) { // a row deleted meanwhile by someone else shows no values
+            const auto places = rowsOfKey.find(table.fetchPage->columnKey(0, kNoKey));
+            if (places == rowsOfKey.end())
+                continue;
+            for (size_t place : places->second)
+                for (size_t j = 0; j < table.resultColumns.size(); ++j)
+                    fetched[place][static_cast<size_t>(table.resultColumns[j])] =
+                        table.fetchPage->column(static_cast<int>(j + 1));
+        }
+        table.fetchPage->reset();
+    }
+    return fetched;
+}
+
 const Row &Dynaset::Impl::row(std::int64_t index) {
     const std::int64_t page = index / kPageRows;
     auto found = pages.find(page);
@@ -427,12 +471,9 @@ const Row &Dynaset::Impl::row(std::int64_t index) {
             pages.erase(pageOrder.back());
             pageOrder.pop_back();
         }
-        std::vector<Row> fetched;
         const std::int64_t first = page * kPageRows;
         const ReadSnapshot oneRead(*db);
-        for (std::int64_t i = first; i < std::min(rows, first + kPageRows); ++i)
-            fetched.push_back(fetchRow(i));
-        found = pages.emplace(page, std::move(fetched)).first;
+        found = pages.emplace(page, fetchRows(first, std::min(rows, first + kPageRows))).first;
         pageOrder.push_front(page);
     } else if (pageOrder.front() != page) {
         pageOrder.remove(page);
