@@ -12,6 +12,7 @@
 #include "engine/engine_error.h"
 #include "engine/record_source.h"
 #include "engine/sqlite_util.h"
+#include "engine/statement.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::vector<std::string> namesOf(const std::string &input) {
 std::vector<std::string> columnNames(engine::Statement &statement) {
     std::vector<std::string> names;
     for (int i = 0; i < statement.columnCount(); ++i)
-        names.push_back(sqlite3_column_name(statement.get(), i));
+        names.push_back(statement.columnName(i));
     return names;
 }
 
