@@ -63,7 +63,6 @@ struct Dynaset::Impl {
         int keyResultColumn = -1;             // the result column holding the table's key; -1 if none
         std::vector<int> resultColumns;       // result columns that come from this table
         std::deque<std::int64_t> keys;        // per result row; grows in blocks, never moved as a whole
-        std::unique_ptr<Statement> fetch;     // one row by its key
         std::unique_ptr<Statement> fetchPage; // the key and the columns of up to kPageRows keys at once
     };
 
@@ -144,7 +143,7 @@ void Dynaset::Impl::describe(Statement &statement) {
                         tableIndex = static_cast<int>(t);
                 if (tableIndex < 0) {
                     tableIndex = static_cast<int>(tables.size());
-                    tables.push_back(BaseTable{&base, -1, {}, {}, nullptr, nullptr});
+                    tables.push_back(BaseTable{&base, -1, {}, {}, nullptr});
                 }
                 BaseTable &owner = tables[static_cast<size_t>(tableIndex)];
                 owner.resultColumns.push_back(i);
@@ -286,21 +285,18 @@ void Dynaset::Impl::loadKeys(Statement &statement) {
 void Dynaset::Impl::prepareFetches() {
     if (!updatable) // then some table has no key to fetch by
         return;
+    std::string marks;
+    for (std::int64_t i = 1; i <= kPageRows; ++i)
+        marks += (i > 1 ? ", ?" : "?") + std::to_string(i);
     for (BaseTable &table : tables) {
-        std::string select;
-        for (int column : table.resultColumns)
-            select += (select.empty() ? "SELECT " : ", ") +
-                      quoteIdentifier(specs[static_cast<size_t>(column)]->name);
         const std::string key =
             quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name);
-        table.fetch = std::make_unique<Statement>(*db, select + " FROM " + quoteIdentifier(table.info->name) +
-                                                           " WHERE " + key + " = ?1");
-        std::string marks;
-        for (std::int64_t i = 1; i <= kPageRows; ++i)
-            marks += (i > 1 ? ", ?" : "?") + std::to_string(i);
-        table.fetchPage = std::make_unique<Statement>(*db, "SELECT " + key + ", " + select.substr(7) +
-                                                               " FROM " + quoteIdentifier(table.info->name) +
-                                                               " WHERE " + key + " IN (" + marks + ")");
+        std::string select = "SELECT " + key;
+        for (int column : table.resultColumns)
+            select += ", " + quoteIdentifier(specs[static_cast<size_t>(column)]->name);
+        table.fetchPage =
+            std::make_unique<Statement>(*db, select + " FROM " + quoteIdentifier(table.info->name) +
+                                                 " WHERE " + key + " IN (" + marks + ")");
     }
 }
 
@@ -410,21 +406,7 @@ void Dynaset::Impl::forgetPages() {
 }
 
 Row Dynaset::Impl::fetchRow(std::int64_t index) {
-    if (!updatable)
-        return snapshot[static_cast<size_t>(index)];
-    Row values(columns.size());
-    for (BaseTable &table : tables) {
-        const std::int64_t rowKey = key(static_cast<size_t>(&table - tables.data()), index);
-        if (rowKey == kNoKey)
-            continue;
-        table.fetch->bind(1, rowKey);
-        if (table.fetch->step()) // a row deleted meanwhile by someone else shows no values
-            for (size_t j = 0; j < table.resultColumns.size(); ++j)
-                values[static_cast<size_t>(table.resultColumns[j])] =
-                    table.fetch->column(static_cast<int>(j));
-        table.fetch->reset();
-    }
-    return values;
+    return fetchRows(index, index + 1).front();
 }
 
 // Rows first..end-1 with one statement per base table, not one per row: on a server each statement is

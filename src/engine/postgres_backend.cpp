@@ -316,7 +316,6 @@ void PostgresConnection::ensureConnected() {
     if (PQstatus(conn_) == CONNECTION_OK)
         return;
     PQreset(conn_);
-    ++generation_;
     prepared_.clear();
     if (PQstatus(conn_) != CONNECTION_OK)
         fail(nullptr);

@@ -107,8 +107,7 @@ private:
     // An exchange that a cancel would shorten is under way. A cancel costs the server a new process, more
     // than waiting for the end of a batch of rows, whose reader stops there anyway.
     std::atomic<bool> cancellable_{false};
-    std::uint64_t generation_ = 0;                // counts reconnections: statements prepared before are gone
-    std::map<std::string, std::string> prepared_; // sql -> name, this generation
+    std::map<std::string, std::string> prepared_; // sql -> name, on this session
     int nextName_ = 0;                            // of prepared statements and cursors
     std::map<std::pair<unsigned int, int>, std::optional<ColumnOrigin>> origins_;
 };
