@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(rs->field("Nombre"), text("primera"));
         rs->addNew();
         rs->setField("nombre", "tercera");
-        rs->update();
+        QCOMPARE(rs->update(), std::int64_t{3});
         QCOMPARE(rs->field("Nombre"), text("primera"));
         rs->moveLast();
         QCOMPARE(rs->field("Nombre"), text("tercera"));

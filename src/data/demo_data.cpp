@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <variant>
 
 #include "engine/database.h"
 #include "engine/recordset.h"
@@ -109,9 +108,7 @@ void fillDemo(engine::Database &db) {
             clientes->setField("Localidad", c.localidad);
             clientes->setField("Provincia", c.provincia);
             clientes->setField("Pais", "España");
-            clientes->update();
-            clientes->moveToLastModified();
-            numbers[i] = std::get<std::int64_t>(clientes->field("NumeroCliente"));
+            numbers[i] = clientes->update();
         }
         clientes->close();
     }

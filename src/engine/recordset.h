@@ -20,9 +20,10 @@ public:
     virtual void setField(const std::string &column, const std::string &text) = 0;
     virtual void setField(const std::string &column, std::int64_t number) = 0;
     virtual void setFieldDate(const std::string &column, int year, int month, int day) = 0;
-    // Stores the new row (the database gives it its counter); the current row stays where it was.
-    // Runs inside the caller's Transaction if one is open, else in one of its own.
-    virtual void update() = 0;
+    // Stores the new row and returns the counter the database gave it; the current row stays where it
+    // was. Runs inside the caller's Transaction if one is open (a failure there leaves that transaction
+    // to be rolled back: a server refuses any further statement in it), else in one of its own.
+    virtual std::int64_t update() = 0;
     // Makes the row stored by the last Update of this record set current (safe with other writers).
     virtual void moveToLastModified() = 0;
     virtual void moveLast() = 0;

@@ -13,7 +13,6 @@ TableRecordset::TableRecordset(std::shared_ptr<Database> db, const TableInfo &ta
     if (table_.keyColumn < 0)
         throw EngineError(err::kCannotUpdate,
                           "La tabla '" + table_.name + "' no tiene clave y no se puede abrir.");
-    current_ = keyQuery("min");
 }
 
 void TableRecordset::checkOpen() const {
@@ -38,6 +37,10 @@ std::optional<std::int64_t> TableRecordset::keyQuery(const std::string &aggregat
     if (const auto *number = std::get_if<std::int64_t>(&value))
         return *number;
     return std::nullopt;
+}
+
+std::optional<std::int64_t> TableRecordset::currentKey() const {
+    return atFirst_ ? keyQuery("min") : current_;
 }
 
 void TableRecordset::addNew() {
@@ -77,7 +80,7 @@ void TableRecordset::setFieldDate(const std::string &column, int year, int month
     assign(columnSpec, convertDate(columnSpec, year, month, day));
 }
 
-void TableRecordset::update() {
+std::int64_t TableRecordset::update() {
     checkOpen();
     if (!adding_)
         throw EngineError(err::kNoEditInProgress,
@@ -93,7 +96,12 @@ void TableRecordset::update() {
         "INSERT INTO " + quoteIdentifier(table_.name) +
         (newRow_.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")") + " RETURNING " +
         quoteIdentifier(table_.columns[static_cast<size_t>(table_.keyColumn)].name);
-    Transaction transaction(*db_);
+    // One statement is atomic by itself: inside the caller's transaction it needs no savepoint (a round
+    // trip each way on a server), outside it gets a transaction of its own, which also tells the engine
+    // that the file was written.
+    std::optional<Transaction> own;
+    if (!db_->inTransaction())
+        own.emplace(*db_);
     std::int64_t key = 0;
     {
         Statement insert(*db_, sql);
@@ -102,12 +110,14 @@ void TableRecordset::update() {
         insert.step();
         key = insert.columnKey(0, 0);
     } // finished before the commit
-    transaction.commit();
+    if (own)
+        own->commit();
     lastModified_ = key;
     adding_ = false;
     newRow_.clear();
-    if (!current_)
-        current_ = keyQuery("min");
+    if (!atFirst_ && !current_)
+        atFirst_ = true; // an empty table's first row is now there
+    return key;
 }
 
 void TableRecordset::moveToLastModified() {
@@ -117,6 +127,7 @@ void TableRecordset::moveToLastModified() {
                                                      "' aún no ha guardado ningún registro.");
     adding_ = false;
     newRow_.clear();
+    atFirst_ = false;
     current_ = lastModified_;
 }
 
@@ -124,6 +135,7 @@ void TableRecordset::moveLast() {
     checkOpen();
     adding_ = false;
     newRow_.clear();
+    atFirst_ = false;
     current_ = keyQuery("max");
     if (!current_)
         throw EngineError(err::kNoCurrentRecord, "La tabla '" + table_.name + "' no tiene registros.");
@@ -139,12 +151,13 @@ Value TableRecordset::field(const std::string &column) const {
                 return value;
         return columnSpec.kind == ColumnKind::YesNo ? Value(std::int64_t{0}) : Value();
     }
-    if (!current_)
+    const std::optional<std::int64_t> current = currentKey();
+    if (!current)
         throw EngineError(err::kNoCurrentRecord, "No hay registro actual en '" + table_.name + "'.");
     const std::string key = quoteIdentifier(table_.columns[static_cast<size_t>(table_.keyColumn)].name);
     Statement read(*db_, "SELECT " + quoteIdentifier(columnSpec.name) + " FROM " +
                              quoteIdentifier(table_.name) + " WHERE " + key + " = ?1");
-    read.bind(1, *current_);
+    read.bind(1, *current);
     if (!read.step())
         throw EngineError(err::kRecordDeleted,
                           "El registro actual de '" + table_.name + "' ha sido eliminado.");

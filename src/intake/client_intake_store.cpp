@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <utility>
-#include <variant>
 
 #include "engine/database.h"
 #include "engine/recordset.h"
@@ -45,10 +44,8 @@ std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const NewClient
     clientes->addNew();
     for (const auto &[column, field] : kClientColumns)
         clientes->setField(column, client.*field);
-    clientes->update();
-    // The row this record set just saved, not the table's last row: another writer may have added one.
-    clientes->moveToLastModified();
-    const std::int64_t numeroCliente = std::get<std::int64_t>(clientes->field("NumeroCliente"));
+    // The counter given to this row, not the table's last one: another writer may have added a row.
+    const std::int64_t numeroCliente = clientes->update();
 
     propiedades->addNew();
     propiedades->setField("NumeroCliente", numeroCliente);

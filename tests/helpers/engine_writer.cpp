@@ -39,9 +39,7 @@ int main(int argc, char **argv) {
             clientes->addNew();
             clientes->setField("Nombre", tag + std::to_string(i));
             clientes->setField("Edad", "40");
-            clientes->update();
-            clientes->moveToLastModified();
-            const auto numero = std::get<std::int64_t>(clientes->field("NumeroCliente"));
+            const std::int64_t numero = clientes->update();
             auto propiedades = db->openRecordset("propiedades");
             propiedades->addNew();
             propiedades->setField("NumeroCliente", numero);
