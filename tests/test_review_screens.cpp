@@ -195,6 +195,10 @@ private slots:
         press(s, "Primero");
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 1"));
         QCOMPARE(s.ui().text(q.keyField)->text(), keys.first());
+        // From the grid's keys: the last record, not the row for a new one.
+        QTest::keyClick(s.ui().grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(n));
+        QCOMPARE(s.ui().text(q.keyField)->text(), keys.last());
     }
 
     void editReachesTableOnMove_data() {
@@ -511,10 +515,14 @@ private slots:
         QCOMPARE(model->first(), 0);
         QCOMPARE(grid->currentIndex().row(), 0);
 
+        // The last record, not the row for a new one: the boxes and the bar follow.
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(currentPosition(), n);
+        QCOMPARE(currentPosition(), n - 1);
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(n));
+        QCOMPARE(s.ui().text(0)->text(), keys[n - 1]);
         QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(currentPosition(), 0);
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 1"));
 
         // A new row at the far end, stored on the next move.
         const std::int64_t clients = f.db.count("clientes");

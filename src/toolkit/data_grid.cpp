@@ -384,10 +384,13 @@ void DataGrid::keyPressEvent(QKeyEvent *event) {
         event->accept();
         return;
     }
-    // Ctrl+Home and Ctrl+End go to the true first and last rows, not the window's.
-    if (model_ && model_->windowed() && (event->modifiers() & Qt::ControlModifier) &&
+    // Ctrl+Home and Ctrl+End go to the first and the last record, the true ones and not the window's.
+    // The row for a new record is not the last record: landing there would leave the boxes on the entry
+    // they showed, which the grid no longer marks.
+    if (model_ && (event->modifiers() & Qt::ControlModifier) &&
         (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
-        const QModelIndex target = cellAt(event->key() == Qt::Key_Home ? 0 : model_->positions() - 1);
+        const std::int64_t last = std::max<std::int64_t>(model_->storedRows() - 1, 0);
+        const QModelIndex target = cellAt(event->key() == Qt::Key_Home ? 0 : last);
         selectionModel()->setCurrentIndex(target, selectionCommand(target, event));
         scrollTo(target);
         event->accept();
