@@ -217,9 +217,12 @@ private slots:
         QTemporaryDir config;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        const auto admin = [&](const QString &target) {
+        const auto admin = [&](const QString &target, const QString &libraryPath = QString()) {
             QProcess process;
-            process.setProcessEnvironment(env);
+            QProcessEnvironment run = env;
+            if (!libraryPath.isEmpty())
+                run.insert(QStringLiteral("LD_LIBRARY_PATH"), libraryPath);
+            process.setProcessEnvironment(run);
             process.start(qEnvironmentVariable("BREZO_BUILD_DIR") + "/brezo98-admin",
                           {QStringLiteral("set-database"), target});
             process.waitForFinished(60000);
@@ -240,6 +243,14 @@ private slots:
             QVERIFY2(!said.contains(QStringLiteral("secreta")), qPrintable(said));
             QVERIFY2(!stored().contains(QStringLiteral("servidor")), qPrintable(stored()));
         }
+        // An installed libpq too old to use: said in Spanish, nothing stored, no crash.
+        const auto [oldStatus, oldSaid] = admin(good, QStringLiteral(BREZO_OLD_LIBPQ_DIR));
+        QCOMPARE(oldStatus, 1);
+        QVERIFY2(oldSaid.contains(QStringLiteral("libpq.so.5")) &&
+                     oldSaid.contains(QStringLiteral("antigua")),
+                 qPrintable(oldSaid));
+        QVERIFY2(!stored().contains(QStringLiteral("servidor")), qPrintable(stored()));
+
         QCOMPARE(admin(good).first, 0);
         QVERIFY2(stored().contains(good), qPrintable(stored()));
         QCOMPARE(admin(QStringLiteral("--file")).first, 0);

@@ -1,7 +1,5 @@
 #include "engine/postgres_backend.h"
 
-#include <libpq-fe.h>
-
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine_error.h"
+#include "engine/libpq_library.h"
 #include "engine/pg_errors.h"
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
@@ -51,7 +50,7 @@ std::string dollarPlaceholders(const std::string &sql) {
 }
 
 std::string field(const PGresult *result, int code) {
-    const char *text = result ? PQresultErrorField(result, code) : nullptr;
+    const char *text = result ? libpq().PQresultErrorField(result, code) : nullptr;
     return text ? text : "";
 }
 
@@ -82,7 +81,7 @@ Value numericValue(const char *text) {
 
 struct ResultHolder {
     PGresult *result;
-    ~ResultHolder() { PQclear(result); }
+    ~ResultHolder() { libpq().PQclear(result); }
 };
 
 // Marks an exchange under way for as long as it lasts.
@@ -104,7 +103,7 @@ PostgresStatement::PostgresStatement(PostgresConnection &connection, std::string
 PostgresStatement::~PostgresStatement() {
     // A cursor still open ends with its transaction: no round trip here, where a reader is being stopped.
     clearResult();
-    PQclear(described_);
+    libpq().PQclear(described_);
 }
 
 // Small batches: a page wanted meanwhile on the same connection (the last one, say) waits for at most
@@ -114,8 +113,8 @@ constexpr int kBatchRows = 1000;
 void PostgresStatement::fetch() {
     clearResult();
     const std::string sql = "FETCH FORWARD " + std::to_string(kBatchRows) + " FROM " + cursor_;
-    result_ = connection_.exchange([&] { return PQexec(connection_.conn_, sql.c_str()); }, false);
-    more_ = PQntuples(result_) == kBatchRows;
+    result_ = connection_.exchange([&] { return libpq().PQexec(connection_.conn_, sql.c_str()); }, false);
+    more_ = libpq().PQntuples(result_) == kBatchRows;
 }
 
 // Never throws: a cursor left open would end with its transaction anyway.
@@ -123,13 +122,13 @@ void PostgresStatement::closeCursor() {
     if (cursor_.empty())
         return;
     std::lock_guard lock(connection_.mutex_);
-    if (connection_.transactionOpen_ && PQstatus(connection_.conn_) == CONNECTION_OK)
-        PQclear(PQexec(connection_.conn_, ("CLOSE " + cursor_).c_str()));
+    if (connection_.transactionOpen_ && libpq().PQstatus(connection_.conn_) == CONNECTION_OK)
+        libpq().PQclear(libpq().PQexec(connection_.conn_, ("CLOSE " + cursor_).c_str()));
     cursor_.clear();
 }
 
 void PostgresStatement::clearResult() {
-    PQclear(result_);
+    libpq().PQclear(result_);
     result_ = nullptr;
     row_ = -1;
 }
@@ -144,9 +143,9 @@ void PostgresStatement::bind(int index, const Value &value) {
 }
 
 bool PostgresStatement::step() {
-    if (result_ && more_ && row_ + 1 >= PQntuples(result_)) {
+    if (result_ && more_ && row_ + 1 >= libpq().PQntuples(result_)) {
         fetch();
-        return ++row_ < PQntuples(result_);
+        return ++row_ < libpq().PQntuples(result_);
     }
     if (!result_) {
         std::vector<const char *> texts;
@@ -158,21 +157,21 @@ bool PostgresStatement::step() {
             cursor_ = "brezo_cursor" + std::to_string(++connection_.nextName_);
             ResultHolder declared{connection_.exchange([&] {
                 const std::string sql = "DECLARE " + cursor_ + " NO SCROLL CURSOR FOR " + sql_;
-                return PQexecParams(connection_.conn_, sql.c_str(), static_cast<int>(texts.size()), nullptr,
-                                    texts.data(), nullptr, nullptr, 0);
+                return libpq().PQexecParams(connection_.conn_, sql.c_str(), static_cast<int>(texts.size()),
+                                            nullptr, texts.data(), nullptr, nullptr, 0);
             })};
             fetch();
-            return ++row_ < PQntuples(result_);
+            return ++row_ < libpq().PQntuples(result_);
         }
         result_ = connection_.exchange([&] {
             const std::string name = connection_.preparedName(sql_);
-            return PQexecPrepared(connection_.conn_, name.c_str(), static_cast<int>(texts.size()),
-                                  texts.data(), nullptr, nullptr, 0);
+            return libpq().PQexecPrepared(connection_.conn_, name.c_str(), static_cast<int>(texts.size()),
+                                          texts.data(), nullptr, nullptr, 0);
         });
         row_ = -1;
     }
     ++row_;
-    return row_ < PQntuples(result_);
+    return row_ < libpq().PQntuples(result_);
 }
 
 void PostgresStatement::reset() {
@@ -188,30 +187,31 @@ pg_result *PostgresStatement::description() const {
     if (!described_)
         described_ = connection_.exchange([this] {
             const std::string name = connection_.preparedName(sql_);
-            return PQdescribePrepared(connection_.conn_, name.c_str());
+            return libpq().PQdescribePrepared(connection_.conn_, name.c_str());
         });
     return described_;
 }
 
 int PostgresStatement::columnCount() const {
-    return PQnfields(description());
+    return libpq().PQnfields(description());
 }
 
 std::string PostgresStatement::columnName(int index) const {
-    const char *name = PQfname(description(), index);
+    const char *name = libpq().PQfname(description(), index);
     return name ? name : "";
 }
 
 std::optional<ColumnOrigin> PostgresStatement::columnOrigin(int index) {
     const PGresult *result = description();
-    return connection_.origin(PQftable(result, index), PQftablecol(result, index));
+    return connection_.origin(libpq().PQftable(result, index), libpq().PQftablecol(result, index));
 }
 
 Value PostgresStatement::column(int index) const {
-    if (!result_ || row_ < 0 || row_ >= PQntuples(result_) || PQgetisnull(result_, row_, index))
+    if (!result_ || row_ < 0 || row_ >= libpq().PQntuples(result_) ||
+        libpq().PQgetisnull(result_, row_, index))
         return std::monostate{};
-    const char *text = PQgetvalue(result_, row_, index);
-    switch (PQftype(result_, index)) {
+    const char *text = libpq().PQgetvalue(result_, row_, index);
+    switch (libpq().PQftype(result_, index)) {
     case kBoolean:
         return std::int64_t{text[0] == 't' ? 1 : 0};
     case kBigint:
@@ -224,12 +224,12 @@ Value PostgresStatement::column(int index) const {
     case kNumeric:
         return numericValue(text);
     default:
-        return std::string(text, static_cast<size_t>(PQgetlength(result_, row_, index)));
+        return std::string(text, static_cast<size_t>(libpq().PQgetlength(result_, row_, index)));
     }
 }
 
 std::int64_t PostgresStatement::changes() const {
-    const char *count = result_ ? PQcmdTuples(result_) : "";
+    const char *count = result_ ? libpq().PQcmdTuples(result_) : "";
     return *count ? std::strtoll(count, nullptr, 10) : 0;
 }
 
@@ -237,10 +237,10 @@ std::int64_t PostgresStatement::changes() const {
 
 void PostgresConnection::checkConnectionString(const std::string &connectionString) {
     char *error = nullptr;
-    PQconninfoOption *options = PQconninfoParse(connectionString.c_str(), &error);
+    PQconninfoOption *options = libpq().PQconninfoParse(connectionString.c_str(), &error);
     if (!options) {
         std::string why = error ? error : "";
-        PQfreemem(error);
+        libpq().PQfreemem(error);
         while (!why.empty() && (why.back() == '\n' || why.back() == '.'))
             why.pop_back();
         // The string itself is not shown: it may hold a password.
@@ -250,7 +250,7 @@ void PostgresConnection::checkConnectionString(const std::string &connectionStri
     bool password = false;
     for (PQconninfoOption *option = options; option->keyword; ++option)
         password = password || (std::string(option->keyword) == "password" && option->val && *option->val);
-    PQconninfoFree(options);
+    libpq().PQconninfoFree(options);
     if (password)
         throw EngineError(err::kReadOnly, "La cadena de conexión lleva una contraseña; el programa no la "
                                           "guarda. Use ~/.pgpass, el acceso local (peer) o un certificado.");
@@ -258,11 +258,11 @@ void PostgresConnection::checkConnectionString(const std::string &connectionStri
 
 std::string PostgresConnection::serverName(const std::string &connectionString) {
     std::map<std::string, std::string> parts;
-    if (PQconninfoOption *options = PQconninfoParse(connectionString.c_str(), nullptr)) {
+    if (PQconninfoOption *options = libpq().PQconninfoParse(connectionString.c_str(), nullptr)) {
         for (PQconninfoOption *option = options; option->keyword; ++option)
             if (option->val)
                 parts[option->keyword] = option->val;
-        PQconninfoFree(options);
+        libpq().PQconninfoFree(options);
     }
     if (parts.count("service") && !parts.count("host"))
         return "service=" + parts["service"];
@@ -291,12 +291,12 @@ std::unique_ptr<PostgresConnection> PostgresConnection::connect(const std::strin
                             "UTF8",
                             "-c DateStyle=ISO,YMD -c lock_timeout=5s -c search_path=public",
                             nullptr};
-    PGconn *conn = PQconnectdbParams(keywords, values, 1);
+    PGconn *conn = libpq().PQconnectdbParams(keywords, values, 1);
     // The server's notices (a shutdown under way, say) are not for the desk's terminal.
-    PQsetNoticeProcessor(
+    libpq().PQsetNoticeProcessor(
         conn, [](void *, const char *) {}, nullptr);
     std::unique_ptr<PostgresConnection> connection(new PostgresConnection(connectionString, conn));
-    if (PQstatus(conn) != CONNECTION_OK)
+    if (libpq().PQstatus(conn) != CONNECTION_OK)
         connection->fail(nullptr);
     return connection;
 }
@@ -305,19 +305,19 @@ PostgresConnection::PostgresConnection(std::string connectionString, pg_conn *co
     : connectionString_(std::move(connectionString)), name_(serverName(connectionString_)), conn_(conn) {}
 
 PostgresConnection::~PostgresConnection() {
-    PQfinish(conn_);
+    libpq().PQfinish(conn_);
 }
 
 bool PostgresConnection::broken() const {
-    return PQstatus(conn_) != CONNECTION_OK;
+    return libpq().PQstatus(conn_) != CONNECTION_OK;
 }
 
 void PostgresConnection::ensureConnected() {
-    if (PQstatus(conn_) == CONNECTION_OK)
+    if (libpq().PQstatus(conn_) == CONNECTION_OK)
         return;
-    PQreset(conn_);
+    libpq().PQreset(conn_);
     prepared_.clear();
-    if (PQstatus(conn_) != CONNECTION_OK)
+    if (libpq().PQstatus(conn_) != CONNECTION_OK)
         fail(nullptr);
 }
 
@@ -330,7 +330,7 @@ void PostgresConnection::fail(pg_result *result) {
                        field(result, PG_DIAG_COLUMN_NAME),    field(result, PG_DIAG_CONSTRAINT_NAME)};
     }
     if (diagnostics.message.empty())
-        diagnostics.message = PQerrorMessage(conn_);
+        diagnostics.message = libpq().PQerrorMessage(conn_);
     std::string &message = diagnostics.message;
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ' || message.back() == '.'))
         message.pop_back();
@@ -343,7 +343,7 @@ pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send
     // (or closed it): reading that first marks the connection broken, and outside a transaction it is
     // replaced before anything is sent, so nothing can have been half done.
     if (!transactionOpen_) {
-        PQconsumeInput(conn_);
+        libpq().PQconsumeInput(conn_);
         ensureConnected();
     }
     PGresult *result = nullptr;
@@ -351,7 +351,7 @@ pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send
         const UnderWay underWay(cancellable_, cancellable);
         result = send();
     }
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = result ? libpq().PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return result;
     fail(result);
@@ -363,7 +363,8 @@ std::string PostgresConnection::preparedName(const std::string &sql) {
     if (found != prepared_.end())
         return found->second;
     const std::string name = "brezo" + std::to_string(++nextName_);
-    ResultHolder prepared{exchange([&] { return PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); })};
+    ResultHolder prepared{
+        exchange([&] { return libpq().PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr); })};
     prepared_.emplace(sql, name);
     return name;
 }
@@ -381,12 +382,12 @@ void PostgresConnection::execute(const std::string &sql) {
     if (sql == "COMMIT" || sql == "ROLLBACK") {
         // Ended whatever the answer: a failed COMMIT rolls back on the server, and a connection that
         // went away took its transaction with it.
-        const bool lost = PQstatus(conn_) != CONNECTION_OK;
+        const bool lost = libpq().PQstatus(conn_) != CONNECTION_OK;
         transactionOpen_ = false;
         if (lost && sql == "ROLLBACK")
             return;
     }
-    ResultHolder done{exchange([&] { return PQexec(conn_, sql.c_str()); })};
+    ResultHolder done{exchange([&] { return libpq().PQexec(conn_, sql.c_str()); })};
     if (sql.rfind("BEGIN", 0) == 0)
         transactionOpen_ = true;
 }
@@ -405,18 +406,18 @@ void PostgresConnection::beginRead() {
 
 void PostgresConnection::endRead() {
     std::lock_guard lock(mutex_);
-    if (transactionOpen_ && PQstatus(conn_) == CONNECTION_OK)
-        PQclear(PQexec(conn_, "ROLLBACK"));
+    if (transactionOpen_ && libpq().PQstatus(conn_) == CONNECTION_OK)
+        libpq().PQclear(libpq().PQexec(conn_, "ROLLBACK"));
     transactionOpen_ = false;
 }
 
 void PostgresConnection::interrupt() {
     if (!cancellable_)
         return;
-    if (PGcancel *cancel = PQgetCancel(conn_)) {
+    if (PGcancel *cancel = libpq().PQgetCancel(conn_)) {
         char error[256];
-        PQcancel(cancel, error, sizeof error);
-        PQfreeCancel(cancel);
+        libpq().PQcancel(cancel, error, sizeof error);
+        libpq().PQfreeCancel(cancel);
     }
 }
 
@@ -523,15 +524,15 @@ std::optional<ColumnOrigin> PostgresConnection::origin(unsigned int table, int c
                 definition.pop_back();
             ResultHolder described{exchange([&] {
                 const std::string sql = "SELECT * FROM (" + definition + ") AS v";
-                PGresult *prepared = PQprepare(conn_, "", sql.c_str(), 0, nullptr);
-                if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+                PGresult *prepared = libpq().PQprepare(conn_, "", sql.c_str(), 0, nullptr);
+                if (libpq().PQresultStatus(prepared) != PGRES_COMMAND_OK)
                     return prepared;
-                PQclear(prepared);
-                return PQdescribePrepared(conn_, "");
+                libpq().PQclear(prepared);
+                return libpq().PQdescribePrepared(conn_, "");
             })};
-            if (column - 1 < PQnfields(described.result))
-                result =
-                    origin(PQftable(described.result, column - 1), PQftablecol(described.result, column - 1));
+            if (column - 1 < libpq().PQnfields(described.result))
+                result = origin(libpq().PQftable(described.result, column - 1),
+                                libpq().PQftablecol(described.result, column - 1));
         }
     }
     origins_.emplace(key, result);
@@ -542,25 +543,25 @@ std::int64_t PostgresConnection::copyIn(const std::string &sql,
                                         const std::function<bool(std::string &)> &next) {
     std::lock_guard lock(mutex_);
     const UnderWay underWay(cancellable_, true);
-    if (PQtransactionStatus(conn_) == PQTRANS_UNKNOWN && !inTransaction())
+    if (libpq().PQtransactionStatus(conn_) == PQTRANS_UNKNOWN && !inTransaction())
         ensureConnected();
-    PGresult *started = PQexec(conn_, sql.c_str());
-    if (PQresultStatus(started) != PGRES_COPY_IN)
+    PGresult *started = libpq().PQexec(conn_, sql.c_str());
+    if (libpq().PQresultStatus(started) != PGRES_COPY_IN)
         fail(started);
-    PQclear(started);
+    libpq().PQclear(started);
     const auto finish = [this](const char *abandoned) {
-        const bool sent = PQputCopyEnd(conn_, abandoned) == 1;
+        const bool sent = libpq().PQputCopyEnd(conn_, abandoned) == 1;
         // The COPY's own result, then the end of the exchange; the first failure is the one to tell.
         PGresult *failed = nullptr;
         std::int64_t rows = 0;
-        while (PGresult *result = PQgetResult(conn_)) {
-            if (PQresultStatus(result) == PGRES_COMMAND_OK && !failed) {
-                rows = std::strtoll(PQcmdTuples(result), nullptr, 10);
-                PQclear(result);
+        while (PGresult *result = libpq().PQgetResult(conn_)) {
+            if (libpq().PQresultStatus(result) == PGRES_COMMAND_OK && !failed) {
+                rows = std::strtoll(libpq().PQcmdTuples(result), nullptr, 10);
+                libpq().PQclear(result);
             } else if (!failed) {
                 failed = result;
             } else {
-                PQclear(result);
+                libpq().PQclear(result);
             }
         }
         if (failed || !sent)
@@ -573,7 +574,8 @@ std::int64_t PostgresConnection::copyIn(const std::string &sql,
         while (more) {
             batch.clear();
             more = next(batch);
-            if (!batch.empty() && PQputCopyData(conn_, batch.data(), static_cast<int>(batch.size())) != 1)
+            if (!batch.empty() &&
+                libpq().PQputCopyData(conn_, batch.data(), static_cast<int>(batch.size())) != 1)
                 fail(nullptr);
         }
     } catch (...) {
