@@ -24,10 +24,10 @@ Loaded load() {
                          "PostgreSQL (libpq.so.5). Instale el paquete libpq5.";
         return loaded;
     }
-#define BREZO_LIBPQ_RESOLVE(name)                                                                          \
-    loaded.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                   \
-    if (!loaded.functions.name && loaded.failure.empty())                                                  \
-        loaded.failure = "No se puede usar el servidor de la base de datos: la biblioteca de PostgreSQL "  \
+#define BREZO_LIBPQ_RESOLVE(name)                                                                            \
+    loaded.functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                      \
+    if (!loaded.functions.name && loaded.failure.empty())                                                    \
+        loaded.failure = "No se puede usar el servidor de la base de datos: la biblioteca de PostgreSQL "    \
                          "instalada (libpq.so.5) es demasiado antigua, le falta " #name ".";
     BREZO_LIBPQ_FUNCTIONS(BREZO_LIBPQ_RESOLVE)
 #undef BREZO_LIBPQ_RESOLVE
