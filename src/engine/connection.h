@@ -61,4 +61,7 @@ public:
     virtual bool broken() const { return false; }
 };
 
+// Throws kWrongVersion unless `version` is this program's schema version; `database` as messages name it.
+void checkSchemaVersion(const std::string &database, std::int64_t version);
+
 } // namespace engine

@@ -437,11 +437,7 @@ void PostgresConnection::checkIdentity() {
     if (!application || *application != kApplicationId)
         throw EngineError(err::kNotADatabase, "La base de datos '" + name_ +
                                                   "' del servidor no es una base de datos de la agencia.");
-    if (*version != kSchemaVersion)
-        throw EngineError(err::kWrongVersion, "La base de datos '" + name_ + "' tiene la versión " +
-                                                  std::to_string(*version) +
-                                                  " del esquema y este programa necesita la " +
-                                                  std::to_string(kSchemaVersion) + ".");
+    checkSchemaVersion(name_, *version);
 }
 
 TableInfo PostgresConnection::readTableInfo(const std::string &table) {

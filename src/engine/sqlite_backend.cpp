@@ -177,11 +177,7 @@ void SqliteConnection::checkIdentity() {
     if (applicationId != kApplicationId)
         throw EngineError(err::kNotADatabase,
                           "El archivo '" + path_ + "' no es una base de datos de la agencia.");
-    if (version != kSchemaVersion)
-        throw EngineError(err::kWrongVersion, "La base de datos '" + path_ + "' tiene la versión " +
-                                                  std::to_string(version) +
-                                                  " del esquema y este programa necesita la " +
-                                                  std::to_string(kSchemaVersion) + ".");
+    checkSchemaVersion(path_, version);
 }
 
 TableInfo SqliteConnection::readTableInfo(const std::string &table) {
