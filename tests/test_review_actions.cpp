@@ -8,9 +8,15 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+#include <array>
+#include <barrier>
+#include <thread>
+
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "intake/client_intake_form.h"
+#include "review/queue_steps.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
 #include "support/portable_sql.h"
@@ -343,7 +349,7 @@ private slots:
         QTest::newRow("B confirmed")
             << "frmContratosPendientes"
             << "INSERT INTO contratos (NumeroCliente, TipoContrato) VALUES (%1, 'otro')" << -1
-            << "Otro usuario ya ha confirmado";
+            << "Este cliente ya tiene un contrato";
         QTest::newRow("C deleted") << "frmPropiedadesPendientesServicio"
                                    << "DELETE FROM propiedades WHERE NumeroPropiedad=%1" << -1
                                    << "Otro usuario ha eliminado";
@@ -388,6 +394,44 @@ private slots:
                                  "PropiedadesPendientesTasacion", "ConsultaContratosModificados"})
             QCOMPARE(f.text(std::string("SELECT filas FROM recuentos WHERE vista='") + view + "'"),
                      QString::number(f.db.count(view)));
+    }
+
+    // Two desks confirm the same client's contract at the same moment, round after round: one stores it,
+    // the other is refused with the text that blames no one, and no client ever has two.
+    void twoDesksConfirmAtOnce() {
+        constexpr int kRounds = 60;
+        TempDatabase db;
+        const std::array desks{db.open(), db.open()};
+        std::barrier start(static_cast<std::ptrdiff_t>(desks.size()));
+        for (int round = 0; round < kRounds; ++round) {
+            db.exec("INSERT INTO clientes (Nombre, ClienteAceptado) VALUES ('Ronda', true)");
+            const std::int64_t client =
+                std::get<std::int64_t>(db.scalar("SELECT max(NumeroCliente) FROM clientes"));
+            std::array<QString, 2> outcome;
+            std::vector<std::thread> threads;
+            for (size_t d = 0; d < desks.size(); ++d)
+                threads.emplace_back([&, d] {
+                    start.arrive_and_wait();
+                    try {
+                        review::steps::confirmContract(
+                            *desks[d], {client, "comprador",
+                                        std::chrono::year_month_day{std::chrono::year{2024} / 3 / 1}});
+                        outcome[d] = QStringLiteral("stored");
+                    } catch (const engine::EngineError &e) {
+                        outcome[d] = QString::number(e.number()) + ' ' + QString::fromStdString(e.text());
+                    }
+                });
+            for (std::thread &thread : threads)
+                thread.join();
+            std::sort(outcome.begin(), outcome.end());
+            QCOMPARE(outcome[0], QStringLiteral("3027 Este cliente ya tiene un contrato."));
+            QCOMPARE(outcome[1], QStringLiteral("stored"));
+            QCOMPARE(
+                db.scalar("SELECT count(*) FROM contratos WHERE NumeroCliente = " + std::to_string(client)),
+                engine::Value(std::int64_t{1}));
+        }
+        QCOMPARE(db.scalar("SELECT filas FROM recuentos WHERE vista = 'ContratosPendientes'"),
+                 engine::Value(db.count("ContratosPendientes")));
     }
 
     void emptyQueueReportsNoCurrentRecord() {

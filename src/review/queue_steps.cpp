@@ -25,6 +25,15 @@ void setColumn(engine::Database &db, const std::string &table, const std::string
     transaction.commit();
 }
 
+// Whether the row is still there, held against other desks' writes until the transaction ends. On a
+// server two desks would otherwise both pass a check made under READ COMMITTED; the row lock makes the
+// second wait for the first to commit, and its next statement sees what the first stored. A file's write
+// transaction (BEGIN IMMEDIATE) already holds every other writer off.
+bool lockRow(engine::Database &db, const std::string &table, const std::string &keyColumn, std::int64_t key) {
+    const std::string sql = "SELECT 1 FROM \"" + table + "\" WHERE \"" + keyColumn + "\" = ?1";
+    return db.queryValue(db.isServer() ? sql + " FOR NO KEY UPDATE" : sql, {engine::Value(key)}).has_value();
+}
+
 } // namespace
 
 void acceptClient(engine::Database &db, std::int64_t client) {
@@ -42,15 +51,15 @@ void markContractReviewed(engine::Database &db, std::int64_t contract) {
 
 void confirmContract(engine::Database &db, const NewContract &contract) {
     engine::Transaction transaction(db);
-    const std::optional<engine::Value> hasContract = db.queryValue(
-        "SELECT EXISTS (SELECT 1 FROM \"contratos\" WHERE \"NumeroCliente\" = ?1) FROM \"clientes\" "
-        "WHERE \"NumeroCliente\" = ?1",
-        {engine::Value(contract.client)});
-    if (!hasContract)
+    if (!lockRow(db, "clientes", "NumeroCliente", contract.client))
         throw deletedElsewhere("clientes");
-    if (*hasContract != engine::Value(std::int64_t{0}))
-        throw engine::EngineError(engine::err::kCannotUpdate,
-                                  "Otro usuario ya ha confirmado el contrato de este cliente.");
+    // A statement of its own after the lock: on the server it reads what was committed meanwhile.
+    const std::optional<engine::Value> hasContract =
+        db.queryValue("SELECT EXISTS (SELECT 1 FROM \"contratos\" WHERE \"NumeroCliente\" = ?1)",
+                      {engine::Value(contract.client)});
+    // Another desk, or this one a moment ago: the refusal blames no one.
+    if (hasContract && *hasContract != engine::Value(std::int64_t{0}))
+        throw engine::EngineError(engine::err::kCannotUpdate, "Este cliente ya tiene un contrato.");
     // Through the table's record set: the type is converted and checked as a typed value is.
     std::unique_ptr<engine::Recordset> contracts = db.openRecordset("contratos");
     contracts->addNew();

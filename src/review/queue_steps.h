@@ -25,7 +25,8 @@ struct NewContract {
     std::chrono::year_month_day signedOn;
 };
 // Stores the client's contract, active and marked modified. Refused when another desk deleted the
-// client or already confirmed its contract.
+// client, or when the client has a contract already (3027; another desk's, or this one's a moment ago);
+// two desks confirming at once store one contract.
 void confirmContract(engine::Database &db, const NewContract &contract);
 
 } // namespace review::steps
