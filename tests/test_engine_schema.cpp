@@ -151,6 +151,10 @@ private slots:
             << "INSERT INTO clientes (NumeroCliente) VALUES (50)" << true;
         QTest::newRow("counter -1 given on insert")
             << "INSERT INTO clientes (NumeroCliente) VALUES (-1)" << true;
+        QTest::newRow("counter of a property given on insert")
+            << "INSERT INTO propiedades (NumeroCliente, NumeroPropiedad) VALUES (1, 50)" << true;
+        QTest::newRow("counter of a contract given on insert")
+            << "INSERT INTO contratos (NumeroCliente, NumeroContrato) VALUES (1, 50)" << true;
         QTest::newRow("counter left to the database")
             << "INSERT INTO clientes (NumeroCliente) VALUES (NULL)" << false;
         QTest::newRow("yes/no from text") << "UPDATE contratos SET ContratoActivo = 'sí'" << true;
