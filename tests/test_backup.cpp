@@ -230,6 +230,10 @@ private slots:
                                                << "no es una base de datos de la agencia";
         QTest::newRow("another file's WAL beside the copy") << "wal"
                                                             << "queda el archivo";
+        QTest::newRow("another file's shared memory beside the copy") << "shm"
+                                                                      << "queda el archivo";
+        QTest::newRow("another file's journal beside the copy") << "journal"
+                                                                << "queda el archivo";
     }
     void backupRefused() {
         QFETCH(QString, setup);
@@ -238,8 +242,11 @@ private slots:
         const QString dest = file.dir() + "/copia.mdb";
         QString source = file.path();
         const QByteArray kept = "no tocar";
-        if (setup == "dest" || setup == "wal") {
-            QFile existing(setup == "dest" ? dest : dest + "-wal");
+        // A file beside the copy: "dest" is the copy itself, the others its companions (DEST-wal...).
+        const QString beside = setup == "dest" ? dest : dest + '-' + setup;
+        const bool companion = setup == "wal" || setup == "shm" || setup == "journal";
+        if (setup == "dest" || companion) {
+            QFile existing(beside);
             QVERIFY(existing.open(QIODevice::WriteOnly));
             existing.write(kept);
         } else if (setup == "missing") {
@@ -256,8 +263,8 @@ private slots:
             QCOMPARE(contentsOf(dest), kept);
         else
             QVERIFY(!QFile::exists(dest));
-        if (setup == "wal")
-            QCOMPARE(contentsOf(dest + "-wal"), kept);
+        if (companion)
+            QCOMPARE(contentsOf(beside), kept);
     }
 };
 

@@ -16,47 +16,75 @@ private slots:
         QTest::addColumn<QString>("constraint");
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("said"); // a part of the text
-        QTest::newRow("unique violation") << "23505" << "duplicate key value" << "clientes_pkey" << err::kConstraint
-                                          << "no admite el registro: duplicate key value";
-        QTest::newRow("check violation") << "23514" << "violates check" << "" << err::kConstraint
-                                         << "no admite el registro";
-        QTest::newRow("not null violation") << "23502" << "null value" << "" << err::kConstraint
-                                            << "no admite el registro";
-        QTest::newRow("row of no client") << "23503" << "violates foreign key" << "propiedades_cliente"
-                                          << err::kConstraint << "No existe ningún cliente con ese NumeroCliente";
-        QTest::newRow("text too long") << "22001" << "value too long" << "" << err::kConstraint
-                                       << "no admite el registro";
-        QTest::newRow("not a number") << "22P02" << "invalid input syntax" << "" << err::kConstraint
-                                      << "no admite el registro";
-        QTest::newRow("counter given") << "428C9" << "cannot insert" << "" << err::kConstraint << "es un contador";
-        QTest::newRow("lock not available") << "55P03" << "lock timeout" << "" << err::kLocked
-                                            << "bloqueada por otro usuario";
-        QTest::newRow("deadlock") << "40P01" << "deadlock detected" << "" << err::kLocked << "bloqueada";
-        QTest::newRow("serialization failure") << "40001" << "could not serialize" << "" << err::kLocked
-                                               << "bloqueada";
-        QTest::newRow("connection failure") << "08006" << "connection lost" << "" << err::kServerUnavailable
-                                            << "'srv'";
-        QTest::newRow("server shut down") << "57P01" << "terminating connection" << "" << err::kServerUnavailable
-                                          << "'srv'";
-        QTest::newRow("too many connections") << "53300" << "too many clients" << "" << err::kServerUnavailable
-                                              << "'srv'";
-        QTest::newRow("no code: connection closed") << "" << "server closed the connection unexpectedly" << ""
-                                                    << err::kServerUnavailable << "'srv'";
-        QTest::newRow("wrong password") << "28P01" << "password authentication failed" << ""
-                                        << err::kLoginRefused << "no admite el acceso";
-        QTest::newRow("no code: login refused") << "" << "no password supplied" << "" << err::kLoginRefused
-                                                << "no admite el acceso";
-        QTest::newRow("no such database") << "3D000" << "database \"x\" does not exist" << "" << err::kFileNotFound
-                                          << "No se puede abrir la base de datos 'srv'";
-        QTest::newRow("no such table") << "42P01" << "relation does not exist" << "" << err::kObjectNotFound
-                                       << "No se encuentra";
-        QTest::newRow("no such column") << "42703" << "column does not exist" << "" << err::kObjectNotFound
-                                        << "No se encuentra";
-        QTest::newRow("no privilege") << "42501" << "permission denied" << "" << err::kReadOnly
-                                      << "No se puede escribir";
-        QTest::newRow("read-only transaction") << "25006" << "read-only transaction" << "" << err::kReadOnly
-                                               << "No se puede escribir";
-        QTest::newRow("anything else") << "XX000" << "internal error" << "" << err::kInternal << "(XX000)";
+        QTest::newRow("unique violation")
+            << "23505"
+            << "duplicate key value"
+            << "clientes_pkey" << err::kConstraint << "no admite el registro: duplicate key value";
+        QTest::newRow("check violation") << "23514"
+                                         << "violates check"
+                                         << "" << err::kConstraint << "no admite el registro";
+        QTest::newRow("not null violation") << "23502"
+                                            << "null value"
+                                            << "" << err::kConstraint << "no admite el registro";
+        QTest::newRow("row of no client")
+            << "23503"
+            << "violates foreign key"
+            << "propiedades_cliente" << err::kConstraint << "No existe ningún cliente con ese NumeroCliente";
+        QTest::newRow("text too long") << "22001"
+                                       << "value too long"
+                                       << "" << err::kConstraint << "no admite el registro";
+        QTest::newRow("not a number") << "22P02"
+                                      << "invalid input syntax"
+                                      << "" << err::kConstraint << "no admite el registro";
+        QTest::newRow("counter given") << "428C9"
+                                       << "cannot insert"
+                                       << "" << err::kConstraint << "es un contador";
+        QTest::newRow("lock not available") << "55P03"
+                                            << "lock timeout"
+                                            << "" << err::kLocked << "bloqueada por otro usuario";
+        QTest::newRow("deadlock") << "40P01"
+                                  << "deadlock detected"
+                                  << "" << err::kLocked << "bloqueada";
+        QTest::newRow("serialization failure") << "40001"
+                                               << "could not serialize"
+                                               << "" << err::kLocked << "bloqueada";
+        QTest::newRow("connection failure") << "08006"
+                                            << "connection lost"
+                                            << "" << err::kServerUnavailable << "'srv'";
+        QTest::newRow("server shut down") << "57P01"
+                                          << "terminating connection"
+                                          << "" << err::kServerUnavailable << "'srv'";
+        QTest::newRow("too many connections") << "53300"
+                                              << "too many clients"
+                                              << "" << err::kServerUnavailable << "'srv'";
+        QTest::newRow("no code: connection closed") << ""
+                                                    << "server closed the connection unexpectedly"
+                                                    << "" << err::kServerUnavailable << "'srv'";
+        QTest::newRow("wrong password") << "28P01"
+                                        << "password authentication failed"
+                                        << "" << err::kLoginRefused << "no admite el acceso";
+        QTest::newRow("no code: login refused") << ""
+                                                << "no password supplied"
+                                                << "" << err::kLoginRefused << "no admite el acceso";
+        QTest::newRow("no such database")
+            << "3D000"
+            << "database \"x\" does not exist"
+            << "" << err::kFileNotFound << "No se puede abrir la base de datos 'srv'";
+        QTest::newRow("no such table") << "42P01"
+                                       << "relation does not exist"
+                                       << "" << err::kObjectNotFound << "No se encuentra";
+        QTest::newRow("no such column") << "42703"
+                                        << "column does not exist"
+                                        << "" << err::kObjectNotFound << "No se encuentra";
+        QTest::newRow("no privilege") << "42501"
+                                      << "permission denied"
+                                      << "" << err::kReadOnly << "No se puede escribir";
+        QTest::newRow("read-only transaction") << "25006"
+                                               << "read-only transaction"
+                                               << "" << err::kReadOnly << "No se puede escribir";
+        QTest::newRow("anything else") << "XX000"
+                                       << "internal error"
+                                       << "" << err::kInternal << "(XX000)";
     }
     void numbers() {
         QFETCH(QString, sqlstate);

@@ -1,5 +1,6 @@
 // The review screen frame on its five queues: opening, moving, write-back, the grid, resizing, the
 // mouse pointer and data errors.
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -452,6 +453,42 @@ private slots:
         QCOMPARE(model->rowCount(), static_cast<int>(queued) + 1);
         QCOMPARE(testsupport::gridColumn(s, QStringLiteral("NumeroCliente")).split(',').contains(added),
                  false);
+    }
+
+    // A deletion the database refuses in part (a client with properties, selected with one without): the
+    // one that could go is gone, the refused one stays, and the grid, the boxes and the bar show just that.
+    void refusedDeleteLeavesTheGridWhole() {
+        ReviewFixture f;
+        f.db.exec("INSERT INTO clientes (Nombre) VALUES ('Suelto')");
+        const QString loose = f.text("SELECT max(NumeroCliente) FROM clientes");
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        toolkit::DataGrid *grid = s.ui().grid;
+        QAbstractItemModel *model = grid->model();
+        const QAbstractItemModelTester recordsTester(&s.records());
+        const QAbstractItemModelTester gridTester(model);
+        bool resetting = false;
+        connect(&s.records(), &QAbstractItemModel::modelAboutToBeReset, this, [&] { resetting = true; });
+        connect(&s.records(), &QAbstractItemModel::modelReset, this, [&] { resetting = false; });
+        const std::int64_t queued = f.db.count("ClientesPendientes");
+        const QString first = model->data(model->index(0, 0)).toString();
+        QVERIFY(testsupport::selectRowWith(s, QStringLiteral("NumeroCliente"), loose));
+        for (const QModelIndex &row : {model->index(0, 0), grid->currentIndex()})
+            grid->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        f.runtime->queueAnswer(toolkit::Answer::Ok);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QVERIFY2(f.lastMessage().contains(QStringLiteral("no admite")), qPrintable(f.lastMessage()));
+        QVERIFY(!resetting);
+        QCOMPARE(f.db.count("ClientesPendientes"), queued - 1);
+        QCOMPARE(model->rowCount(), static_cast<int>(queued)); // the rows left and the one for a new entry
+        const QStringList shown = testsupport::gridColumn(s, QStringLiteral("NumeroCliente")).split(',');
+        QVERIFY(!shown.contains(loose));
+        QCOMPARE(shown.value(0), first);
+        // The screen goes on as ever.
+        press(s, "Último");
+        QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(queued - 1));
+        press(s, "Primero");
+        QCOMPARE(s.ui().text(0)->text(), first);
+        QCOMPARE(grid->currentIndex().row(), 0);
     }
 
     // A long queue is listed through a window of rows that follows the scroll bar, the data bar and

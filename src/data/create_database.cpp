@@ -29,7 +29,8 @@ void fillNewFile(const std::string &path, const std::function<void()> &fill) {
                                       "El archivo '" + path + "' ya existe; no se sobrescribe.");
     };
     refuseExisting();
-    for (const char *companion : {"-wal", "-journal"})
+    // Any of them is another database's, and the clean-up below would remove it.
+    for (const char *companion : {"-wal", "-shm", "-journal"})
         if (std::filesystem::exists(path + companion))
             throw engine::EngineError(engine::err::kAlreadyExists,
                                       "Junto a '" + path + "' queda el archivo '" + path + companion +

@@ -269,11 +269,19 @@ void RecordModel::deleteRows(std::vector<std::int64_t> rows) {
     else
         dropPending();
     beginResetModel();
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        dynaset_->remove(*it);
-    const std::int64_t left = dynaset_->recordCount();
-    if (left > 0)
-        dynaset_->move(std::min(rows.front(), left - 1));
+    try {
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+            dynaset_->remove(*it);
+        const std::int64_t left = dynaset_->recordCount();
+        if (left > 0)
+            dynaset_->move(std::min(rows.front(), left - 1));
+    } catch (...) {
+        // A refused row (one that others link to): those removed before it stay removed, and the model
+        // shows what the dynaset holds now.
+        endResetModel();
+        afterMove();
+        throw;
+    }
     endResetModel();
     afterMove();
 }
