@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <signal.h>
 #include <sqlite3.h>
 
 #include "data/create_database.h"
@@ -175,6 +176,40 @@ private slots:
                                   30000);
         QVERIFY(!dbEngine.openDatabase("bd1")->writtenSinceCheckpoint());
         QVERIFY(dbEngine.checkpointWritten());
+    }
+
+    // A program killed before its idle checkpoint leaves its stores in the WAL file, and another program
+    // holding the file keeps SQLite's checkpoint on the last close from running: a program that has the
+    // file open carries them over once idle a moment, though it wrote nothing; one that opens the file
+    // carries them at once.
+    void storesOfAKilledProgramReachTheMainFile_data() {
+        QTest::addColumn<bool>("openBefore");
+        QTest::newRow("a program open meanwhile, writing nothing") << true;
+        QTest::newRow("a program opening the file after") << false;
+    }
+    void storesOfAKilledProgramReachTheMainFile() {
+        QFETCH(bool, openBefore);
+        TempDatabase file;
+        const auto runtime = testsupport::headlessRuntime();
+        engine::DBEngine::instance().setLocation(file.pathStd());
+        const SqliteFile holder = openFile(file.path());
+        QCOMPARE(number(holder.get(), "SELECT count(*) FROM clientes"), std::int64_t(0));
+        if (openBefore)
+            engine::DBEngine::instance().openDatabase("bd1");
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        writer.start(QCoreApplication::applicationDirPath() + "/intake_store_loop", {file.path(), "Muerto"});
+        QVERIFY(writer.waitForReadyRead(30000)); // the first client acknowledged
+        QCOMPARE(::kill(pid_t(writer.processId()), SIGKILL), 0);
+        QVERIFY(writer.waitForFinished(30000));
+        QCOMPARE(clientsNamed(file.path(), "Muerto0"), std::int64_t(1));
+        QCOMPARE(mainFileAloneHolds(file.path(), "Muerto0"), std::int64_t(0));
+        if (openBefore) {
+            QTRY_COMPARE_WITH_TIMEOUT(mainFileAloneHolds(file.path(), "Muerto0"), std::int64_t(1), 20000);
+        } else {
+            const auto opened = engine::DBEngine::instance().openDatabase("bd1");
+            QCOMPARE(mainFileAloneHolds(file.path(), "Muerto0"), std::int64_t(1));
+        }
     }
 
     // The copy is one moment of a file that another program keeps writing: it opens, passes the check

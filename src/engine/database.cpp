@@ -34,7 +34,13 @@ std::shared_ptr<Database> Database::open(const std::string &location) {
         connection = PostgresConnection::open(location);
     else
         connection = SqliteConnection::open(location);
-    return std::shared_ptr<Database>(new Database(location, std::move(connection)));
+    std::shared_ptr<Database> db(new Database(location, std::move(connection)));
+    // Stores that a program which ended before its checkpoint left in the WAL file (or that their writer
+    // has not carried over yet) go into the main file now, so that a plain copy of it holds them; when
+    // a reader holds them back, the idle checkpoint and the close try again.
+    if (db->sqlite_ && db->sqlite_->walHoldsFrames() && !db->checkpoint())
+        db->noteWrite();
+    return db;
 }
 
 Database::Database(std::string location, std::unique_ptr<Connection> connection)
@@ -195,6 +201,12 @@ void DBEngine::noteWrite(Database &db) {
     }
     if (writeListener_)
         writeListener_();
+}
+
+void DBEngine::checkpointLeftOver() {
+    // Its own stores change the WAL file, so a WAL file carried whole holds none of them either.
+    if (kept_ && kept_->sqlite_ && kept_->sqlite_->checkpointQuietWal())
+        kept_->written_ = false;
 }
 
 bool DBEngine::checkpointWritten() {

@@ -65,7 +65,8 @@ public:
     // file holds every store committed so far. Runs only outside a transaction of this connection.
     // A server keeps its own journal: always true there.
     bool checkpoint();
-    // Whether this connection committed a write that no checkpoint has carried into the main file yet.
+    // Whether this connection committed a write (or found stores in the WAL file when it opened it) that
+    // no checkpoint has carried into the main file yet.
     bool writtenSinceCheckpoint() const { return written_; }
 
 private:
@@ -135,6 +136,10 @@ public:
     // Checkpoints every open connection that wrote since its last checkpoint (on the thread that uses
     // them); true when all are done, false when some must be tried again later.
     bool checkpointWritten();
+    // Checkpoints the kept connection's file once its WAL file has been unchanged a while, whoever wrote
+    // it: stores of a program that ended before its own checkpoint reach the main file while this one
+    // holds the file open, though it writes nothing. Called while idle; nothing on a server.
+    void checkpointLeftOver();
 
 private:
     friend class Database;

@@ -263,6 +263,27 @@ bool SqliteConnection::checkpoint() {
     return rc == SQLITE_OK;
 }
 
+SqliteConnection::WalStamp SqliteConnection::walStamp() const {
+    struct stat info {};
+    if (::stat((path_ + "-wal").c_str(), &info) != 0)
+        return {};
+    return {static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+bool SqliteConnection::checkpointQuietWal() {
+    const WalStamp now = walStamp();
+    const bool quiet = now == walSeen_;
+    walSeen_ = now;
+    if (now.size == 0 || now == walCarried_)
+        return true;
+    if (!quiet || !checkpoint())
+        return false;
+    // A complete checkpoint either empties the WAL file or leaves it as it was, all of it carried over.
+    walCarried_ = walSeen_ = walStamp();
+    return true;
+}
+
 bool SqliteConnection::isSameFile(const std::string &path) const {
     struct stat info {};
     return path == path_ && ::stat(path.c_str(), &info) == 0 &&

@@ -53,6 +53,12 @@ public:
     sqlite3 *handle() const { return db_; }
     // See Database::checkpoint.
     bool checkpoint();
+    // Whether the WAL file beside the file holds anything (stores, perhaps carried over already).
+    bool walHoldsFrames() const { return walStamp().size > 0; }
+    // Checkpoints what the WAL file holds, whoever wrote it, once the WAL file is unchanged since the
+    // previous call: its writer has been quiet that long, or ended without its own checkpoint. True when
+    // the main file holds everything the WAL file does.
+    bool checkpointQuietWal();
     // Whether `path` still names the file this connection opened (not deleted, not replaced).
     bool isSameFile(const std::string &path) const;
 
@@ -67,8 +73,18 @@ private:
     static int waitBriefly(void *self, int attempts); // the busy handler while checkpointing
     int waitUntil(int attempts, std::chrono::milliseconds limit);
 
+    // The WAL file's size and time of change, to see whether anyone wrote since it was last looked at.
+    struct WalStamp {
+        std::int64_t size = 0;
+        std::int64_t changedNs = 0;
+        bool operator==(const WalStamp &) const = default;
+    };
+    WalStamp walStamp() const;
+
     std::string path_;
     sqlite3 *db_;
+    WalStamp walSeen_;                                // at the previous checkpointQuietWal
+    WalStamp walCarried_;                             // after its last checkpoint that carried everything
     std::uint64_t device_ = 0, inode_ = 0;            // identity of the opened file
     std::chrono::steady_clock::time_point busySince_; // when the current wait for a lock began
 };

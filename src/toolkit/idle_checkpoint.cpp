@@ -10,6 +10,9 @@ IdleCheckpoint::IdleCheckpoint() {
     timer_.setSingleShot(true);
     timer_.setInterval(kIdleMs);
     connect(&timer_, &QTimer::timeout, this, &IdleCheckpoint::checkpointNow);
+    watch_.setInterval(kIdleMs);
+    connect(&watch_, &QTimer::timeout, this, [] { engine::DBEngine::instance().checkpointLeftOver(); });
+    watch_.start();
     previousListener_ = engine::DBEngine::instance().setWriteListener([this] {
         // A write on another thread restarts the timer on this object's thread.
         QMetaObject::invokeMethod(this, [this] {

@@ -7,7 +7,9 @@ namespace toolkit {
 
 // Keeps the main database file up to date while the program runs: a moment after the last write it
 // checkpoints the connections that wrote, so that copying bd1.mdb alone misses no acknowledged store.
-// Never per button press (a checkpoint syncs the file, which would slow every store).
+// Never per button press (a checkpoint syncs the file, which would slow every store). It also looks at
+// the file's WAL now and then, for stores that another program left there when it ended before its own
+// checkpoint.
 class IdleCheckpoint : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ private:
     void checkpointNow();
 
     QTimer timer_;
+    QTimer watch_; // the look for stores another program left
     std::function<void()> previousListener_;
 };
 
