@@ -252,6 +252,14 @@ private slots:
         QVERIFY2(ownerCheck.ok, qPrintable(said(ownerCheck)));
         QCOMPARE(said(deskCheck), said(ownerCheck));
         QCOMPARE(deskCheck.ok, ownerCheck.ok);
+        // A role that may not read the counters is told which went unchecked, not given a false error.
+        sendAside(serverFor("agencia"), "REVOKE SELECT ON ALL SEQUENCES IN SCHEMA public FROM mesas");
+        const data::CheckReport unread = data::checkServerDatabase(desk);
+        QVERIFY2(unread.ok, qPrintable(said(unread)));
+        QVERIFY2(
+            said(unread).contains(QStringLiteral("Contadores sin comprobar (NumeroCliente, NumeroPropiedad, "
+                                                 "NumeroContrato)")),
+            qPrintable(said(unread)));
     }
 
     // brezo98-admin set-database stores a server only once it has opened it, and never a password.

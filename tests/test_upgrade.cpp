@@ -104,12 +104,13 @@ public:
                      out << values.join('|');
                  });
             const std::int64_t next =
-                server ? data::nextCounterValue(static_cast<engine::PostgresConnection &>(*server), table.name,
-                                                table.counter)
-                       : engine::queryNumber(file.get(),
-                                             "SELECT coalesce(max(seq), 0) + 1 FROM sqlite_sequence WHERE name = '" +
-                                                 std::string(table.name) + "'",
-                                             location);
+                server ? data::nextCounterValue(static_cast<engine::PostgresConnection &>(*server),
+                                                table.name, table.counter)
+                       : engine::queryNumber(
+                             file.get(),
+                             "SELECT coalesce(max(seq), 0) + 1 FROM sqlite_sequence WHERE name = '" +
+                                 std::string(table.name) + "'",
+                             location);
             out << QStringLiteral("siguiente %1").arg(next);
         }
         for (const char *view : data::kQueueViews)
@@ -225,7 +226,7 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::newRow("newer version") << QStringLiteral("PRAGMA user_version = %1;"
                                                          "|UPDATE \"esquema\" SET \"version\" = %1")
-                                                  .arg(engine::kSchemaVersion + 1)
+                                              .arg(engine::kSchemaVersion + 1)
                                        << QStringLiteral("más nueva");
         QTest::newRow("version no step starts from")
             << "PRAGMA user_version = 1;|UPDATE \"esquema\" SET \"version\" = 1"

@@ -26,7 +26,8 @@ bool refuseUnknown(const std::string &database, std::optional<std::int64_t> appl
                    std::int64_t version) {
     if (applicationId != engine::kApplicationId)
         throw engine::EngineError(engine::err::kNotADatabase,
-                                  "'" + database + "' no es una base de datos de la agencia; no se actualiza.");
+                                  "'" + database +
+                                      "' no es una base de datos de la agencia; no se actualiza.");
     if (version > engine::kSchemaVersion)
         throw engine::EngineError(engine::err::kWrongVersion,
                                   "La base de datos '" + database + "' tiene la versión " +
@@ -123,8 +124,8 @@ UpgradeReport upgradeServerDatabase(const std::string &connection) {
         report.to = report.from;
         if (refuseUnknown(server->name(), applicationId, report.from)) {
             runSteps(
-                server->name(), report.from,
-                [&](const UpgradeStep &step) { server->execute(step.server); }, version);
+                server->name(), report.from, [&](const UpgradeStep &step) { server->execute(step.server); },
+                version);
             transaction.commit();
             report.to = static_cast<int>(version());
         }
