@@ -220,6 +220,37 @@ private slots:
         QCOMPARE(old.contents(), before);
     }
 
+    // On a server, the step also takes from the desks' roles what this version's mesas.sql no longer
+    // gives them, and gives them what it adds.
+    void desksLoseWhatTheyNoLongerHave() {
+        if (!TempDatabase::onServer())
+            QSKIP("about a server's roles");
+        const VersionTwo old;
+        const std::string role = "mesas_" + std::to_string(QCoreApplication::applicationPid());
+        // What version 2's mesas.sql granted on the tables concerned.
+        old.run("CREATE ROLE " + role + "; GRANT SELECT, UPDATE ON \"recuentos\" TO " + role +
+                "; GRANT SELECT ON \"esquema\" TO " + role);
+        const auto upgraded = testsupport::runDbTool({QStringLiteral("upgrade"), q(old.location)});
+        QVERIFY2(upgraded.exitCode == 0, qPrintable(upgraded.out + upgraded.err));
+        const auto server = engine::PostgresConnection::connect(old.location);
+        engine::Statement rights(
+            *server,
+            "SELECT has_table_privilege(?1, 'recuentos', 'UPDATE')::int, "
+            "has_table_privilege(?1, 'recuentos', 'SELECT')::int, "
+            "has_table_privilege(?1, 'claves', 'SELECT')::int, "
+            "has_table_privilege(?1, 'claves', 'INSERT')::int, "
+            "has_sequence_privilege(?1, pg_get_serial_sequence('clientes', 'NumeroCliente'), 'SELECT')::int, "
+            "has_sequence_privilege(?1, pg_get_serial_sequence('clientes', 'NumeroCliente'), 'UPDATE')::int, "
+            "has_function_privilege(?1, 'recontar_colas()', 'EXECUTE')::int");
+        rights.bind(1, role);
+        QVERIFY(rights.step());
+        QStringList got;
+        for (int i = 0; i < rights.columnCount(); ++i)
+            got << testsupport::typedText(rights.column(i));
+        server->execute("DROP OWNED BY " + role + "; DROP ROLE " + role);
+        QCOMPARE(got.join(' '), QStringLiteral("i:0 i:1 i:1 i:0 i:1 i:0 i:0"));
+    }
+
     // What upgrade cannot bring up to date is refused and left as it was, with no copy taken.
     void upgradeRefuses_data() {
         QTest::addColumn<QString>("change"); // on the file, then on a server
