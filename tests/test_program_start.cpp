@@ -91,10 +91,30 @@ private slots:
                                     << "Base de datos: /srv/brezo/bd1.mdb.";
         QTest::newRow("fixed path, no extension") << "/srv/brezo/datos"
                                                   << "Base de datos: /srv/brezo/datos.mdb.";
+        // A server: how it is reached, and of a refused string only why.
+        QTest::newRow("server across a network")
+            << "host=servidor.agencia dbname=brezo"
+            << "Base de datos: el servidor PostgreSQL 'host=servidor.agencia dbname=brezo', con TLS "
+               "verificado (brezo98-admin set-database).";
+        QTest::newRow("server, weaker sslmode")
+            << "host=servidor dbname=brezo sslmode=require"
+            << "Base de datos: el servidor PostgreSQL 'host=servidor dbname=brezo sslmode=require', sin "
+               "verificar el servidor (sslmode=require) (brezo98-admin set-database).";
+        QTest::newRow("server on this computer")
+            << "host=/var/run/postgresql dbname=brezo"
+            << "Base de datos: el servidor PostgreSQL 'host=/var/run/postgresql dbname=brezo', en este "
+               "ordenador (brezo98-admin set-database).";
+        QTest::newRow("string with a password")
+            << "postgresql://ana:Secreto-81@servidor/brezo"
+            << "Base de datos: un servidor PostgreSQL que no se puede usar (La cadena de conexión lleva una "
+               "contraseña (password); el programa no la guarda ni la muestra. Use ~/.pgpass, el acceso "
+               "local (peer) o un certificado) (brezo98-admin set-database).";
     }
     void helpNamesTheDatabase() {
         QFETCH(QString, location);
         QFETCH(QString, shown);
+        for (const char *name : {"PGHOST", "PGHOSTADDR", "PGSSLMODE", "PGSERVICE"})
+            qunsetenv(name);
         toolkit::AppSettings settings;
         settings.databaseLocation = location;
         const auto answer =
@@ -122,8 +142,9 @@ private slots:
             << "brezo98" << QStringList{} << 1 << "brezo98: no hay pantalla gráfica";
         QTest::newRow("brezo-db --help")
             << "brezo-db" << QStringList{"--help"} << 0 << "Uso:\n  brezo-db create ARCHIVO";
-        QTest::newRow("brezo98-admin -h") << "brezo98-admin" << QStringList{"-h"} << 0
-                                          << "Uso: brezo98-admin set-code directivo|administrador";
+        QTest::newRow("brezo98-admin -h")
+            << "brezo98-admin" << QStringList{"-h"} << 0
+            << "Uso: brezo98-admin set-code [--system] directivo|administrador [CONEXION]";
         QTest::newRow("brezo98-proyecto, no display")
             << "brezo98-proyecto" << QStringList{} << 1 << "brezo98-proyecto: no hay pantalla gráfica";
     }
