@@ -17,8 +17,9 @@
 -- Links are foreign keys. A client that still has properties or contracts cannot be deleted; its
 -- delete trigger says which, with the file's text, before the key's own check would.
 --
--- The functions keep the search_path they were created under, so a session with another one still
--- finds these tables.
+-- The counting functions run as the schema's owner (SECURITY DEFINER), so that a desk writes the queues'
+-- lengths only through them; their search_path puts a session's temporary tables last, where none can
+-- stand in for these tables. Nobody but the owner may call them directly.
 
 -- The schema's identity and version, which the file keeps in PRAGMA application_id and user_version.
 -- The build checks them against schema.sql's. One row only.
@@ -27,7 +28,7 @@ CREATE TABLE "esquema" (
     "version"    integer NOT NULL
 );
 CREATE UNIQUE INDEX esquema_una_fila ON "esquema" ((true));
-INSERT INTO "esquema" ("aplicacion", "version") VALUES (1112688952, 2);
+INSERT INTO "esquema" ("aplicacion", "version") VALUES (1112688952, 3);
 
 CREATE TABLE "clientes" (
     "NumeroCliente"    bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY CHECK ("NumeroCliente" > 0),
@@ -87,9 +88,17 @@ CREATE TABLE "recuentos" (
 INSERT INTO "recuentos" ("vista", "filas") VALUES ('ClientesPendientes', 0), ('ContratosPendientes', 0),
     ('PropiedadesPendientesServicio', 0), ('PropiedadesPendientesTasacion', 0), ('ConsultaContratosModificados', 0);
 
+-- The access codes' slow hashes, one per level: read by every desk, written only by the schema's owner.
+CREATE TABLE "claves" (
+    "nivel" varchar(20) PRIMARY KEY CHECK ("nivel" IN ('directivo', 'administrador')),
+    "hash"  text NOT NULL
+);
+COMMENT ON TABLE "claves" IS 'Hashes lentos de las claves de acceso: los lee cada mesa, solo los escribe el dueño del esquema.';
+
 -- The queue lengths counted again from the views: after a load with the triggers off, or a TRUNCATE.
 -- Exact only while nobody else writes.
-CREATE FUNCTION recontar_colas() RETURNS void LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
+CREATE FUNCTION recontar_colas() RETURNS void LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
     queue text;
     total bigint;
@@ -100,7 +109,8 @@ BEGIN
     END LOOP;
 END $$;
 
-CREATE FUNCTION colas_vaciadas() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
+CREATE FUNCTION colas_vaciadas() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, public, pg_temp AS $$
 BEGIN
     PERFORM recontar_colas();
     RETURN NULL;
@@ -118,7 +128,8 @@ END $$;
 -- Counters: the server refuses a given value (428C9) and SET ... = DEFAULT would draw a new one, so a
 -- change is refused here with the same code.
 
-CREATE FUNCTION clientes_reglas() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
+CREATE FUNCTION clientes_reglas() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
     pending integer;
 BEGIN
@@ -161,7 +172,8 @@ CREATE TRIGGER clientes_cambio BEFORE UPDATE OF "NumeroCliente", "ClienteAceptad
 CREATE TRIGGER clientes_baja BEFORE DELETE ON "clientes" FOR EACH ROW EXECUTE FUNCTION clientes_reglas();
 
 -- Whether each queue gains (1) or loses (-1) the row: its place after the change less its place before.
-CREATE FUNCTION propiedades_reglas() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
+CREATE FUNCTION propiedades_reglas() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
     service integer := 0;
     appraisal integer := 0;
@@ -205,7 +217,8 @@ CREATE TRIGGER propiedades_baja BEFORE DELETE ON "propiedades" FOR EACH ROW
 -- adding the first contract of one client at once would each find none and both count it. So the
 -- clients concerned are locked first (in key order, against deadlocks), and each question about them
 -- is asked after the lock, when whatever the other desk did is committed and seen.
-CREATE FUNCTION contratos_reglas() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
+CREATE FUNCTION contratos_reglas() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, public, pg_temp AS $$
 DECLARE
     modified integer := 0;
     waiting integer := 0;
@@ -264,6 +277,10 @@ CREATE TRIGGER clientes_vaciado AFTER TRUNCATE ON "clientes" FOR EACH STATEMENT 
 CREATE TRIGGER propiedades_vaciado AFTER TRUNCATE ON "propiedades" FOR EACH STATEMENT
     EXECUTE FUNCTION colas_vaciadas();
 CREATE TRIGGER contratos_vaciado AFTER TRUNCATE ON "contratos" FOR EACH STATEMENT EXECUTE FUNCTION colas_vaciadas();
+
+-- Called only as triggers, or by the owner's tools.
+REVOKE EXECUTE ON FUNCTION recontar_colas(), colas_vaciadas(), clientes_reglas(), propiedades_reglas(),
+    contratos_reglas() FROM PUBLIC;
 
 -- Indexes: the links, and one partial index per queue so that each view reads only its own
 -- entries, already in key order.
