@@ -48,7 +48,8 @@ std::string environment(const char *name) {
 }
 
 // Adds the options of `service` found in `file` that `options` lacks; true when the file defines it.
-bool readService(const std::string &file, const std::string &service, std::map<std::string, std::string> &options) {
+bool readService(const std::string &file, const std::string &service,
+                 std::map<std::string, std::string> &options) {
     std::ifstream in(file);
     std::string line;
     bool inGroup = false, found = false;
@@ -84,8 +85,9 @@ std::string homeFolder() {
 void addDefaults(std::map<std::string, std::string> &options) {
     const std::string service = options.count("service") ? options["service"] : environment("PGSERVICE");
     if (!service.empty()) {
-        const std::string userFile =
-            !environment("PGSERVICEFILE").empty() ? environment("PGSERVICEFILE") : homeFolder() + "/.pg_service.conf";
+        const std::string userFile = !environment("PGSERVICEFILE").empty()
+                                         ? environment("PGSERVICEFILE")
+                                         : homeFolder() + "/.pg_service.conf";
         const std::string systemFolder =
             !environment("PGSYSCONFDIR").empty() ? environment("PGSYSCONFDIR") : "/etc/postgresql-common";
         if (!readService(userFile, service, options))
@@ -140,7 +142,8 @@ ConnectionPlan planConnection(const std::string &connectionString) {
     libpq().PQconninfoFree(parsed);
     for (const char *secret : kSecrets)
         if (options.count(secret))
-            throw EngineError(err::kReadOnly, std::string("La cadena de conexión lleva una contraseña (") + secret +
+            throw EngineError(err::kReadOnly, std::string("La cadena de conexión lleva una contraseña (") +
+                                                  secret +
                                                   "); el programa no la guarda ni la muestra. Use ~/.pgpass, "
                                                   "el acceso local (peer) o un certificado.");
     addDefaults(options);

@@ -14,7 +14,7 @@ enum class ServerLink {
 // What the programs make of a connection string before connecting.
 struct ConnectionPlan {
     ServerLink link = ServerLink::Local;
-    std::string sslmode;   // in force across a network; empty when local and left unset
+    std::string sslmode;    // in force across a network; empty when local and left unset
     bool addVerify = false; // the string leaves sslmode unset: the programs add sslmode=verify-full
 };
 

@@ -37,6 +37,9 @@ if [ "${BREZO_DB:-file}" = server ]; then
   conninfo=${conninfo/dbname=plantilla/dbname=agencia}
   "$db_tool" create "$conninfo" >/dev/null
   "$admin" set-database "$conninfo" 2>/dev/null || fail "brezo98-admin set-database refused the server"
+  # A desk on a server logs in with the server's codes, set with the owner's connection (this one).
+  printf '%s' "$director_code" | "$admin" set-code directivo "$conninfo" >/dev/null
+  printf '%s' 'Admin-9876' | "$admin" set-code administrador "$conninfo" >/dev/null
 else
   "$db_tool" create "$tmp/work/bd1.mdb" >/dev/null
 fi
