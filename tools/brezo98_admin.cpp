@@ -76,11 +76,12 @@ int setDatabase(const QString &target) {
             return 2;
         }
         try {
-            engine::Database::open(target.toStdString());
+            // Said before connecting, so that it is said also when the connection fails.
             if (engine::planConnection(target.toStdString()).link == engine::ServerLink::Unverified)
                 std::fputs("Aviso: con ese sslmode los datos viajan sin comprobar que el servidor es el de "
                            "la agencia; use sslmode=verify-full.\n",
                            stderr);
+            engine::Database::open(target.toStdString());
         } catch (const engine::EngineError &e) {
             std::fprintf(stderr, "brezo98-admin: error %d: %s\n", e.number(), e.text().c_str());
             return 1;
