@@ -215,6 +215,31 @@ private slots:
         QCOMPARE(rs.recordCount(), counted ? rows - 1 : rows);
     }
 
+    // A kept length that cannot be right (written by hand, or by a desk when it still could) is not
+    // trusted: the queue is counted instead, and a screen never builds rows that are not there.
+    void impossibleKeptLengthIsCounted_data() {
+        QTest::addColumn<qint64>("kept");
+        QTest::newRow("negative") << qint64{-3};
+        QTest::newRow("beyond every key of its tables") << qint64{1000000};
+        QTest::newRow("more than memory can hold") << qint64{std::int64_t{1} << 62};
+    }
+    void impossibleKeptLengthIsCounted() {
+        QFETCH(qint64, kept);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        for (const RecordSource *queue :
+             {&testsupport::sources::kClientesPendientes, &testsupport::sources::kModificados}) {
+            file.exec("UPDATE recuentos SET filas = " + std::to_string(kept) + " WHERE vista = '" +
+                      queue->countedAs + "'");
+            const std::int64_t rows = file.count(queue->countedAs);
+            QVERIFY(rows > 0);
+            Dynaset rs(file.open(), *queue);
+            QCOMPARE(rs.recordCount(), rows);
+            rs.moveLast();
+            QCOMPARE(rs.absolutePosition(), rows - 1);
+            QVERIFY(rs.current(0) != Value());
+        }
+    }
+
     // Between refreshes the rows keep their places through this program's own writes: an accepted client
     // stays where it was, a deleted row's followers move up, a new one joins the end. A refresh then
     // lists the queue as it is.

@@ -10,12 +10,16 @@
 #include <QtTest>
 
 #include "app/access_codes.h"
+#include "data/check_database.h"
 #include "engine/database.h"
+#include "engine/dynaset.h"
 #include "engine/engine_error.h"
+#include "engine/statement.h"
 #include "intake/client_intake_store.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
 #include "support/intake_sample.h"
+#include "support/queue_sources.h"
 #include "support/review_fixture.h"
 #include "support/temp_database.h"
 #include "toolkit/bound_controls.h"
@@ -202,7 +206,17 @@ private slots:
         const auto db = engine::Database::open(desk);
         for (const char *change :
              {"CREATE TABLE otra (a integer)", "ALTER TABLE clientes ADD COLUMN z integer",
-              "DROP VIEW \"ClientesPendientes\"", "TRUNCATE clientes", "UPDATE esquema SET version = 3"}) {
+              "DROP VIEW \"ClientesPendientes\"", "TRUNCATE clientes", "UPDATE esquema SET version = 3",
+              // What every desk's screens trust: the queues' kept lengths, the counters, the rules
+              // that keep them, the access codes.
+              "UPDATE recuentos SET filas = 100000000", "UPDATE recuentos SET vista = 'otra'",
+              "INSERT INTO recuentos VALUES ('otra', 1)", "DELETE FROM recuentos",
+              "CREATE TEMP TABLE recuentos (vista varchar(40), filas bigint)",
+              "SELECT setval(pg_get_serial_sequence('clientes', 'NumeroCliente'), 1)",
+              "SELECT nextval(pg_get_serial_sequence('clientes', 'NumeroCliente'))",
+              "ALTER TABLE recuentos ADD COLUMN z integer", "DROP TABLE recuentos", "TRUNCATE recuentos",
+              "ALTER FUNCTION clientes_reglas() SECURITY INVOKER", "SELECT recontar_colas()",
+              "INSERT INTO claves VALUES ('directivo', 'x')", "UPDATE claves SET hash = 'x'"}) {
             int number = 0;
             try {
                 db->connection().execute(change);
@@ -211,6 +225,34 @@ private slots:
             }
             QVERIFY2(number == engine::err::kReadOnly, change);
         }
+
+        // After every attempt, a desk's intake is counted, and each queue it opens has its true length.
+        dbEngine.setLocation(desk);
+        QVERIFY(intake::storeClientWithProperty(dbEngine, sample.client, sample.property) > 0);
+        dbEngine.releaseKeptConnection();
+        dbEngine.setLocation("bd1");
+        const auto owner = engine::Database::open(serverFor("agencia"));
+        for (const engine::RecordSource *queue :
+             {&testsupport::sources::kClientesPendientes, &testsupport::sources::kContratosPendientes,
+              &testsupport::sources::kServicio, &testsupport::sources::kTasacion,
+              &testsupport::sources::kModificados}) {
+            engine::Statement counted(*owner, "SELECT count(*) FROM \"" + queue->countedAs + "\"");
+            QVERIFY(counted.step());
+            QCOMPARE(engine::Dynaset(db, *queue).recordCount(), counted.columnKey(0, -1));
+        }
+
+        // The desk's check and the owner's see the same sound database.
+        const data::CheckReport deskCheck = data::checkServerDatabase(desk);
+        const data::CheckReport ownerCheck = data::checkServerDatabase(serverFor("agencia"));
+        const auto said = [](const data::CheckReport &report) {
+            QStringList lines;
+            for (const std::string &line : report.lines)
+                lines << QString::fromStdString(line);
+            return lines.join('\n');
+        };
+        QVERIFY2(ownerCheck.ok, qPrintable(said(ownerCheck)));
+        QCOMPARE(said(deskCheck), said(ownerCheck));
+        QCOMPARE(deskCheck.ok, ownerCheck.ok);
     }
 
     // brezo98-admin set-database stores a server only once it has opened it, and never a password.

@@ -1,5 +1,5 @@
-// brezo-db: creates, checks and backs up the agency's database file, and fills it with demo or bulk data;
-// the same on a server (a libpq connection string instead of a file), and moves a file's data to one.
+// brezo-db: creates, checks, backs up and upgrades the agency's database file, and fills it with demo or bulk
+// data; the same on a server (a libpq connection string instead of a file), and moves a file's data to one.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "data/demo_data.h"
 #include "data/migrate_database.h"
 #include "data/server_database.h"
+#include "data/upgrade_database.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 
@@ -28,13 +29,18 @@ int usage(bool asked = false) {
         "  brezo-db check ARCHIVO               comprueba integridad y esquema\n"
         "  brezo-db backup ARCHIVO COPIA        copia de seguridad, también mientras se trabaja con el\n"
         "                                       programa; comprueba la copia y no sobrescribe COPIA\n"
+        "  brezo-db upgrade ARCHIVO             actualiza el esquema de una versión anterior a la de este\n"
+        "                                       programa; antes copia el archivo en ARCHIVO.vN.bak y\n"
+        "                                       después lo comprueba\n"
         "  brezo-db migrate ARCHIVO CONEXION    lleva los datos del archivo a una base de datos vacía\n"
         "                                       del servidor y comprueba que quedan iguales\n"
         "  brezo-db --help                      muestra esta ayuda\n"
         "demo y bulk crean el archivo si no existe.\n"
-        "En lugar de ARCHIVO, create, demo, bulk y check aceptan la CONEXION a una base de datos de un\n"
+        "En lugar de ARCHIVO, create, demo, bulk, check y upgrade aceptan la CONEXION a una base de datos de "
+        "un\n"
         "servidor PostgreSQL (\"service=brezo\", \"host=... dbname=...\" o \"postgresql://...\"; sin\n"
-        "contraseña: ~/.pgpass). create la pide vacía; demo y bulk crean en ella el esquema si está vacía.\n",
+        "contraseña: ~/.pgpass). create la pide vacía; demo y bulk crean en ella el esquema si está vacía;\n"
+        "upgrade la hace el dueño del esquema, con los programas cerrados.\n",
         asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
@@ -95,6 +101,22 @@ int main(int argc, char **argv) {
         if (command == "check" && argc == 3) {
             return printReport(engine::isServerLocation(file) ? data::checkServerDatabase(file)
                                                               : data::checkDatabase(file));
+        }
+        if (command == "upgrade" && argc == 3) {
+            const bool server = engine::isServerLocation(file);
+            const data::UpgradeReport report =
+                server ? data::upgradeServerDatabase(file) : data::upgradeDatabase(file);
+            if (!report.backup.empty())
+                std::printf("Copia de seguridad de la versión %d en '%s'.\n", report.from,
+                            report.backup.c_str());
+            if (report.from == report.to)
+                std::printf(
+                    "La base de datos '%s' ya tiene la versión %d del esquema; nada que actualizar.\n",
+                    file.c_str(), report.to);
+            else
+                std::printf("Actualizada la base de datos '%s' de la versión %d a la %d del esquema.\n",
+                            file.c_str(), report.from, report.to);
+            return printReport(report.check);
         }
         if (command == "migrate" && argc == 4 && !engine::isServerLocation(file) &&
             engine::isServerLocation(argv[3])) {

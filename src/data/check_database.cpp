@@ -164,7 +164,7 @@ constexpr const char *kServerObjects =
     "'public'::regnamespace AND contype = 'f'";
 
 // What only a server can get wrong: a trigger left off (by a load that did not finish its work), a
-// counter that would give a number some row already has.
+// function that runs with its caller's rights, a counter that would give a number some row already has.
 void checkServerRules(engine::PostgresConnection &server, const Prepare &prepare, CheckReport &report) {
     int wrong = 0;
     const auto off = prepare("SELECT t.tgname::text FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
@@ -172,18 +172,44 @@ void checkServerRules(engine::PostgresConnection &server, const Prepare &prepare
                              "AND t.tgenabled = 'D' ORDER BY 1");
     while (off->step())
         addProblem(report, "el trigger " + textOf(off->column(0)) + " está desactivado"), ++wrong;
+    // Run with the desk's rights, a counting function would need desks that may write recuentos.
+    const auto invoker =
+        prepare("SELECT proname::text FROM pg_proc WHERE pronamespace = 'public'::regnamespace "
+                "AND NOT prosecdef ORDER BY 1");
+    while (invoker->step())
+        addProblem(report,
+                   "la función " + textOf(invoker->column(0)) + " no corre como el dueño del esquema"),
+            ++wrong;
+    std::vector<std::string> unread;
     for (const DataTable &table : kDataTables) {
         const std::int64_t highest =
             queryCount(prepare, "SELECT coalesce(max(" + engine::quoteIdentifier(table.counter) +
                                     "), 0) FROM " + engine::quoteIdentifier(table.name));
-        const std::int64_t next = nextCounterValue(server, table.name, table.counter);
+        std::int64_t next = 0;
+        try {
+            next = nextCounterValue(server, table.name, table.counter);
+        } catch (const engine::EngineError &e) {
+            // A role that may not read a counter skips its check and says so; it is not a fault of the data.
+            if (e.number() != engine::err::kReadOnly)
+                throw;
+            unread.push_back(table.counter);
+            continue;
+        }
         if (next <= highest)
             addProblem(report, "el contador " + std::string(table.counter) + " dará " + std::to_string(next) +
                                    " y " + table.name + " ya llega a " + std::to_string(highest)),
                 ++wrong;
     }
+    std::string skipped;
+    for (const std::string &counter : unread)
+        skipped += (skipped.empty() ? "" : ", ") + counter;
+    if (!unread.empty())
+        report.lines.push_back("Contadores sin comprobar (" + skipped +
+                               "): este rol no puede leerlos; los comprueba el dueño del esquema, o un rol "
+                               "con SELECT sobre sus secuencias (mesas.sql lo da)");
     if (wrong == 0)
-        report.lines.push_back("Triggers y contadores: correctos");
+        report.lines.push_back(unread.empty() ? "Triggers, funciones y contadores: correctos"
+                                              : "Triggers y funciones: correctos");
 }
 
 } // namespace

@@ -110,17 +110,25 @@ void loadWithoutRules(engine::PostgresConnection &server, const std::function<vo
 
 std::int64_t nextCounterValue(engine::PostgresConnection &server, const std::string &table,
                               const std::string &column) {
+    // pg_sequences shows no last value (NULL, as for a counter never drawn) to a role that may not read
+    // the sequence: that is told apart first, never taken for the start value.
     engine::Statement next(server,
-                           std::string("SELECT coalesce(s.last_value + s.increment_by, s.start_value) "
-                                       "FROM pg_sequences s WHERE format('%I.%I', s.schemaname, "
-                                       "s.sequencename)::regclass = ") +
+                           std::string("SELECT has_sequence_privilege(s.oid, 'SELECT,USAGE')::int, "
+                                       "coalesce(q.last_value + q.increment_by, q.start_value) "
+                                       "FROM pg_class s JOIN pg_sequences q ON format('%I.%I', q.schemaname, "
+                                       "q.sequencename)::regclass = s.oid WHERE s.oid = ") +
                                kSequenceOf);
     next.bind(1, engine::quoteIdentifier(table));
     next.bind(2, column);
     if (!next.step())
         throw engine::EngineError(engine::err::kObjectNotFound,
                                   "La columna " + table + "." + column + " del servidor no tiene contador.");
-    return next.columnKey(0, 0);
+    if (next.columnKey(0, 0) == 0)
+        throw engine::EngineError(engine::err::kReadOnly,
+                                  "El rol de esta conexión no puede leer el contador " + column +
+                                      " (hace falta el dueño del esquema, o SELECT sobre su secuencia, que "
+                                      "da mesas.sql).");
+    return next.columnKey(1, 0);
 }
 
 void setCounter(engine::PostgresConnection &server, const std::string &table, const std::string &column,

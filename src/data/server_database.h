@@ -45,7 +45,8 @@ void refuseDatabaseWithTables(engine::PostgresConnection &server);
 // wait for these tables until the caller's transaction ends.
 void loadWithoutRules(engine::PostgresConnection &server, const std::function<void()> &load);
 
-// The next number `column`'s counter of `table` gives, read without drawing it.
+// The next number `column`'s counter of `table` gives, read without drawing it. Throws kReadOnly when
+// this connection's role may not read the counter's sequence.
 std::int64_t nextCounterValue(engine::PostgresConnection &server, const std::string &table,
                               const std::string &column);
 // Makes the counter give `last` + 1 next (1 when `last` is 0).

@@ -5,12 +5,17 @@
 
 namespace engine {
 
-void checkSchemaVersion(const std::string &database, std::int64_t version) {
-    if (version != kSchemaVersion)
-        throw EngineError(err::kWrongVersion, "La base de datos '" + database + "' tiene la versión " +
-                                                  std::to_string(version) +
-                                                  " del esquema y este programa necesita la " +
-                                                  std::to_string(kSchemaVersion) + ".");
+void checkSchemaVersion(const std::string &database, std::int64_t version, const std::string &upgradeTarget,
+                        int expected) {
+    if (version == expected)
+        return;
+    std::string text = "La base de datos '" + database + "' tiene la versión " + std::to_string(version) +
+                       " del esquema y este programa necesita la " + std::to_string(expected) + ".";
+    // An older one is brought up to date in place; a newer one needs a newer program.
+    if (version < expected)
+        text += " Hay que actualizarla antes de usarla, con todos los programas cerrados: brezo-db upgrade " +
+                upgradeTarget + " (no se ha guardado nada).";
+    throw EngineError(err::kWrongVersion, text);
 }
 
 } // namespace engine

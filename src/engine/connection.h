@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/schema_version.h"
 #include "engine/table_info.h"
 #include "engine/value.h"
 
@@ -61,7 +62,10 @@ public:
     virtual bool broken() const { return false; }
 };
 
-// Throws kWrongVersion unless `version` is this program's schema version; `database` as messages name it.
-void checkSchemaVersion(const std::string &database, std::int64_t version);
+// Throws kWrongVersion unless `version` is `expected`, this program's schema version unless a test says
+// another; `database` as messages name it. An older version's message says how to upgrade it:
+// `brezo-db upgrade` followed by `upgradeTarget`.
+void checkSchemaVersion(const std::string &database, std::int64_t version, const std::string &upgradeTarget,
+                        int expected = kSchemaVersion);
 
 } // namespace engine

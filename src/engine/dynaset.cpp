@@ -216,7 +216,22 @@ bool Dynaset::Impl::listKeys() {
         if (!among(source.orderBy, key))
             sorted.orderBy.push_back(key);
     const std::string ascending = sorted.select(*keys);
-    KeyList::Queries queries{"SELECT filas FROM recuentos WHERE vista = ?1", source.countedAs, ascending,
+    // Each row of a queue is a row of one of its tables, so none has more rows than the largest key
+    // of its tables: read from the keys' indexes at once.
+    std::string bound = "SELECT max(n) FROM (SELECT 0 AS n";
+    for (const BaseTable &table : tables) {
+        if (table.info->keyColumn < 0)
+            return false;
+        bound += " UNION ALL SELECT max(" +
+                 quoteIdentifier(table.info->columns[static_cast<size_t>(table.info->keyColumn)].name) +
+                 ") FROM " + quoteIdentifier(table.info->name);
+    }
+    bound += ") AS claves";
+    KeyList::Queries queries{"SELECT filas FROM recuentos WHERE vista = ?1",
+                             source.countedAs,
+                             bound,
+                             "SELECT count(*) FROM (" + ascending + ") AS cola",
+                             ascending,
                              ascending + " LIMIT ?1 OFFSET ?2",
                              sorted.select(*keys, true) + " LIMIT ?1 OFFSET ?2"};
     try {

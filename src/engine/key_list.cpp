@@ -41,10 +41,22 @@ KeyList::KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queri
     length.bind(1, Value(queries_.lengthOf));
     const Value rows = length.step() ? length.column(0) : Value();
     const auto *number = std::get_if<std::int64_t>(&rows);
-    if (!number || *number < 0)
+    if (!number)
         throw EngineError(err::kInternal,
                           "La base de datos '" + reader_->name() + "' no lleva la cuenta de esta cola.");
     size_ = *number;
+    // A kept length is trusted only within what the tables can hold: anyone who could write it wrong
+    // must not make a screen allocate it. Beyond that the queue is counted, once.
+    if (size_ < 0 || size_ > queryNumber(queries_.bound)) {
+        try {
+            size_ = queryNumber(queries_.count);
+        } catch (const EngineError &error) {
+            throw EngineError(error.number(),
+                              "La base de datos '" + reader_->name() + "' guarda " + std::to_string(*number) +
+                                  " filas para la cola " + queries_.lengthOf +
+                                  ", que no pueden ser, y no se ha podido contarlas: " + error.text());
+        }
+    }
     auto ascending = std::make_unique<Statement>(*reader_, queries_.ascending, Statement::ManyRows{});
     keys_ = std::make_unique_for_overwrite<std::int64_t[]>(static_cast<size_t>(size_) * width_);
     thread_ = std::thread([this, statement = std::move(ascending)]() mutable {
@@ -97,6 +109,11 @@ void KeyList::readAll(Statement &statement) {
     std::fill(keys_.get() + row * static_cast<std::int64_t>(width_),
               keys_.get() + size_ * static_cast<std::int64_t>(width_), kNoKey);
     arrived_.store(size_, std::memory_order_release);
+}
+
+std::int64_t KeyList::queryNumber(const std::string &sql) {
+    Statement query(*reader_, sql);
+    return query.step() ? query.columnKey(0, 0) : 0;
 }
 
 // Called with mutex_ held, once the reader thread is done with the connection.

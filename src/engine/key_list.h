@@ -26,8 +26,10 @@ class KeyList {
 public:
     // What to run, each reading `width` key columns in the queue's order:
     struct Queries {
-        std::string length;     // one number: the queue's rows
+        std::string length;     // one number: the queue's rows, as the database keeps them
         std::string lengthOf;   // bound as ?1 of `length`
+        std::string bound;      // one number, cheap, that no true length exceeds
+        std::string count;      // one number: the queue's rows counted, when the kept one cannot be right
         std::string ascending;  // every key, first to last
         std::string pageAfter;  // ?1 rows from offset ?2, first to last
         std::string pageBefore; // ?1 rows from offset ?2 counted from the end, last to first
@@ -56,6 +58,7 @@ public:
     static void holdReaders(bool held);
 
 private:
+    std::int64_t queryNumber(const std::string &sql); // on the reader's snapshot
     void readAll(Statement &statement);
     std::vector<std::int64_t> readPage(std::int64_t page);
     void endSnapshot();

@@ -422,7 +422,8 @@ void PostgresConnection::checkIdentity() {
     if (!application || *application != kApplicationId)
         throw EngineError(err::kNotADatabase, "La base de datos '" + name_ +
                                                   "' del servidor no es una base de datos de la agencia.");
-    checkSchemaVersion(name_, *version);
+    // A service names the server in a form the tool takes; host and database do not.
+    checkSchemaVersion(name_, *version, name_.starts_with("service=") ? "'" + name_ + "'" : "CONEXION");
 }
 
 TableInfo PostgresConnection::readTableInfo(const std::string &table) {

@@ -177,7 +177,7 @@ void SqliteConnection::checkIdentity() {
     if (applicationId != kApplicationId)
         throw EngineError(err::kNotADatabase,
                           "El archivo '" + path_ + "' no es una base de datos de la agencia.");
-    checkSchemaVersion(path_, version);
+    checkSchemaVersion(path_, version, "'" + path_ + "'");
 }
 
 TableInfo SqliteConnection::readTableInfo(const std::string &table) {

@@ -1,0 +1,136 @@
+#include "data/upgrade_database.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "data/backup_database.h"
+#include "data/server_database.h"
+#include "engine/engine_error.h"
+#include "engine/postgres_backend.h"
+#include "engine/schema_version.h"
+#include "engine/sqlite_util.h"
+#include "engine/statement.h"
+#include "schema_sql.h"
+
+namespace data {
+
+namespace {
+
+// The version with which the oldest kept step starts.
+constexpr int kOldestUpgradable = 2;
+
+// Refuses what upgrade cannot bring to this program's version; true when there is something to do.
+bool refuseUnknown(const std::string &database, std::optional<std::int64_t> applicationId,
+                   std::int64_t version) {
+    if (applicationId != engine::kApplicationId)
+        throw engine::EngineError(engine::err::kNotADatabase,
+                                  "'" + database + "' no es una base de datos de la agencia; no se actualiza.");
+    if (version > engine::kSchemaVersion)
+        throw engine::EngineError(engine::err::kWrongVersion,
+                                  "La base de datos '" + database + "' tiene la versión " +
+                                      std::to_string(version) + " del esquema, más nueva que la " +
+                                      std::to_string(engine::kSchemaVersion) +
+                                      " de este programa; no se actualiza.");
+    if (version < kOldestUpgradable)
+        throw engine::EngineError(engine::err::kWrongVersion,
+                                  "La base de datos '" + database + "' tiene la versión " +
+                                      std::to_string(version) +
+                                      " del esquema, que este programa no sabe actualizar.");
+    return version < engine::kSchemaVersion;
+}
+
+// Runs every step after `from` with `run`, each followed by `version` to confirm it took.
+template <typename Run, typename Version>
+void runSteps(const std::string &database, std::int64_t from, Run run, Version version) {
+    for (const UpgradeStep &step : kUpgradeSteps) {
+        if (step.version <= from)
+            continue;
+        run(step);
+        if (version() != step.version)
+            throw engine::EngineError(engine::err::kInternal,
+                                      "El paso a la versión " + std::to_string(step.version) +
+                                          " no ha dejado esa versión en '" + database + "'.");
+    }
+}
+
+} // namespace
+
+UpgradeReport upgradeDatabase(const std::string &path) {
+    if (!std::filesystem::is_regular_file(path))
+        throw engine::EngineError(engine::err::kFileNotFound,
+                                  "No se encuentra el archivo de base de datos '" + path + "'.");
+    UpgradeReport report;
+    {
+        const engine::SqliteFile db = engine::openConnection(path);
+        const auto version = [&] { return engine::queryNumber(db.get(), "PRAGMA user_version", path); };
+        report.from = static_cast<int>(version());
+        report.to = report.from;
+        if (!refuseUnknown(path, engine::queryNumber(db.get(), "PRAGMA application_id", path), report.from)) {
+            report.check = checkDatabase(path);
+            return report;
+        }
+        report.backup = path + ".v" + std::to_string(report.from) + ".bak";
+        backupDatabase(path, report.backup);
+        // Waits for any writer, and keeps others out until every step is in or none is.
+        engine::execute(db.get(), "BEGIN IMMEDIATE", path);
+        try {
+            runSteps(
+                path, report.from,
+                [&](const UpgradeStep &step) { engine::execute(db.get(), step.file, path); }, version);
+            engine::execute(db.get(), "COMMIT", path);
+        } catch (...) {
+            sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        report.to = static_cast<int>(version());
+    }
+    report.check = checkDatabase(path);
+    return report;
+}
+
+UpgradeReport upgradeServerDatabase(const std::string &connection) {
+    UpgradeReport report;
+    {
+        const auto server = engine::PostgresConnection::connect(connection);
+        ServerTransaction transaction(*server);
+        std::optional<std::int64_t> applicationId;
+        // Only the schema's owner may change it; the lock keeps a second upgrade (and every desk
+        // opening the database) waiting until this one is done.
+        try {
+            engine::Statement owner(*server, "SELECT pg_has_role(relowner, 'USAGE')::int FROM pg_class "
+                                             "WHERE oid = 'public.esquema'::regclass");
+            if (owner.step() && owner.columnKey(0, 0) == 0)
+                throw engine::EngineError(engine::err::kReadOnly,
+                                          "Solo el dueño del esquema de '" + server->name() +
+                                              "' puede actualizarlo: conéctese con su rol.");
+            server->execute("LOCK TABLE public.\"esquema\" IN ACCESS EXCLUSIVE MODE; "
+                            "SET LOCAL search_path = public"); // the steps' names are the schema's
+            engine::Statement identity(*server, "SELECT \"aplicacion\", \"version\" FROM public.\"esquema\"");
+            if (identity.step()) {
+                applicationId = identity.columnKey(0, 0);
+                report.from = static_cast<int>(identity.columnKey(1, 0));
+            }
+        } catch (const engine::EngineError &error) {
+            if (error.number() != engine::err::kObjectNotFound)
+                throw;
+        }
+        const auto version = [&] {
+            engine::Statement read(*server, "SELECT \"version\" FROM public.\"esquema\"");
+            return read.step() ? read.columnKey(0, 0) : 0;
+        };
+        report.to = report.from;
+        if (refuseUnknown(server->name(), applicationId, report.from)) {
+            runSteps(
+                server->name(), report.from,
+                [&](const UpgradeStep &step) { server->execute(step.server); }, version);
+            transaction.commit();
+            report.to = static_cast<int>(version());
+        }
+    }
+    report.check = checkServerDatabase(connection);
+    return report;
+}
+
+} // namespace data

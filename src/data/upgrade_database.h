@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+#include "data/check_database.h"
+
+namespace data {
+
+// What `brezo-db upgrade` did: the schema version found and the one left, the copy taken first (files
+// only) and the check of the result.
+struct UpgradeReport {
+    int from = 0;
+    int to = 0;
+    std::string backup; // empty when no copy was taken
+    CheckReport check;
+};
+
+// Brings the agency's file `path` from any earlier schema version to this program's, one step of
+// upgrades/ at a time, all in one transaction, after copying it to `path`.v<from>.bak (which must not
+// exist yet); then checks it. Throws engine::EngineError, the file unchanged: not the agency's, a newer
+// version than this program's, a version no step starts from, the copy or a step failed.
+UpgradeReport upgradeDatabase(const std::string &path);
+
+// The same on a server (`connection`, a libpq connection string), as the schema's owner; no copy (the
+// server's own backups are the administrator's), every step in one transaction.
+UpgradeReport upgradeServerDatabase(const std::string &connection);
+
+} // namespace data
