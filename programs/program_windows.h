@@ -15,14 +15,20 @@
 
 struct ProgramWindows {
     explicit ProgramWindows(toolkit::Runtime &rt)
-        : runtime(rt), forms(rt, codes), atencionClientes(rt, engine::DBEngine::instance()),
-          reviewScreens(review::makeReviewScreens(rt)) {
+        : runtime(rt), codes(serverOf(rt)), forms(rt, codes),
+          atencionClientes(rt, engine::DBEngine::instance()), reviewScreens(review::makeReviewScreens(rt)) {
         review::setLetterheadLogo(&app::logo);
     }
 
     // The first window is the login; its load shows the splash.
     void start() {
         runtime.runHandler([this] { forms.user.show(); });
+    }
+
+    // A desk on a server reads the codes that every desk of it shares.
+    static std::string serverOf(const toolkit::Runtime &rt) {
+        const std::string location = rt.settings().databaseLocation.toStdString();
+        return engine::isServerLocation(location) ? location : std::string();
     }
 
     toolkit::Runtime &runtime;

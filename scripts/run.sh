@@ -14,10 +14,17 @@ if [ ! -f work/bd1.mdb ]; then
     echo "Could not create a demo database in $root/work/bd1.mdb; the review and intake windows need one." >&2
   fi
 fi
-if ! "$root/build/brezo98-admin" has-codes; then
-  printf 'd' | "$root/build/brezo98-admin" set-code directivo
-  printf 'a' | "$root/build/brezo98-admin" set-code administrador
-  echo "No access codes were set: provisioned the demo codes (director 'd', administrator 'a')."
+# Only a level without a code gets the demo one: changing a code takes the director's current one.
+if ! "$root/build/brezo98-admin" has-codes 2>/dev/null; then
+  codes=$("$root/build/brezo98-admin" show 2>/dev/null || true)
+  for level in directivo administrador; do
+    grep -q "^  $level: sin poner" <<<"$codes" || continue
+    if printf '%s' "${level:0:1}" | "$root/build/brezo98-admin" set-code "$level"; then
+      echo "No $level code was set: provisioned the demo one ('${level:0:1}')."
+    else
+      echo "Could not set the demo $level code; set it with build/brezo98-admin set-code $level." >&2
+    fi
+  done
 fi
 cd work
 exec "$root/build/brezo98"

@@ -1,8 +1,10 @@
 // brezo98-admin and the stored access codes: codes come from standard input only, are stored as
-// hashes readable by the user alone, and are never printed.
+// hashes readable by the user alone (or by all, system-wide, where only root writes), are never printed,
+// and change only with the director's current code.
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTest>
 
 #include "app/access_codes.h"
@@ -18,6 +20,7 @@ class TestAccessCodes : public QObject {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings_->path());
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), settings_->systemPath());
         p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("BREZO_BUILD_DIR") + QStringLiteral("/brezo98-admin"), args);
         if (!p.waitForStarted())
@@ -69,6 +72,89 @@ private slots:
         QVERIFY2(!outsideHashes.contains(QStringLiteral("qz7")) &&
                      !outsideHashes.contains(QStringLiteral("Wv9")),
                  qPrintable(outsideHashes));
+    }
+
+    // A level that has a code changes only with the director's current code, first on standard input:
+    // neither the administrator's code nor the level's own is enough.
+    void changeNeedsTheDirectorsCode_data() {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("director, new code only") << "directivo" << QByteArray("nuevo\n") << false;
+        QTest::newRow("director, administrator's code") << "directivo" << QByteArray("a\nnuevo\n") << false;
+        QTest::newRow("director, director's code") << "directivo" << QByteArray("d\nnuevo\n") << true;
+        QTest::newRow("administrator, new code only") << "administrador" << QByteArray("nuevo\n") << false;
+        QTest::newRow("administrator, own code") << "administrador" << QByteArray("a\nnuevo\n") << false;
+        QTest::newRow("administrator, director's code")
+            << "administrador" << QByteArray("d\nnuevo\n") << true;
+    }
+    void changeNeedsTheDirectorsCode() {
+        QFETCH(QString, level);
+        QFETCH(QByteArray, input);
+        QFETCH(bool, changed);
+        app::AccessCodes codes;
+        QCOMPARE(admin({"set-code", "directivo"}, "d"), 0); // the first code of a level needs none
+        QCOMPARE(admin({"set-code", "administrador"}, "a"), 0);
+        QCOMPARE(admin({"set-code", level}, input), changed ? 0 : 1);
+        const app::AccessLevel changedLevel =
+            level == "directivo" ? app::AccessLevel::Director : app::AccessLevel::Administrator;
+        QCOMPARE(codes.matches(changedLevel, "nuevo"), changed);
+        QCOMPARE(codes.matches(changedLevel, changedLevel == app::AccessLevel::Director ? "d" : "a"),
+                 !changed);
+        if (!changed)
+            QVERIFY2(output_.contains(QStringLiteral("clave actual de directivo")), qPrintable(output_));
+        QVERIFY2(!output_.contains(QStringLiteral("nuevo")), qPrintable(output_));
+    }
+
+    // Codes set for every user of the computer stand in for the user's own, which brezo98-admin says are
+    // not used; they are readable by all and hold nothing but the hashes.
+    void systemCodesOverrideTheUsers() {
+        QCOMPARE(admin({"set-code", "directivo"}, "d"), 0);
+        QCOMPARE(admin({"set-code", "administrador"}, "a"), 0);
+        app::AccessCodes codes;
+        QCOMPARE(codes.place(), app::CodePlace::User);
+
+        QCOMPARE(admin({"set-code", "--system", "directivo"}, "Sd1"), 0);
+        QCOMPARE(codes.place(), app::CodePlace::System);
+        QVERIFY(codes.matches(app::AccessLevel::Director, "Sd1"));
+        QVERIFY(!codes.matches(app::AccessLevel::Director, "d"));
+        QVERIFY(!codes.isSet(app::AccessLevel::Administrator)); // not the user's either
+        QCOMPARE(admin({"has-codes"}), 1);
+        QCOMPARE(admin({"set-code", "--system", "administrador"}, "Sa1"), 0);
+        QCOMPARE(admin({"has-codes"}), 0);
+        QVERIFY(codes.matches(app::AccessLevel::Administrator, "Sa1"));
+
+        // The user's own no longer change anything, and the system's change with the system's director code.
+        QCOMPARE(admin({"set-code", "directivo"}, "d\notro\n"), 1);
+        QVERIFY2(output_.contains(QStringLiteral("--system")), qPrintable(output_));
+        QCOMPARE(admin({"set-code", "--system", "directivo"}, "d\notro\n"), 1);
+        QCOMPARE(admin({"set-code", "--system", "directivo"}, "Sd1\notro\n"), 0);
+        QVERIFY(codes.matches(app::AccessLevel::Director, "otro"));
+
+        output_.clear();
+        QCOMPARE(admin({"show"}), 0);
+        QVERIFY2(output_.contains(QStringLiteral("las del sistema (") + app::AccessCodes::systemFile()) &&
+                     output_.contains(QStringLiteral("no se usan")),
+                 qPrintable(output_));
+        QVERIFY(!output_.contains(QStringLiteral("$argon2")));
+        const QString file = app::AccessCodes::systemFile();
+        QVERIFY(file.startsWith(settings_->systemPath()));
+        QCOMPARE(QFile::permissions(file) & (QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::ReadOther);
+        QSettings system(file, QSettings::IniFormat);
+        QCOMPARE(system.allKeys(), QStringList({"codes/administrador", "codes/directivo"}));
+    }
+
+    void showSaysWhereTheCodesComeFrom() {
+        QCOMPARE(admin({"set-code", "directivo"}, "qz7"), 0);
+        output_.clear();
+        QCOMPARE(admin({"status"}), 0);
+        QVERIFY2(output_.contains(QStringLiteral("las del usuario (") + settings_->path()) &&
+                     output_.contains(QStringLiteral("directivo: puesta")) &&
+                     output_.contains(QStringLiteral("administrador: sin poner")),
+                 qPrintable(output_));
+        QVERIFY(!output_.contains(QStringLiteral("$argon2")) &&
+                !output_.contains(QStringLiteral("no se usan")));
     }
 
     void refused_data() {

@@ -2,6 +2,7 @@
 // with no display at all ends with one Spanish line and status 1, not with Qt's abort. The tools answer
 // --help on standard output.
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/start_options.h"
@@ -91,10 +92,30 @@ private slots:
                                     << "Base de datos: /srv/brezo/bd1.mdb.";
         QTest::newRow("fixed path, no extension") << "/srv/brezo/datos"
                                                   << "Base de datos: /srv/brezo/datos.mdb.";
+        // A server: how it is reached, and of a refused string only why.
+        QTest::newRow("server across a network")
+            << "host=servidor.agencia dbname=brezo"
+            << "Base de datos: el servidor PostgreSQL 'host=servidor.agencia dbname=brezo', con TLS "
+               "verificado (brezo98-admin set-database).";
+        QTest::newRow("server, weaker sslmode")
+            << "host=servidor dbname=brezo sslmode=require"
+            << "Base de datos: el servidor PostgreSQL 'host=servidor dbname=brezo sslmode=require', sin "
+               "verificar el servidor (sslmode=require) (brezo98-admin set-database).";
+        QTest::newRow("server on this computer")
+            << "host=/var/run/postgresql dbname=brezo"
+            << "Base de datos: el servidor PostgreSQL 'host=/var/run/postgresql dbname=brezo', en este "
+               "ordenador (brezo98-admin set-database).";
+        QTest::newRow("string with a password")
+            << "postgresql://ana:Secreto-81@servidor/brezo"
+            << "Base de datos: un servidor PostgreSQL que no se puede usar (La cadena de conexión lleva una "
+               "contraseña (password); el programa no la guarda ni la muestra. Use ~/.pgpass, el acceso "
+               "local (peer) o un certificado) (brezo98-admin set-database).";
     }
     void helpNamesTheDatabase() {
         QFETCH(QString, location);
         QFETCH(QString, shown);
+        for (const char *name : {"PGHOST", "PGHOSTADDR", "PGSSLMODE", "PGSERVICE"})
+            qunsetenv(name);
         toolkit::AppSettings settings;
         settings.databaseLocation = location;
         const auto answer =
@@ -122,8 +143,9 @@ private slots:
             << "brezo98" << QStringList{} << 1 << "brezo98: no hay pantalla gráfica";
         QTest::newRow("brezo-db --help")
             << "brezo-db" << QStringList{"--help"} << 0 << "Uso:\n  brezo-db create ARCHIVO";
-        QTest::newRow("brezo98-admin -h") << "brezo98-admin" << QStringList{"-h"} << 0
-                                          << "Uso: brezo98-admin set-code directivo|administrador";
+        QTest::newRow("brezo98-admin -h")
+            << "brezo98-admin" << QStringList{"-h"} << 0
+            << "Uso: brezo98-admin set-code [--system] directivo|administrador [CONEXION]";
         QTest::newRow("brezo98-proyecto, no display")
             << "brezo98-proyecto" << QStringList{} << 1 << "brezo98-proyecto: no hay pantalla gráfica";
     }
@@ -149,6 +171,42 @@ private slots:
             QCOMPARE(err.count(QLatin1Char('\n')), 1);
             QVERIFY(err.endsWith(QLatin1Char('\n')));
         }
+    }
+
+    // A weaker sslmode across a network is the administrator's to choose, and set-database says once what
+    // it costs; the default (verify-full) and a local server need no word. Nothing answers at the test
+    // network's address, so nothing is stored either.
+    void setDatabaseWarnsOfAWeakerSslmode_data() {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<int>("warnings");
+        const QString remote = QStringLiteral("host=servidor.agencia hostaddr=192.0.2.1 connect_timeout=2 ");
+        QTest::newRow("require") << remote + "sslmode=require" << 1;
+        QTest::newRow("disable in a URI")
+            << "postgresql://servidor.agencia/brezo?hostaddr=192.0.2.1&connect_timeout=2&sslmode=disable"
+            << 1;
+        QTest::newRow("sslmode unset") << remote + "dbname=brezo" << 0;
+        QTest::newRow("verify-full") << remote + "sslmode=verify-full" << 0;
+        QTest::newRow("local, disable") << "host=/tmp/bz-ninguno sslmode=disable" << 0;
+    }
+    void setDatabaseWarnsOfAWeakerSslmode() {
+        QFETCH(QString, connection);
+        QFETCH(int, warnings);
+        QTemporaryDir config;
+        QProcessEnvironment env = withoutDisplay();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        for (const char *name : {"PGHOST", "PGHOSTADDR", "PGSSLMODE", "PGSERVICE"})
+            env.remove(QLatin1String(name));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(qEnvironmentVariable("BREZO_BUILD_DIR") + QStringLiteral("/brezo98-admin"),
+                {QStringLiteral("set-database"), connection});
+        QVERIFY(p.waitForFinished(60000));
+        const QString said = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(said.count(QStringLiteral("Aviso: con ese sslmode los datos viajan sin comprobar")),
+                 warnings);
+        QVERIFY2(said.contains(QStringLiteral("No se puede conectar")), qPrintable(said));
+        QVERIFY(!QFile::exists(config.filePath(QStringLiteral("Inmobiliaria BREZO/Brezo98.conf"))));
     }
 };
 

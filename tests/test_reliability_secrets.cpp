@@ -1,5 +1,7 @@
 // Secrets: the access codes set with brezo98-admin live in the settings only as Argon2id hashes of
-// themselves, and no code shows up in anything the tool or a login prints, or in any file either leaves.
+// themselves, and no code shows up in anything the tool or a login prints, or in any file either leaves;
+// a connection string that carries a password is refused, and neither it nor libpq's reading of it is
+// ever stored or shown.
 #include <sodium.h>
 
 #include <QDirIterator>
@@ -33,9 +35,9 @@ class TestReliabilitySecrets : public QObject {
     QTemporaryDir work_;   // their working folder
     QByteArray printed_;   // all they printed, standard output and error
 
-    QByteArray run(const QString &program, const QStringList &args, const QByteArray &input) {
+    QByteArray run(const QString &program, const QStringList &args, const QByteArray &input,
+                   QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(work_.path());
@@ -67,7 +69,7 @@ private slots:
 
         QVERIFY(admin({"set-code", "directivo"}, director + '\n').endsWith("exit 0"));
         QVERIFY(admin({"set-code", "administrador"}, administrator + '\n').endsWith("exit 0"));
-        QVERIFY(admin({"set-code", "directivo"}, administrator + '\n')
+        QVERIFY(admin({"set-code", "directivo"}, director + '\n' + administrator + '\n')
                     .endsWith("exit 1")); // refused: the other's
         QVERIFY(admin({"has-codes"}).endsWith("exit 0"));
 
@@ -108,6 +110,58 @@ private slots:
                 }
             }
         }
+    }
+
+    // Keywords and URIs alike, as libpq reads them (so a percent-escaped password is one too); a
+    // string libpq cannot read is refused without its reason, which quotes the string. A passfile is
+    // where a password belongs: that string goes on to connect.
+    void connectionSecretsNeverShown_data() {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("says");
+        const QString socket = QStringLiteral("host=/tmp/bz-ninguno dbname=brezo ");
+        QTest::newRow("keyword") << socket + "password=Secreto-81"
+                                 << "contraseña (password)";
+        QTest::newRow("quoted keyword") << socket + "password='Secreto-81 x'"
+                                        << "contraseña (password)";
+        QTest::newRow("URI user:password") << "postgresql://ana:Secreto-81@servidor/brezo"
+                                           << "contraseña (password)";
+        QTest::newRow("URI percent-escaped") << "postgresql://ana:%53ecreto-81@servidor/brezo"
+                                             << "contraseña (password)";
+        QTest::newRow("URI parameter") << "postgresql://servidor/brezo?password=Secreto-81"
+                                       << "contraseña (password)";
+        QTest::newRow("sslpassword") << socket + "sslpassword=Secreto-81"
+                                     << "contraseña (sslpassword)";
+        QTest::newRow("malformed URI") << "postgresql://ana:Secreto-81@[::1/t3"
+                                       << "La cadena de conexión no es válida.";
+        QTest::newRow("unclosed quote") << socket + "options='Secreto-81"
+                                        << "La cadena de conexión no es válida.";
+        QTest::newRow("unknown keyword") << socket + "Secreto-81=x"
+                                         << "La cadena de conexión no es válida.";
+        QTest::newRow("passfile allowed") << socket + "passfile=/tmp/pgpass-81"
+                                          << "No se puede conectar con el servidor";
+    }
+    void connectionSecretsNeverShown() {
+        QFETCH(QString, connection);
+        QFETCH(QString, says);
+        printed_.clear();
+        const QByteArray answer = admin({"set-database", connection});
+        QVERIFY2(answer.endsWith("exit 1") && answer.contains(says.toUtf8()), answer.constData());
+        const QString settingsFile = config_.filePath(QStringLiteral("Inmobiliaria BREZO/Brezo98.conf"));
+        QVERIFY(
+            !QSettings(settingsFile, QSettings::IniFormat).contains(QStringLiteral("baseDeDatos/servidor")));
+        // Stored by hand all the same: the program's help does not show it.
+        {
+            QSettings settings(settingsFile, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("baseDeDatos/servidor"), connection);
+        }
+        QProcessEnvironment quiet = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            quiet.remove(QLatin1String(name));
+        const QByteArray help = run(qEnvironmentVariable("BREZO_BUILD_DIR") + QStringLiteral("/brezo98"),
+                                    {QStringLiteral("--help")}, {}, quiet);
+        QSettings(settingsFile, QSettings::IniFormat).remove(QStringLiteral("baseDeDatos/servidor"));
+        QVERIFY2(help.contains("Base de datos: ") && help.endsWith("exit 0"), help.constData());
+        QVERIFY2(!printed_.contains("ecreto-81"), printed_.constData());
     }
 };
 

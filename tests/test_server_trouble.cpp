@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "app/access_codes.h"
 #include "data/check_database.h"
 #include "engine/database.h"
 #include "engine/dynaset.h"
@@ -305,6 +306,77 @@ private slots:
         QVERIFY2(stored().contains(good), qPrintable(stored()));
         QCOMPARE(admin(QStringLiteral("--file")).first, 0);
         QVERIFY2(!stored().contains(QStringLiteral("servidor")), qPrintable(stored()));
+    }
+
+    // The access codes of a server: set once with the owner's connection, used by every desk of it, and
+    // beyond the desks' reach, whether through brezo98-admin or psql as the desks' role.
+    void codesSharedByEveryDesk() {
+        for (const char *setUp : {"CREATE DATABASE claves_agencia TEMPLATE plantilla", "CREATE ROLE mesas",
+                                  "CREATE ROLE ana LOGIN IN ROLE mesas"})
+            sendAside(serverFor("postgres"), setUp);
+        const QString owner = QString::fromStdString(serverFor("claves_agencia"));
+        const auto psql = [&](const QString &connection, const QStringList &args) {
+            QProcess process;
+            process.start(QStringLiteral("psql"),
+                          QStringList{"-X", "-q", "-v", "ON_ERROR_STOP=1"} + args + QStringList{connection});
+            process.waitForFinished(60000);
+            return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardError()));
+        };
+        const auto rights =
+            psql(owner, {"-v", "rol=mesas", "-v", "base=claves_agencia", "-f",
+                         qEnvironmentVariable("BREZO_SOURCE_DIR") + "/packaging/postgres/mesas.sql"});
+        QVERIFY2(rights.first == 0, qPrintable(rights.second));
+        const QString desk = QString(owner).replace(QStringLiteral("user=brezo"), QStringLiteral("user=ana"));
+
+        QTemporaryDir config;
+        QString said;
+        const auto admin = [&](const QStringList &args, const QByteArray &input = {}) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+            env.insert(QStringLiteral("XDG_CONFIG_DIRS"), config.filePath(QStringLiteral("xdg")));
+            process.setProcessEnvironment(env);
+            process.start(qEnvironmentVariable("BREZO_BUILD_DIR") + "/brezo98-admin", args);
+            process.write(input);
+            process.closeWriteChannel();
+            process.waitForFinished(60000);
+            said += QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+            return process.exitCode();
+        };
+        QCOMPARE(admin({"set-code", "directivo", owner}, "Dir-1"), 0);
+        QCOMPARE(admin({"set-code", "administrador", owner}, "Adm-1"), 0);
+
+        // A desk: its own codes are not those of the server, which it reads and cannot write.
+        QCOMPARE(admin({"set-code", "directivo"}, "local"), 0);
+        QCOMPARE(admin({"set-database", desk}), 0);
+        QCOMPARE(admin({"has-codes"}), 0);
+        said.clear();
+        QCOMPARE(admin({"show"}), 0);
+        QVERIFY2(said.contains(QStringLiteral("las del servidor claves_agencia@")) &&
+                     said.contains(QStringLiteral("no se usan")) && !said.contains(QStringLiteral("$argon2")),
+                 qPrintable(said));
+        QCOMPARE(admin({"set-code", "administrador"}, "Dir-1\nOtra-2\n"), 1);
+        QCOMPARE(admin({"set-code", "administrador", desk}, "Dir-1\nOtra-2\n"), 1);
+        for (const char *change :
+             {"UPDATE claves SET hash = 'x'", "DELETE FROM claves",
+              "INSERT INTO claves VALUES ('directivo', 'x') ON CONFLICT (nivel) DO UPDATE "
+              "SET hash = 'x'",
+              "TRUNCATE claves"}) {
+            const auto [status, error] = psql(desk, {"-c", QString::fromLatin1(change)});
+            QVERIFY2(status != 0 && error.contains(QStringLiteral("permission denied")), change);
+        }
+        const app::AccessCodes codes(desk.toStdString());
+        QCOMPARE(codes.place(), app::CodePlace::Server);
+        QVERIFY(codes.matches(app::AccessLevel::Director, "Dir-1"));
+        QVERIFY(codes.matches(app::AccessLevel::Administrator, "Adm-1"));
+        QVERIFY(!codes.matches(app::AccessLevel::Director, "local"));
+
+        // The owner changes one with the director's code, not without it; every desk sees the new one.
+        QCOMPARE(admin({"set-code", "administrador", owner}, "Adm-1\nOtra-2\n"), 1);
+        QCOMPARE(admin({"set-code", "administrador", owner}, "Dir-1\nOtra-2\n"), 0);
+        QVERIFY(codes.matches(app::AccessLevel::Administrator, "Otra-2"));
+        QVERIFY(!said.contains(QStringLiteral("Otra-2")) && !said.contains(QStringLiteral("Dir-1")));
+        engine::DBEngine::instance().releaseKeptConnection();
     }
 
     // A row another desk holds: after the lock timeout the engine's "locked", and the row is untouched.

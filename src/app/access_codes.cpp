@@ -1,18 +1,16 @@
 #include "app/access_codes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <sodium.h>
 
 #include "app/program_settings.h"
+#include "engine/database.h"
 
 namespace app {
 
 namespace {
-
-QByteArray storedHash(AccessLevel level) {
-    return programSettings().value(AccessCodes::key(level)).toString().toLatin1();
-}
 
 bool verify(const QByteArray &hash, const QByteArray &password) {
     if (hash.isEmpty())
@@ -20,11 +18,41 @@ bool verify(const QByteArray &hash, const QByteArray &password) {
     return crypto_pwhash_str_verify(hash.constData(), password.constData(), size_t(password.size())) == 0;
 }
 
+QSettings systemSettings(bool forWriting = false) {
+    return QSettings(AccessCodes::systemFile(forWriting), QSettings::IniFormat);
+}
+
+bool systemHasCodes() {
+    const QSettings s = systemSettings();
+    return s.contains(AccessCodes::key(AccessLevel::Director)) ||
+           s.contains(AccessCodes::key(AccessLevel::Administrator));
+}
+
+// The level as the server's table names it: the settings key's last part.
+std::string levelName(AccessLevel level) {
+    return AccessCodes::key(level).section(QLatin1Char('/'), 1).toStdString();
+}
+
+QString written(QSettings &s, QFile::Permissions permissions) {
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        return QStringLiteral("No se pudo escribir la configuración en %1.").arg(s.fileName());
+    QFile::setPermissions(s.fileName(), permissions);
+    return {};
+}
+
 } // namespace
 
-AccessCodes::AccessCodes() {
+AccessCodes::AccessCodes(std::string server) : server_(std::move(server)) {
     if (sodium_init() < 0)
         qFatal("libsodium could not be initialised");
+}
+
+AccessCodes AccessCodes::at(CodePlace place, std::string server) {
+    AccessCodes codes(std::move(server));
+    codes.fixed_ = true;
+    codes.place_ = place;
+    return codes;
 }
 
 QString AccessCodes::key(AccessLevel level) {
@@ -32,11 +60,99 @@ QString AccessCodes::key(AccessLevel level) {
                                           : QStringLiteral("codes/administrador");
 }
 
+QString AccessCodes::systemFile(bool forWriting) {
+    QStringList folders = qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (folders.isEmpty())
+        folders << QStringLiteral("/etc/xdg");
+    const QString name = QStringLiteral("/Inmobiliaria BREZO/Brezo98.conf");
+    if (!forWriting)
+        for (const QString &folder : std::as_const(folders))
+            if (QFile::exists(folder + name))
+                return folder + name;
+    return folders.front() + name;
+}
+
+CodePlace AccessCodes::place() const {
+    if (fixed_)
+        return place_;
+    if (!server_.empty())
+        return CodePlace::Server;
+    return systemHasCodes() ? CodePlace::System : CodePlace::User;
+}
+
+QString AccessCodes::placeName() const {
+    switch (place()) {
+    case CodePlace::Server:
+        return QString::fromStdString(engine::DBEngine::instance().openDatabase(server_)->name());
+    case CodePlace::System:
+        return systemFile();
+    case CodePlace::User:
+        break;
+    }
+    return programSettings().fileName();
+}
+
+QByteArray AccessCodes::storedHash(AccessLevel level) const {
+    switch (place()) {
+    case CodePlace::Server: {
+        const auto hash = engine::DBEngine::instance().openDatabase(server_)->queryValue(
+            "SELECT \"hash\" FROM \"claves\" WHERE \"nivel\" = ?1", {levelName(level)});
+        const std::string *text = hash ? std::get_if<std::string>(&*hash) : nullptr;
+        return text ? QByteArray::fromStdString(*text) : QByteArray();
+    }
+    case CodePlace::System:
+        return systemSettings().value(key(level)).toString().toLatin1();
+    case CodePlace::User:
+        break;
+    }
+    return programSettings().value(key(level)).toString().toLatin1();
+}
+
+QString AccessCodes::store(AccessLevel level, const QByteArray &hash) {
+    switch (place()) {
+    case CodePlace::Server: {
+        // Only the schema's owner may: the desks' role reads the table and no more.
+        try {
+            const auto db = engine::DBEngine::instance().openDatabase(server_);
+            engine::Transaction transaction(*db);
+            db->run("INSERT INTO \"claves\" (\"nivel\", \"hash\") VALUES (?1, ?2) ON CONFLICT (\"nivel\") "
+                    "DO UPDATE SET \"hash\" = EXCLUDED.\"hash\"",
+                    {levelName(level), hash.toStdString()});
+            transaction.commit();
+        } catch (const engine::EngineError &e) {
+            return QStringLiteral("No se pudo guardar la clave en el servidor: %1")
+                .arg(QString::fromStdString(e.text()));
+        }
+        return {};
+    }
+    case CodePlace::System: {
+        // Every user reads the system-wide hashes; only root writes them.
+        QSettings s = systemSettings(true);
+        s.setValue(key(level), QString::fromLatin1(hash));
+        return written(s, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    case CodePlace::User:
+        break;
+    }
+    QSettings s = programSettings();
+    s.setValue(key(level), QString::fromLatin1(hash));
+    // Only the user reads the hashes.
+    return written(s, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 bool AccessCodes::isSet(AccessLevel level) const {
     return !storedHash(level).isEmpty();
 }
 
-QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost) {
+QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost,
+                         const QByteArray &directorCode) {
+    // Whoever may write the place could otherwise make themselves director.
+    if (isSet(level)) {
+        if (!isSet(AccessLevel::Director))
+            return QStringLiteral("Para cambiar la clave de administrador, ponga antes la de directivo.");
+        if (!matches(AccessLevel::Director, directorCode))
+            return QStringLiteral("La clave actual de directivo no es correcta: la clave no se ha cambiado.");
+    }
     if (code.isEmpty())
         return QStringLiteral("La clave no puede estar vacía.");
     const AccessLevel other =
@@ -50,15 +166,7 @@ QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost) {
                           minimal ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return QStringLiteral("No hay memoria suficiente para calcular la clave.");
-
-    QSettings s = programSettings();
-    s.setValue(key(level), QString::fromLatin1(hash));
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        return QStringLiteral("No se pudo escribir la configuración en %1.").arg(s.fileName());
-    // Only the user reads the hashes.
-    QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);
-    return {};
+    return store(level, QByteArray(hash));
 }
 
 bool AccessCodes::matches(AccessLevel level, const QByteArray &password) const {

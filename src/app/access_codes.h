@@ -1,36 +1,65 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 namespace app {
 
 enum class AccessLevel { Director, Administrator };
 
-// The two access codes of the login, kept in the program's settings (QSettings, per-user location)
-// as libsodium crypto_pwhash_str hashes: the binary holds no code, and no code or hash is ever shown.
-// A password matches a code when it is exactly that text (case-sensitive, nothing trimmed).
+// Where a pair of access codes is kept, and who may write it.
+enum class CodePlace {
+    Server, // the "claves" table of the server's database: every desk of it; the schema's owner writes it
+    System, // this computer's system-wide settings (XDG_CONFIG_DIRS): every user; root writes it
+    User,   // the user's own settings: for a single-user computer
+};
+
+// The two access codes of the login as libsodium crypto_pwhash_str hashes: the binary holds no code, and
+// no code or hash is ever shown. A password matches a code when it is exactly that text (case-sensitive,
+// nothing trimmed). The hashes are read at each use, so that a code changed meanwhile holds at the next
+// login.
 class AccessCodes {
 public:
     // Hashing cost: Interactive for real codes; Minimal only for tests, which hash many codes.
     enum class Cost { Interactive, Minimal };
 
-    AccessCodes();
+    // The codes in force at a desk: the server's when `server` (its connection string) is given; else the
+    // system-wide ones when this computer has any, the user's own otherwise.
+    explicit AccessCodes(std::string server = {});
+    // The codes of one place, whether in force or not.
+    static AccessCodes at(CodePlace place, std::string server = {});
+
+    // Where the codes in force come from, and that place as messages name it (a server or a file).
+    CodePlace place() const;
+    QString placeName() const;
 
     bool isSet(AccessLevel level) const;
     bool anySet() const { return isSet(AccessLevel::Director) || isSet(AccessLevel::Administrator); }
     bool allSet() const { return isSet(AccessLevel::Director) && isSet(AccessLevel::Administrator); }
 
-    // Stores the code's hash. Returns an empty string on success, else why it was refused (an empty
-    // code; the other level's code, since the login could not tell the two apart; a settings failure).
-    QString set(AccessLevel level, const QByteArray &code, Cost cost = Cost::Interactive);
+    // Stores the code's hash. A level that has a code already changes only with the director's current
+    // code, `directorCode`: the administrator's is not enough. Returns an empty string on success, else
+    // why it was refused (an empty code; no or a wrong director's code; the other level's code, since
+    // the login could not tell the two apart; a settings or server failure).
+    QString set(AccessLevel level, const QByteArray &code, Cost cost = Cost::Interactive,
+                const QByteArray &directorCode = {});
     bool matches(AccessLevel level, const QByteArray &password) const;
     // How many stored codes have been checked against a password (each check is a deliberately slow hash).
     int checksMade() const { return checks_; }
 
     // The settings key of a level ("codes/directivo", "codes/administrador").
     static QString key(AccessLevel level);
+    // The system-wide settings file: the first of XDG_CONFIG_DIRS (/etc/xdg) that has one, or where
+    // one is written.
+    static QString systemFile(bool forWriting = false);
 
 private:
+    QByteArray storedHash(AccessLevel level) const;
+    QString store(AccessLevel level, const QByteArray &hash);
+
+    bool fixed_ = false; // a place of its own rather than the one in force
+    CodePlace place_ = CodePlace::User;
+    std::string server_;
     mutable int checks_ = 0;
 };
 

@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include "engine/connection_string.h"
+#include "engine/engine_error.h"
+
 namespace app {
 
 QSettings programSettings() {
@@ -29,6 +32,17 @@ QString DatabaseSetting::store(const QString &connection) {
         return QStringLiteral("No se pudo escribir la configuración en %1.").arg(s.fileName());
     QFile::setPermissions(s.fileName(), QFile::ReadOwner | QFile::WriteOwner);
     return {};
+}
+
+QString DatabaseSetting::describeServer(const QString &connection) {
+    try {
+        const engine::ConnectionPlan plan = engine::planConnection(connection.toStdString());
+        return QStringLiteral("el servidor PostgreSQL '%1', %2")
+            .arg(connection, QString::fromStdString(engine::describe(plan)));
+    } catch (const engine::EngineError &e) {
+        return QStringLiteral("un servidor PostgreSQL que no se puede usar (%1)")
+            .arg(QString::fromStdString(e.text()).chopped(1));
+    }
 }
 
 } // namespace app

@@ -21,6 +21,9 @@ public:
     // Stores a connection string, or with an empty one goes back to the file. Returns an empty string
     // on success, else why it failed. The caller checks the server first.
     static QString store(const QString &connection);
+    // A server as the programs name it: its connection string and how it is reached (in this computer,
+    // with verified TLS, or unverified); for a string the programs refuse, only why.
+    static QString describeServer(const QString &connection);
 };
 
 } // namespace app

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/program_settings.h"
+#include "engine/database.h"
 
 namespace app {
 
@@ -10,8 +11,8 @@ namespace {
 
 // Where the database is, as the engine resolves the location setting.
 QString databaseText(const QString &location) {
-    if (!location.isEmpty() && location == DatabaseSetting::server())
-        return QStringLiteral("el servidor PostgreSQL '%1' (brezo98-admin set-database)").arg(location);
+    if (engine::isServerLocation(location.toStdString()))
+        return DatabaseSetting::describeServer(location) + QStringLiteral(" (brezo98-admin set-database)");
     std::filesystem::path file = location.toStdString();
     if (!file.has_extension())
         file += ".mdb";

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/connection_string.h"
 #include "engine/engine_error.h"
 #include "engine/libpq_library.h"
 #include "engine/pg_errors.h"
@@ -236,24 +237,7 @@ std::int64_t PostgresStatement::changes() const {
 // --- the connection -----------------------------------------------------------------------------
 
 void PostgresConnection::checkConnectionString(const std::string &connectionString) {
-    char *error = nullptr;
-    PQconninfoOption *options = libpq().PQconninfoParse(connectionString.c_str(), &error);
-    if (!options) {
-        std::string why = error ? error : "";
-        libpq().PQfreemem(error);
-        while (!why.empty() && (why.back() == '\n' || why.back() == '.'))
-            why.pop_back();
-        // The string itself is not shown: it may hold a password.
-        throw EngineError(err::kFileNotFound,
-                          "La cadena de conexión de la base de datos no es válida: " + why + ".");
-    }
-    bool password = false;
-    for (PQconninfoOption *option = options; option->keyword; ++option)
-        password = password || (std::string(option->keyword) == "password" && option->val && *option->val);
-    libpq().PQconninfoFree(options);
-    if (password)
-        throw EngineError(err::kReadOnly, "La cadena de conexión lleva una contraseña; el programa no la "
-                                          "guarda. Use ~/.pgpass, el acceso local (peer) o un certificado.");
+    planConnection(connectionString);
 }
 
 std::string PostgresConnection::serverName(const std::string &connectionString) {
@@ -280,16 +264,17 @@ std::unique_ptr<PostgresConnection> PostgresConnection::open(const std::string &
 }
 
 std::unique_ptr<PostgresConnection> PostgresConnection::connect(const std::string &connectionString) {
-    checkConnectionString(connectionString);
     // Ours come after the caller's string (expanded from dbname), so they hold; the timeout only
-    // where the string gives none.
-    const char *keywords[] = {"connect_timeout", "dbname",  "application_name",
-                              "client_encoding", "options", nullptr};
+    // where the string gives none, and verified TLS only across a network and where it sets no sslmode.
+    const bool verify = planConnection(connectionString).addVerify;
+    const char *keywords[] = {"connect_timeout", "dbname", "application_name", "client_encoding", "options",
+                              "sslmode",         nullptr};
     const char *values[] = {"5",
                             connectionString.c_str(),
                             "brezo98",
                             "UTF8",
                             "-c DateStyle=ISO,YMD -c lock_timeout=5s -c search_path=public",
+                            verify ? "verify-full" : nullptr,
                             nullptr};
     PGconn *conn = libpq().PQconnectdbParams(keywords, values, 1);
     // The server's notices (a shutdown under way, say) are not for the desk's terminal.

@@ -26,8 +26,6 @@ app=$(realpath "$1") db_tool=$(realpath "$2") admin=$(realpath "$3")
 # Settings, runtime files and the database stay in the temporary folder.
 start_temp_session
 director_code='Brezo-2024'
-printf '%s' "$director_code" | "$admin" set-code directivo >/dev/null
-printf '%s' 'Admin-9876' | "$admin" set-code administrador >/dev/null
 if [ "${BREZO_DB:-file}" = server ]; then
   # A short socket folder of its own, stopped and removed with the session.
   session_server=$(mktemp -d /tmp/bzrd.XXXXXX)
@@ -37,8 +35,13 @@ if [ "${BREZO_DB:-file}" = server ]; then
   conninfo=${conninfo/dbname=plantilla/dbname=agencia}
   "$db_tool" create "$conninfo" >/dev/null
   "$admin" set-database "$conninfo" 2>/dev/null || fail "brezo98-admin set-database refused the server"
+  # A desk on a server logs in with the server's codes (and no user's), set with the owner's connection.
+  printf '%s' "$director_code" | "$admin" set-code directivo "$conninfo" >/dev/null
+  printf '%s' 'Admin-9876' | "$admin" set-code administrador "$conninfo" >/dev/null
 else
   "$db_tool" create "$tmp/work/bd1.mdb" >/dev/null
+  printf '%s' "$director_code" | "$admin" set-code directivo >/dev/null
+  printf '%s' 'Admin-9876' | "$admin" set-code administrador >/dev/null
 fi
 
 # The accessibility bus, as a desktop session starts it; the program joins it.

@@ -8,12 +8,18 @@
 
 namespace testsupport {
 
-TempSettings::TempSettings() {
+TempSettings::TempSettings() : systemFolders_(qgetenv("XDG_CONFIG_DIRS")) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+    // Nor this computer's system-wide codes, which would stand in for the user's.
+    qputenv("XDG_CONFIG_DIRS", systemPath().toLocal8Bit());
 }
 
 TempSettings::~TempSettings() {
+    if (systemFolders_.isEmpty())
+        qunsetenv("XDG_CONFIG_DIRS");
+    else
+        qputenv("XDG_CONFIG_DIRS", systemFolders_);
     // Anything after this points at a folder that no longer exists rather than the user's settings.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path() + QStringLiteral("/gone"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path() + QStringLiteral("/gone"));
