@@ -1,10 +1,12 @@
 // brezo98-admin and the stored access codes: codes come from standard input only, are stored as
 // hashes readable by the user alone (or by all, system-wide, where only root writes), are never printed,
 // and change only with the director's current code.
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/access_codes.h"
@@ -143,6 +145,43 @@ private slots:
                  QFile::ReadOther);
         QSettings system(file, QSettings::IniFormat);
         QCOMPARE(system.allKeys(), QStringList({"codes/administrador", "codes/directivo"}));
+    }
+
+    // /etc/xdg's codes cannot be hidden by a user's own XDG_CONFIG_DIRS; the listed folders are read
+    // after it and written first (as root sets them, or a test).
+    void systemFileRule_data() {
+        QTest::addColumn<QStringList>("holding"); // folders with a file: "fixed", "a", "b"
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("fixed beats a listed one") << QStringList{"fixed", "a"} << QStringList{"a"} << "fixed"
+                                                  << "a";
+        QTest::newRow("first listed that has one") << QStringList{"b"} << QStringList{"a", "b"} << "b"
+                                                   << "a";
+        QTest::newRow("none listed, none held") << QStringList{} << QStringList{} << "fixed"
+                                                << "fixed";
+        QTest::newRow("none held") << QStringList{} << QStringList{"a", "b"} << "a"
+                                   << "a";
+    }
+    void systemFileRule() {
+        QFETCH(QStringList, holding);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, read);
+        QFETCH(QString, written);
+        QTemporaryDir root;
+        const auto folder = [&](const QString &name) { return root.filePath(name); };
+        const QString file = QStringLiteral("/Inmobiliaria BREZO/Brezo98.conf");
+        for (const QString &name : holding) {
+            QVERIFY(QDir().mkpath(folder(name) + QStringLiteral("/Inmobiliaria BREZO")));
+            QFile f(folder(name) + file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QStringList listedPaths;
+        for (const QString &name : listed)
+            listedPaths << folder(name);
+        QCOMPARE(app::AccessCodes::systemFileAmong(folder("fixed"), listedPaths, false), folder(read) + file);
+        QCOMPARE(app::AccessCodes::systemFileAmong(folder("fixed"), listedPaths, true),
+                 folder(written) + file);
     }
 
     void showSaysWhereTheCodesComeFrom() {

@@ -61,15 +61,24 @@ QString AccessCodes::key(AccessLevel level) {
 }
 
 QString AccessCodes::systemFile(bool forWriting) {
-    QStringList folders = qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    if (folders.isEmpty())
-        folders << QStringLiteral("/etc/xdg");
+    return systemFileAmong(
+        QStringLiteral("/etc/xdg"),
+        qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts), forWriting);
+}
+
+QString AccessCodes::systemFileAmong(const QString &fixedFolder, const QStringList &listedFolders,
+                                     bool forWriting) {
     const QString name = QStringLiteral("/Inmobiliaria BREZO/Brezo98.conf");
-    if (!forWriting)
-        for (const QString &folder : std::as_const(folders))
-            if (QFile::exists(folder + name))
-                return folder + name;
-    return folders.front() + name;
+    const QString writtenHere = (listedFolders.isEmpty() ? fixedFolder : listedFolders.front()) + name;
+    if (forWriting)
+        return writtenHere;
+    // The fixed folder first: a user's own XDG_CONFIG_DIRS must not hide the codes root set there.
+    QStringList folders{fixedFolder};
+    folders << listedFolders;
+    for (const QString &folder : std::as_const(folders))
+        if (QFile::exists(folder + name))
+            return folder + name;
+    return writtenHere;
 }
 
 CodePlace AccessCodes::place() const {

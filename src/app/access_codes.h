@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <string>
 
 namespace app {
@@ -49,9 +50,12 @@ public:
 
     // The settings key of a level ("codes/directivo", "codes/administrador").
     static QString key(AccessLevel level);
-    // The system-wide settings file: the first of XDG_CONFIG_DIRS (/etc/xdg) that has one, or where
-    // one is written.
+    // The system-wide settings file: /etc/xdg's when it has one, which no environment can hide, else the
+    // first of XDG_CONFIG_DIRS that has one; written into the first of XDG_CONFIG_DIRS (/etc/xdg).
     static QString systemFile(bool forWriting = false);
+    // The same rule over given folders.
+    static QString systemFileAmong(const QString &fixedFolder, const QStringList &listedFolders,
+                                   bool forWriting);
 
 private:
     QByteArray storedHash(AccessLevel level) const;
