@@ -48,12 +48,42 @@ using testsupport::ReviewFixture;
 
 namespace {
 
+// One answer of plain SQL on a connection of its own ("" for none).
+QString ask(const std::string &conninfo, const std::string &sql) {
+    PGconn *conn = PQconnectdb(conninfo.c_str());
+    PGresult *result = PQexec(conn, sql.c_str());
+    const QString answer = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0
+                               ? QString::fromUtf8(PQgetvalue(result, 0, 0))
+                               : QString();
+    PQclear(result);
+    PQfinish(conn);
+    return answer;
+}
+
+// After a server process was killed the server ends all its sessions and recovers before it takes new ones.
+bool serverAccepts(const std::string &conninfo) {
+    for (int i = 0; i < 600; ++i) {
+        if (PQping(conninfo.c_str()) == PQPING_OK && !ask(conninfo, "SELECT 1").isEmpty())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// Kills a server process without a goodbye and waits until it is gone.
+void kill9(int pid) {
+    ::kill(pid, SIGKILL);
+    for (int i = 0; i < 1000 && ::kill(pid, 0) == 0; ++i)
+        QThread::msleep(10);
+}
+
 // Where a session ends, at the first statement whose text holds the cue.
 enum class Cut {
     Before,     // the statement never reaches the server
     AnswerLost, // the server runs it; its answer never comes back
     Killed,     // the session's server process is killed (kill -9) as the statement arrives
-    KilledLate, // the statement is answered, then the process is killed before anything else is sent
+    KilledLate, // the statement is answered, then the process is killed and the server has recovered
+                // before the answer is passed on: nothing else of the session was sent
 };
 
 std::uint32_t bigEndian(const char *bytes) {
@@ -92,7 +122,9 @@ std::string nextMessage(std::string &buffer, bool typed) {
 // server process, the end of an answer.
 class CuttingProxy {
 public:
-    explicit CuttingProxy(std::string serverSocket) : serverSocket_(std::move(serverSocket)) {
+    // `server`: the server's connection string, whose host is its socket's folder.
+    CuttingProxy(std::string serverFolder, std::string server)
+        : serverSocket_(std::move(serverFolder) + "/.s.PGSQL.5432"), server_(std::move(server)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -150,13 +182,6 @@ private:
         return runs ? std::optional<Cut>(cut_) : std::nullopt;
     }
 
-    // Kills the session's server process, without a goodbye, and waits until it is gone.
-    static void kill9(int pid) {
-        ::kill(pid, SIGKILL);
-        for (int i = 0; i < 1000 && ::kill(pid, 0) == 0; ++i)
-            QThread::msleep(10);
-    }
-
     void serve(int client) {
         const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
@@ -209,6 +234,7 @@ private:
                 if (cut && message[0] == 'Z') { // the end of the cue's answer, held back
                     if (*cut == Cut::KilledLate) {
                         kill9(pid);
+                        serverAccepts(server_);
                         sendAll(client, out);
                     }
                     return;
@@ -220,6 +246,7 @@ private:
     }
 
     std::string serverSocket_;
+    std::string server_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
@@ -230,18 +257,6 @@ private:
     Cut cut_ = Cut::Before;
     std::atomic<bool> fired_{false};
 };
-
-// One answer of plain SQL on a connection of its own ("" for none).
-QString ask(const std::string &conninfo, const std::string &sql) {
-    PGconn *conn = PQconnectdb(conninfo.c_str());
-    PGresult *result = PQexec(conn, sql.c_str());
-    const QString answer = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0
-                               ? QString::fromUtf8(PQgetvalue(result, 0, 0))
-                               : QString();
-    PQclear(result);
-    PQfinish(conn);
-    return answer;
-}
 
 } // namespace
 
@@ -262,21 +277,12 @@ class TestServerFaults : public QObject {
                                 " sslmode=disable gssencmode=disable");
     }
 
-    // After a server process was killed the server restarts all its sessions and recovers first.
-    static bool serverAccepts(const std::string &conninfo) {
-        for (int i = 0; i < 600; ++i) {
-            if (PQping(conninfo.c_str()) == PQPING_OK && !ask(conninfo, "SELECT 1").isEmpty())
-                return true;
-            QThread::msleep(100);
-        }
-        return false;
-    }
-
 private slots:
     void initTestCase() {
         QVERIFY(server_.start("bzsf"));
         QVERIFY(TempDatabase::onServer());
-        proxy_ = std::make_unique<CuttingProxy>(server_.folder().toStdString() + "/.s.PGSQL.5432");
+        proxy_ =
+            std::make_unique<CuttingProxy>(server_.folder().toStdString(), server_.conninfoFor("postgres"));
     }
     void cleanupTestCase() {
         proxy_.reset();
@@ -296,8 +302,8 @@ private slots:
         const QString unknown = QStringLiteral("puede que los datos se hayan guardado o no");
         const QString client = QStringLiteral("INSERT INTO \"clientes\"");
         const QString property = QStringLiteral("INSERT INTO \"propiedades\"");
-        QTest::newRow("identity read, cut") << "FROM \"esquema\"" << Cut::Before << false << 0
-                                            << "No se puede conectar con el servidor";
+        QTest::newRow("identity read, cut")
+            << "FROM \"esquema\"" << Cut::Before << false << 0 << "No se puede conectar con el servidor";
         // Nothing of the transaction was sent yet: it begins again on a new session.
         QTest::newRow("BEGIN, cut") << "BEGIN" << Cut::Before << true << 1 << "";
         QTest::newRow("BEGIN, answer lost") << "BEGIN" << Cut::AnswerLost << true << 1 << "";
@@ -361,17 +367,23 @@ private slots:
         dbEngine.setLocation("bd1");
     }
 
-    // The session ends (its goodbye read or not) inside a transaction: what comes next of it fails and
-    // is not run on a new session on its own, and what was sent before it is not stored either.
+    // The session ends inside a transaction, with a goodbye or killed (and the server back since): what
+    // comes next of the transaction fails rather than run on a new session on its own, and what was sent
+    // before it is not stored either; the next statement outside it connects again.
     void transactionOutlivesNoSession_data() {
+        QTest::addColumn<bool>("killed");       // else ended by pg_terminate_backend
         QTest::addColumn<bool>("beforeCommit"); // else before the transaction's second row
-        QTest::newRow("before the second row") << false;
-        QTest::newRow("before COMMIT") << true;
+        QTest::newRow("ended, before the second row") << false << false;
+        QTest::newRow("ended, before COMMIT") << false << true;
+        QTest::newRow("killed, before the second row") << true << false;
+        QTest::newRow("killed, before COMMIT") << true << true;
     }
     void transactionOutlivesNoSession() {
+        QFETCH(bool, killed);
         QFETCH(bool, beforeCommit);
         TempDatabase db;
-        const std::shared_ptr<engine::Database> desk = engine::Database::open(db.pathStd());
+        const std::string server = db.pathStd();
+        const std::shared_ptr<engine::Database> desk = engine::Database::open(server);
         int number = 0;
         try {
             engine::Transaction transaction(*desk);
@@ -379,8 +391,13 @@ private slots:
             const auto pid = std::get<std::int64_t>(*desk->queryValue("SELECT pg_backend_pid()"));
             if (beforeCommit)
                 desk->run("INSERT INTO clientes (\"Nombre\") VALUES ('dos')");
-            QCOMPARE(ask(db.pathStd(), "SELECT pg_terminate_backend(" + std::to_string(pid) + ", 10000)"),
-                     QStringLiteral("t"));
+            if (killed) {
+                kill9(static_cast<int>(pid));
+                QVERIFY(serverAccepts(server));
+            } else {
+                QCOMPARE(ask(server, "SELECT pg_terminate_backend(" + std::to_string(pid) + ", 10000)"),
+                         QStringLiteral("t"));
+            }
             if (!beforeCommit)
                 desk->run("INSERT INTO clientes (\"Nombre\") VALUES ('dos')");
             transaction.commit();
@@ -388,8 +405,7 @@ private slots:
             number = e.number();
         }
         QCOMPARE(number, engine::err::kServerUnavailable);
-        QCOMPARE(ask(db.pathStd(), "SELECT count(*) FROM clientes"), QStringLiteral("0"));
-        // The next statement, outside the transaction, connects again.
+        QCOMPARE(ask(server, "SELECT count(*) FROM clientes"), QStringLiteral("0"));
         QCOMPARE(desk->run("INSERT INTO clientes (\"Nombre\") VALUES ('tres')"), std::int64_t{1});
     }
 
@@ -428,9 +444,9 @@ private slots:
                                 : "SELECT ClienteAceptado FROM clientes WHERE NumeroCliente=" + key),
                      QStringLiteral("1"));
         } else if (action == QLatin1String("intake")) {
-            const QStringList texts{"comprador", "Reinicio", "Martín", "Soler",     "12345678Z",
-                                    "34",        "612345678", "08012", "Mallorca", "Barcelona",
-                                    "piso",      "932223344", "08013", "Provença", "12",
+            const QStringList texts{"comprador", "Reinicio",  "Martín",    "Soler",    "12345678Z",
+                                    "34",        "612345678", "08012",     "Mallorca", "Barcelona",
+                                    "piso",      "932223344", "08013",     "Provença", "12",
                                     "3",         "Barcelona", "Barcelona", ""};
             for (int i = 0; i < texts.size(); ++i)
                 form.ui().box[i + 1]->setText(texts[i]);
@@ -453,10 +469,8 @@ private slots:
             QVERIFY(!finished.isEmpty() || finished.wait(10000));
             QCOMPARE(s.records().absolutePosition(), 2); // Lucía Fernández Gómez
         }
-        QVERIFY2(f.runtime->shownMessages().size() == (action == QLatin1String("grid edit") ||
-                                                               action == QLatin1String("find")
-                                                           ? 0u
-                                                           : 1u),
+        QVERIFY2(f.runtime->shownMessages().size() ==
+                     (action == QLatin1String("grid edit") || action == QLatin1String("find") ? 0u : 1u),
                  qPrintable(f.lastMessage()));
         QVERIFY(!f.runtime->busy());
     }
