@@ -409,6 +409,28 @@ private slots:
         QCOMPARE(desk->run("INSERT INTO clientes (\"Nombre\") VALUES ('tres')"), std::int64_t{1});
     }
 
+    // A transaction the server gave up (a statement of it refused, the refusal passed over) is answered
+    // COMMIT with ROLLBACK: not a success.
+    void commitOfAGivenUpTransactionFails() {
+        TempDatabase db;
+        const std::shared_ptr<engine::Database> desk = engine::Database::open(db.pathStd());
+        int number = 0;
+        try {
+            engine::Transaction transaction(*desk);
+            desk->run("INSERT INTO clientes (\"Nombre\") VALUES ('uno')");
+            try {
+                desk->run("INSERT INTO clientes (\"Edad\") VALUES ('cuarenta')");
+            } catch (const engine::EngineError &) {
+                // passed over, as a careless caller would
+            }
+            transaction.commit();
+        } catch (const engine::EngineError &e) {
+            number = e.number();
+        }
+        QCOMPARE(number, engine::err::kInternal);
+        QCOMPARE(ask(db.pathStd(), "SELECT count(*) FROM clientes"), QStringLiteral("0"));
+    }
+
     // A fast restart while a screen is open and idle: the first action after it succeeds.
     void firstActionAfterRestart_data() {
         QTest::addColumn<QString>("screen");
