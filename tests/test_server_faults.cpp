@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -235,7 +236,12 @@ private:
                     if (*cut == Cut::KilledLate) {
                         kill9(pid);
                         serverAccepts(server_);
+                        // Corked, the answer and the end of the stream leave in one segment: the desk
+                        // finds the session ended as soon as it has the answer, as after a real kill.
+                        const int cork = 1;
+                        ::setsockopt(client, IPPROTO_TCP, TCP_CORK, &cork, sizeof cork);
                         sendAll(client, out);
+                        ::shutdown(client, SHUT_WR);
                     }
                     return;
                 }
