@@ -6,6 +6,7 @@
 #   bash scripts/pg_server.sh stop DIR    # stops the server at once and removes DIR
 #   bash scripts/pg_server.sh halt DIR    # stops the server at once and keeps its data (a server crash)
 #   bash scripts/pg_server.sh resume DIR  # starts a halted server again
+#   bash scripts/pg_server.sh restart DIR # a fast restart: sessions are told to end, work is kept
 # start prints the template's connection string, host=DIR user=brezo dbname=plantilla; user brezo is
 # the server's superuser and logs in without a password (only this machine's users reach the socket).
 # As root the server runs as the postgres user, since initdb, pg_ctl and postgres refuse root.
@@ -13,7 +14,7 @@ set -euo pipefail
 schema=$(realpath "$(dirname "$0")/../src/data/schema_pg.sql")
 
 usage() {
-  echo "usage: $0 start|stop|halt|resume DIR" >&2
+  echo "usage: $0 start|stop|halt|resume|restart DIR" >&2
   exit 2
 }
 [ $# -eq 2 ] || usage
@@ -33,8 +34,8 @@ as_server() {
   fi
 }
 
-serve() {
-  as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w -s start -o "-c listen_addresses='' -k $dir" ||
+serve() { # start, or restart with its arguments
+  as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/log" -w -s "${@:-start}" -o "-c listen_addresses='' -k $dir" ||
     { cat "$dir/log" >&2; exit 1; }
 }
 
@@ -74,6 +75,10 @@ halt)
 resume)
   own_folder
   serve
+  ;;
+restart)
+  own_folder
+  serve restart -m fast
   ;;
 *)
   usage

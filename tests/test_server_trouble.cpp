@@ -19,6 +19,7 @@
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
 #include "support/intake_sample.h"
+#include "support/private_server.h"
 #include "support/queue_sources.h"
 #include "support/review_fixture.h"
 #include "support/temp_database.h"
@@ -33,12 +34,6 @@ namespace {
 
 // An action that fails because of the server must say so well before a person gives up waiting.
 constexpr qint64 kPatienceMs = 15000;
-
-void press(ReviewScreen &screen, const char *name) {
-    for (QToolButton *b : screen.ui().dataBar->findChildren<QToolButton *>())
-        if (b->accessibleName() == QString::fromUtf8(name))
-            testsupport::userClick(b);
-}
 
 // What opening `location` throws: its number and text (0 and "" when it opens).
 std::pair<int, QString> openError(const std::string &location) {
@@ -55,33 +50,10 @@ std::pair<int, QString> openError(const std::string &location) {
 class TestServerTrouble : public QObject {
     Q_OBJECT
 
-    QString folder_;
-    QTemporaryDir conninfo_;
-
-    bool server(const char *action) {
-        QProcess script;
-        script.start(QStringLiteral("bash"),
-                     {qEnvironmentVariable("BREZO_SOURCE_DIR") + "/scripts/pg_server.sh",
-                      QString::fromLatin1(action), folder_});
-        if (!script.waitForFinished(120000) || script.exitCode() != 0) {
-            qWarning("pg_server.sh %s: %s", action, script.readAllStandardError().constData());
-            return false;
-        }
-        if (QByteArray(action) == "start") {
-            QFile file(conninfo_.filePath(QStringLiteral("conninfo")));
-            file.open(QIODevice::WriteOnly);
-            file.write(script.readAllStandardOutput());
-        }
-        return true;
-    }
+    PrivateServer server_;
 
     // The server's connection string for a database other than the template.
-    std::string serverFor(const std::string &database) const {
-        QFile file(conninfo_.filePath(QStringLiteral("conninfo")));
-        file.open(QIODevice::ReadOnly);
-        std::string conninfo = file.readAll().trimmed().toStdString();
-        return conninfo.replace(conninfo.rfind("dbname=plantilla"), 16, "dbname=" + database);
-    }
+    std::string serverFor(const std::string &database) const { return server_.conninfoFor(database); }
 
     // Plain SQL on another connection, as another program would send it.
     static void sendAside(const std::string &conninfo, const std::string &sql) {
@@ -92,17 +64,11 @@ class TestServerTrouble : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(conninfo_.isValid());
-        // A short folder: the server's socket path must stay under 107 bytes.
-        char name[] = "/tmp/bzst.XXXXXX";
-        QVERIFY(mkdtemp(name));
-        folder_ = QString::fromLatin1(name);
-        QVERIFY(server("start"));
         // Every TempDatabase of this run lives on this server.
-        qputenv("BREZO_TEST_SERVER_FILE", conninfo_.filePath(QStringLiteral("conninfo")).toLocal8Bit());
+        QVERIFY(server_.start("bzst"));
         QVERIFY(TempDatabase::onServer());
     }
-    void cleanupTestCase() { server("stop"); }
+    void cleanupTestCase() { server_.run("stop"); }
 
     // The server goes down under an open screen with an edit pending, and comes back.
     void restartUnderAnOpenScreen() {
@@ -110,25 +76,27 @@ private slots:
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
         const QString key = s.ui().text(0)->text();
         s.ui().text(8)->setText(QStringLiteral("41")); // Edad, not yet written
-        QVERIFY(server("halt"));
+        QVERIFY(server_.run("halt"));
 
         QElapsedTimer took;
         took.start();
-        press(s, "Siguiente");
+        testsupport::pressBarButton(s, "Siguiente");
         QVERIFY2(took.elapsed() < kPatienceMs, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
         const QString message = f.lastMessage();
         QVERIFY2(message.contains(QStringLiteral("No se puede conectar con el servidor de base de datos")),
                  qPrintable(message));
-        QVERIFY2(message.contains(QStringLiteral("@") + folder_), qPrintable(message)); // names the server
+        QVERIFY2(message.contains(QStringLiteral("@") + server_.folder()),
+                 qPrintable(message)); // names the server
         QVERIFY(!f.runtime->busy());
         // Nothing the user typed is lost, and the screen stays on its entry.
         QCOMPARE(s.ui().text(8)->text(), QStringLiteral("41"));
         QCOMPARE(s.ui().text(0)->text(), key);
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 1"));
 
-        QVERIFY(server("resume"));
-        press(s, "Siguiente"); // the next action reconnects, writes the edit and moves on
+        QVERIFY(server_.run("resume"));
+        testsupport::pressBarButton(s,
+                                    "Siguiente"); // the next action reconnects, writes the edit and moves on
         QVERIFY2(f.runtime->shownMessages().size() == 1, qPrintable(f.lastMessage()));
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: 2"));
         QCOMPARE(f.text("SELECT Edad FROM clientes WHERE NumeroCliente=" + key.toStdString()),
@@ -171,7 +139,8 @@ private slots:
         }
         QElapsedTimer took;
         took.start();
-        const auto [number, text] = openError(location.replace(QStringLiteral("%s"), folder_).toStdString());
+        const auto [number, text] =
+            openError(location.replace(QStringLiteral("%s"), server_.folder()).toStdString());
         QVERIFY2(took.elapsed() < kPatienceMs, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(number, error);
         QVERIFY2(text.contains(says), qPrintable(text));

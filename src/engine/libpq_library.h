@@ -8,6 +8,7 @@ namespace engine {
 #define BREZO_LIBPQ_FUNCTIONS(X)                                                                             \
     X(PQcancel)                                                                                              \
     X(PQclear)                                                                                               \
+    X(PQcmdStatus)                                                                                           \
     X(PQcmdTuples)                                                                                           \
     X(PQconnectdbParams)                                                                                     \
     X(PQconninfoFree)                                                                                        \
@@ -38,9 +39,9 @@ namespace engine {
     X(PQreset)                                                                                               \
     X(PQresultErrorField)                                                                                    \
     X(PQresultStatus)                                                                                        \
-    X(PQsetNoticeProcessor)                                                                                  \
-    X(PQstatus)                                                                                              \
-    X(PQtransactionStatus)
+    X(PQsetNoticeReceiver)                                                                                   \
+    X(PQsocket)                                                                                              \
+    X(PQstatus)
 
 struct LibPq {
 #define BREZO_LIBPQ_POINTER(name) decltype(&::name) name = nullptr;

@@ -77,4 +77,23 @@ EngineError pgError(const PgDiagnostics &d, const std::string &server) {
                        "Error de la base de datos " + named + ": " + d.message + " (" + code + ").");
 }
 
+EngineError pgTransactionLost(const std::string &server) {
+    return EngineError(err::kServerUnavailable,
+                       "Se ha perdido la conexión con el servidor de base de datos '" + server +
+                           "' antes de terminar; no se ha guardado nada. Compruebe que está en marcha y "
+                           "vuelva a intentarlo.");
+}
+
+EngineError pgCommitUnknown(const std::string &server) {
+    return EngineError(err::kServerUnavailable,
+                       "Se ha perdido la conexión con el servidor de base de datos '" + server +
+                           "' mientras guardaba: puede que los datos se hayan guardado o no. Compruébelo "
+                           "antes de volver a intentarlo.");
+}
+
+EngineError pgCommitRolledBack(const std::string &server) {
+    return EngineError(err::kInternal, "El servidor de base de datos '" + server +
+                                           "' ha deshecho la operación; no se ha guardado nada.");
+}
+
 } // namespace engine

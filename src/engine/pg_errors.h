@@ -20,4 +20,11 @@ struct PgDiagnostics {
 // the file; `server` names the server for the user.
 EngineError pgError(const PgDiagnostics &diagnostics, const std::string &server);
 
+// The session ended with a transaction open and before its COMMIT was sent: none of it was stored.
+EngineError pgTransactionLost(const std::string &server);
+// The session ended after COMMIT was sent and before the server answered: it may have been stored or not.
+EngineError pgCommitUnknown(const std::string &server);
+// The server answered COMMIT by rolling the transaction back.
+EngineError pgCommitRolledBack(const std::string &server);
+
 } // namespace engine

@@ -4,7 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <vector>
+
+#include <poll.h>
 
 #include "engine/connection_string.h"
 #include "engine/engine_error.h"
@@ -83,6 +87,12 @@ Value numericValue(const char *text) {
 struct ResultHolder {
     PGresult *result;
     ~ResultHolder() { libpq().PQclear(result); }
+};
+
+// Ends a transaction when it goes out of scope, however the statement that ends it went.
+struct Ends {
+    bool &open;
+    ~Ends() { open = false; }
 };
 
 // Marks an exchange under way for as long as it lasts.
@@ -277,10 +287,8 @@ std::unique_ptr<PostgresConnection> PostgresConnection::connect(const std::strin
                             verify ? "verify-full" : nullptr,
                             nullptr};
     PGconn *conn = libpq().PQconnectdbParams(keywords, values, 1);
-    // The server's notices (a shutdown under way, say) are not for the desk's terminal.
-    libpq().PQsetNoticeProcessor(
-        conn, [](void *, const char *) {}, nullptr);
     std::unique_ptr<PostgresConnection> connection(new PostgresConnection(connectionString, conn));
+    libpq().PQsetNoticeReceiver(conn, &PostgresConnection::noticed, connection.get());
     if (libpq().PQstatus(conn) != CONNECTION_OK)
         connection->fail(nullptr);
     return connection;
@@ -297,9 +305,37 @@ bool PostgresConnection::broken() const {
     return libpq().PQstatus(conn_) != CONNECTION_OK;
 }
 
-void PostgresConnection::ensureConnected() {
-    if (libpq().PQstatus(conn_) == CONNECTION_OK)
+// The server's notices are not for the desk's terminal; a FATAL one, read from an idle session, is the
+// server's goodbye (a restart, pg_terminate_backend, an idle timeout).
+void PostgresConnection::noticed(void *self, const PGresult *notice) {
+    const char *severity = libpq().PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
+        static_cast<PostgresConnection *>(self)->goodbye_ = true;
+}
+
+bool PostgresConnection::sessionEnded() {
+    // Reading a goodbye leaves the status OK; the end of the stream behind it may take another read.
+    // A socket with nothing to read costs one poll.
+    for (int round = 0; round < 4 && !goodbye_ && libpq().PQstatus(conn_) == CONNECTION_OK; ++round) {
+        pollfd socket{libpq().PQsocket(conn_), POLLIN, 0};
+        if (poll(&socket, 1, 0) <= 0 || !libpq().PQconsumeInput(conn_))
+            break;
+    }
+    return goodbye_ || libpq().PQstatus(conn_) != CONNECTION_OK;
+}
+
+// A new session may only begin outside a transaction: inside one, the statements sent so far went with
+// the old session, and the rest must not be stored on its own.
+void PostgresConnection::ready() {
+    if (!sessionEnded())
         return;
+    if (transactionOpen_)
+        throw pgTransactionLost(name_);
+    reconnect();
+}
+
+void PostgresConnection::reconnect() {
+    goodbye_ = false;
     libpq().PQreset(conn_);
     prepared_.clear();
     if (libpq().PQstatus(conn_) != CONNECTION_OK)
@@ -324,13 +360,7 @@ void PostgresConnection::fail(pg_result *result) {
 
 pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send, bool cancellable) {
     std::lock_guard lock(mutex_);
-    // A server that restarted or went away while this connection was idle has said so on its socket
-    // (or closed it): reading that first marks the connection broken, and outside a transaction it is
-    // replaced before anything is sent, so nothing can have been half done.
-    if (!transactionOpen_) {
-        libpq().PQconsumeInput(conn_);
-        ensureConnected();
-    }
+    ready();
     PGresult *result = nullptr;
     {
         const UnderWay underWay(cancellable_, cancellable);
@@ -339,6 +369,10 @@ pg_result *PostgresConnection::exchange(const std::function<pg_result *()> &send
     const ExecStatusType status = result ? libpq().PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return result;
+    if (transactionOpen_ && libpq().PQstatus(conn_) != CONNECTION_OK) {
+        libpq().PQclear(result);
+        throw pgTransactionLost(name_);
+    }
     fail(result);
 }
 
@@ -364,17 +398,59 @@ std::unique_ptr<StatementBackend> PostgresConnection::prepareLong(const std::str
 
 void PostgresConnection::execute(const std::string &sql) {
     std::lock_guard lock(mutex_);
-    if (sql == "COMMIT" || sql == "ROLLBACK") {
-        // Ended whatever the answer: a failed COMMIT rolls back on the server, and a connection that
-        // went away took its transaction with it.
-        const bool lost = libpq().PQstatus(conn_) != CONNECTION_OK;
-        transactionOpen_ = false;
-        if (lost && sql == "ROLLBACK")
-            return;
-    }
-    ResultHolder done{exchange([&] { return libpq().PQexec(conn_, sql.c_str()); })};
+    if (sql == "COMMIT")
+        return commit();
+    if (sql == "ROLLBACK")
+        return rollback();
     if (sql.rfind("BEGIN", 0) == 0)
-        transactionOpen_ = true;
+        return begin(sql);
+    ResultHolder done{exchange([&] { return libpq().PQexec(conn_, sql.c_str()); })};
+}
+
+void PostgresConnection::begin(const std::string &sql) {
+    bool sent = false;
+    const auto send = [&] {
+        sent = true;
+        return libpq().PQexec(conn_, sql.c_str());
+    };
+    try {
+        ResultHolder begun{exchange(send)};
+    } catch (const EngineError &) {
+        // The session died under the BEGIN itself: nothing of the transaction was sent yet, so it is
+        // begun once more on a new session.
+        if (!sent || libpq().PQstatus(conn_) == CONNECTION_OK)
+            throw;
+        ResultHolder begun{exchange(send)};
+    }
+    transactionOpen_ = true;
+}
+
+// Stored only when the server says so. Whatever the answer, the transaction has ended: a COMMIT refused
+// rolls back on the server, and a session that ended took its transaction with it.
+void PostgresConnection::commit() {
+    const Ends ends{transactionOpen_};
+    if (!transactionOpen_)
+        throw pgTransactionLost(name_);
+    ready(); // a session found ended before the COMMIT: nothing was stored
+    PGresult *result = libpq().PQexec(conn_, "COMMIT");
+    if (libpq().PQstatus(conn_) != CONNECTION_OK) {
+        // Sent, but the answer was lost: whether it arrived before the session ended only the data tell.
+        libpq().PQclear(result);
+        throw pgCommitUnknown(name_);
+    }
+    if (libpq().PQresultStatus(result) != PGRES_COMMAND_OK)
+        fail(result);
+    // A transaction the server had given up answers COMMIT with ROLLBACK.
+    const bool committed = std::string_view(libpq().PQcmdStatus(result)) == "COMMIT";
+    libpq().PQclear(result);
+    if (!committed)
+        throw pgCommitRolledBack(name_);
+}
+
+void PostgresConnection::rollback() {
+    const Ends ends{transactionOpen_};
+    if (transactionOpen_ && !sessionEnded())
+        ResultHolder{exchange([&] { return libpq().PQexec(conn_, "ROLLBACK"); })};
 }
 
 bool PostgresConnection::inTransaction() const {
@@ -391,9 +467,9 @@ void PostgresConnection::beginRead() {
 
 void PostgresConnection::endRead() {
     std::lock_guard lock(mutex_);
-    if (transactionOpen_ && libpq().PQstatus(conn_) == CONNECTION_OK)
+    const Ends ends{transactionOpen_};
+    if (transactionOpen_ && !sessionEnded())
         libpq().PQclear(libpq().PQexec(conn_, "ROLLBACK"));
-    transactionOpen_ = false;
 }
 
 void PostgresConnection::interrupt() {
@@ -525,8 +601,7 @@ std::int64_t PostgresConnection::copyIn(const std::string &sql,
                                         const std::function<bool(std::string &)> &next) {
     std::lock_guard lock(mutex_);
     const UnderWay underWay(cancellable_, true);
-    if (libpq().PQtransactionStatus(conn_) == PQTRANS_UNKNOWN && !inTransaction())
-        ensureConnected();
+    ready();
     PGresult *started = libpq().PQexec(conn_, sql.c_str());
     if (libpq().PQresultStatus(started) != PGRES_COPY_IN)
         fail(started);

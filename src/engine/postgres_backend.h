@@ -92,7 +92,15 @@ private:
     // Sends and takes its result; throws EngineError on failure (reconnecting first when the server
     // went away while no transaction was open). A short exchange (a batch of rows) is not cancelled.
     pg_result *exchange(const std::function<pg_result *()> &send, bool cancellable = true);
-    void ensureConnected();
+    // Whether the server ended the session: its goodbye or the socket's end, read without waiting.
+    bool sessionEnded();
+    // Before anything is sent: replaces an ended session outside a transaction, throws inside one.
+    void ready();
+    void reconnect();
+    void begin(const std::string &sql);
+    void commit();
+    void rollback();
+    static void noticed(void *self, const pg_result *notice);
     [[noreturn]] void fail(pg_result *result);
     std::string preparedName(const std::string &sql); // prepares on first use
     std::optional<ColumnOrigin> origin(unsigned int table, int column);
@@ -104,6 +112,7 @@ private:
     // Between BEGIN and its COMMIT or ROLLBACK: a broken connection is then not replaced, since the
     // rest of the transaction must not run on its own.
     bool transactionOpen_ = false;
+    bool goodbye_ = false; // the server's FATAL notice came: it is ending the session
     // An exchange that a cancel would shorten is under way. A cancel costs the server a new process, more
     // than waiting for the end of a batch of rows, whose reader stops there anyway.
     std::atomic<bool> cancellable_{false};

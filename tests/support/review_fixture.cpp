@@ -1,11 +1,13 @@
 #include "support/review_fixture.h"
 
 #include <QAbstractItemModel>
+#include <QToolButton>
 
 #include "engine/database.h"
 #include "review/review_screen.h"
 #include "review/screens.h"
 #include "support/forms_fixture.h"
+#include "toolkit/data_bar.h"
 #include "toolkit/data_grid.h"
 
 namespace testsupport {
@@ -46,6 +48,12 @@ QString ReviewFixture::text(const std::string &sql) const {
 
 QString ReviewFixture::list(const std::string &sql) const {
     return text("SELECT " + TempDatabase::joined("x") + " FROM (" + sql + ") AS listed");
+}
+
+void pressBarButton(review::ReviewScreen &screen, const char *name) {
+    for (QToolButton *b : screen.ui().dataBar->findChildren<QToolButton *>())
+        if (b->accessibleName() == QString::fromUtf8(name))
+            userClick(b);
 }
 
 static int columnOf(const QAbstractItemModel *model, const QString &column) {

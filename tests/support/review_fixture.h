@@ -39,6 +39,8 @@ private:
 
 // The screen's grid rows (without the new row) as the texts of one column, joined with ",".
 QString gridColumn(review::ReviewScreen &screen, const QString &column);
+// Clicks the data bar's button of that accessible name ("Siguiente", "Primero"...), as a user would.
+void pressBarButton(review::ReviewScreen &screen, const char *name);
 // Makes the row whose grid cell in `column` reads `value` current, as a user's click on it would.
 bool selectRowWith(review::ReviewScreen &screen, const QString &column, const QString &value);
 
