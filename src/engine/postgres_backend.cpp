@@ -450,7 +450,7 @@ void PostgresConnection::commit() {
 void PostgresConnection::rollback() {
     const Ends ends{transactionOpen_};
     if (transactionOpen_ && !sessionEnded())
-        ResultHolder{exchange([&] { return libpq().PQexec(conn_, "ROLLBACK"); })};
+        libpq().PQclear(exchange([&] { return libpq().PQexec(conn_, "ROLLBACK"); }));
 }
 
 bool PostgresConnection::inTransaction() const {
