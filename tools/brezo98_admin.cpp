@@ -23,6 +23,12 @@
 
 namespace {
 
+// The engine's refusal (a server not reached, a role without the right), as every command reports it.
+int failed(const engine::EngineError &e) {
+    std::fprintf(stderr, "brezo98-admin: error %d: %s\n", e.number(), e.text().c_str());
+    return 1;
+}
+
 // The help: on standard output when asked for, on standard error after a wrong command.
 int usage(bool asked = false) {
     std::fputs(
@@ -83,8 +89,7 @@ int setDatabase(const QString &target) {
                            stderr);
             engine::Database::open(target.toStdString());
         } catch (const engine::EngineError &e) {
-            std::fprintf(stderr, "brezo98-admin: error %d: %s\n", e.number(), e.text().c_str());
-            return 1;
+            return failed(e);
         }
         connection = target;
     }
@@ -98,10 +103,6 @@ int setDatabase(const QString &target) {
     else
         std::fprintf(stderr, "Los programas usan el servidor '%s'.\n", qPrintable(connection));
     return 0;
-}
-
-const char *levelName(app::AccessLevel level) {
-    return level == app::AccessLevel::Director ? "directivo" : "administrador";
 }
 
 // The codes a plain set-code would write are not those in force: say where they are changed instead.
@@ -154,10 +155,9 @@ int setCode(QStringList args) {
             return 1;
         }
     } catch (const engine::EngineError &e) {
-        std::fprintf(stderr, "brezo98-admin: error %d: %s\n", e.number(), e.text().c_str());
-        return 1;
+        return failed(e);
     }
-    std::fprintf(stderr, "Clave de %s guardada%s.\n", levelName(level),
+    std::fprintf(stderr, "Clave de %s guardada%s.\n", qPrintable(app::AccessCodes::levelName(level)),
                  server   ? " en el servidor, para todos sus puestos"
                  : system ? " para todos los usuarios de este ordenador"
                           : "");
@@ -187,10 +187,10 @@ int show() {
             break;
         }
         for (const app::AccessLevel level : {app::AccessLevel::Director, app::AccessLevel::Administrator})
-            std::printf("  %s: %s\n", levelName(level), codes.isSet(level) ? "puesta" : "sin poner");
+            std::printf("  %s: %s\n", qPrintable(app::AccessCodes::levelName(level)),
+                        codes.isSet(level) ? "puesta" : "sin poner");
     } catch (const engine::EngineError &e) {
-        std::fprintf(stderr, "brezo98-admin: error %d: %s\n", e.number(), e.text().c_str());
-        return 1;
+        return failed(e);
     }
     if (codes.place() != app::CodePlace::User && app::AccessCodes::at(app::CodePlace::User).anySet())
         std::printf("Las claves propias de este usuario (%s) no se usan.\n",
@@ -208,8 +208,7 @@ int main(int argc, char *argv[]) {
         try {
             return app::AccessCodes(app::DatabaseSetting::server().toStdString()).allSet() ? 0 : 1;
         } catch (const engine::EngineError &e) {
-            std::fprintf(stderr, "brezo98-admin: error %d: %s\n", e.number(), e.text().c_str());
-            return 1;
+            return failed(e);
         }
     }
     if (args == QStringList{QStringLiteral("--help")} || args == QStringList{QStringLiteral("-h")})

@@ -28,11 +28,6 @@ bool systemHasCodes() {
            s.contains(AccessCodes::key(AccessLevel::Administrator));
 }
 
-// The level as the server's table names it: the settings key's last part.
-std::string levelName(AccessLevel level) {
-    return AccessCodes::key(level).section(QLatin1Char('/'), 1).toStdString();
-}
-
 QString written(QSettings &s, QFile::Permissions permissions) {
     s.sync();
     if (s.status() != QSettings::NoError)
@@ -55,9 +50,12 @@ AccessCodes AccessCodes::at(CodePlace place, std::string server) {
     return codes;
 }
 
+QString AccessCodes::levelName(AccessLevel level) {
+    return level == AccessLevel::Director ? QStringLiteral("directivo") : QStringLiteral("administrador");
+}
+
 QString AccessCodes::key(AccessLevel level) {
-    return level == AccessLevel::Director ? QStringLiteral("codes/directivo")
-                                          : QStringLiteral("codes/administrador");
+    return QStringLiteral("codes/") + levelName(level);
 }
 
 QString AccessCodes::systemFile(bool forWriting) {
@@ -105,7 +103,7 @@ QByteArray AccessCodes::storedHash(AccessLevel level) const {
     switch (place()) {
     case CodePlace::Server: {
         const auto hash = engine::DBEngine::instance().openDatabase(server_)->queryValue(
-            "SELECT \"hash\" FROM \"claves\" WHERE \"nivel\" = ?1", {levelName(level)});
+            "SELECT \"hash\" FROM \"claves\" WHERE \"nivel\" = ?1", {levelName(level).toStdString()});
         const std::string *text = hash ? std::get_if<std::string>(&*hash) : nullptr;
         return text ? QByteArray::fromStdString(*text) : QByteArray();
     }
@@ -126,7 +124,7 @@ QString AccessCodes::store(AccessLevel level, const QByteArray &hash) {
             engine::Transaction transaction(*db);
             db->run("INSERT INTO \"claves\" (\"nivel\", \"hash\") VALUES (?1, ?2) ON CONFLICT (\"nivel\") "
                     "DO UPDATE SET \"hash\" = EXCLUDED.\"hash\"",
-                    {levelName(level), hash.toStdString()});
+                    {levelName(level).toStdString(), hash.toStdString()});
             transaction.commit();
         } catch (const engine::EngineError &e) {
             return QStringLiteral("No se pudo guardar la clave en el servidor: %1")

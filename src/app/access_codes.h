@@ -48,6 +48,8 @@ public:
     // How many stored codes have been checked against a password (each check is a deliberately slow hash).
     int checksMade() const { return checks_; }
 
+    // A level as the program names it: "directivo", "administrador" (also the server's table's "nivel").
+    static QString levelName(AccessLevel level);
     // The settings key of a level ("codes/directivo", "codes/administrador").
     static QString key(AccessLevel level);
     // The system-wide settings file: /etc/xdg's when it has one, which no environment can hide, else the

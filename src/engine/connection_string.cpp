@@ -9,6 +9,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/libpq_library.h"
+#include "engine/sqlite_util.h"
 
 namespace engine {
 
@@ -29,17 +30,10 @@ std::vector<std::string> commaList(const std::string &text) {
     }
 }
 
-std::string lower(std::string text) {
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A socket folder (or abstract socket), the libpq default socket, or a loopback name or address.
-bool localAddress(const std::string &address) {
-    const std::string a = lower(address);
-    return a.empty() || a[0] == '/' || a[0] == '@' || a == "localhost" || a == "::1" || a == "[::1]" ||
-           a.rfind("127.", 0) == 0 || a == "0:0:0:0:0:0:0:1";
+bool localAddress(const std::string &a) {
+    return a.empty() || a[0] == '/' || a[0] == '@' || sameName(a, "localhost") || a == "::1" ||
+           a == "[::1]" || a.rfind("127.", 0) == 0 || a == "0:0:0:0:0:0:0:1";
 }
 
 std::string environment(const char *name) {

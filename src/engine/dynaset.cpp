@@ -227,9 +227,8 @@ bool Dynaset::Impl::listKeys() {
                  ") FROM " + quoteIdentifier(table.info->name);
     }
     bound += ") AS claves";
-    KeyList::Queries queries{"SELECT filas FROM recuentos WHERE vista = ?1",
+    KeyList::Queries queries{"SELECT filas, (" + bound + ") FROM recuentos WHERE vista = ?1",
                              source.countedAs,
-                             bound,
                              "SELECT count(*) FROM (" + ascending + ") AS cola",
                              ascending,
                              ascending + " LIMIT ?1 OFFSET ?2",

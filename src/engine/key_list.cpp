@@ -47,7 +47,7 @@ KeyList::KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queri
     size_ = *number;
     // A kept length is trusted only within what the tables can hold: anyone who could write it wrong
     // must not make a screen allocate it. Beyond that the queue is counted, once.
-    if (size_ < 0 || size_ > queryNumber(queries_.bound)) {
+    if (size_ < 0 || size_ > length.columnKey(1, 0)) {
         try {
             size_ = queryNumber(queries_.count);
         } catch (const EngineError &error) {

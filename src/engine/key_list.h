@@ -26,9 +26,10 @@ class KeyList {
 public:
     // What to run, each reading `width` key columns in the queue's order:
     struct Queries {
-        std::string length;     // one number: the queue's rows, as the database keeps them
+        // Two numbers: the queue's rows as the database keeps them, and a cheap bound that no true
+        // length exceeds (one statement: a round trip on a server).
+        std::string length;
         std::string lengthOf;   // bound as ?1 of `length`
-        std::string bound;      // one number, cheap, that no true length exceeds
         std::string count;      // one number: the queue's rows counted, when the kept one cannot be right
         std::string ascending;  // every key, first to last
         std::string pageAfter;  // ?1 rows from offset ?2, first to last

@@ -246,10 +246,6 @@ std::int64_t PostgresStatement::changes() const {
 
 // --- the connection -----------------------------------------------------------------------------
 
-void PostgresConnection::checkConnectionString(const std::string &connectionString) {
-    planConnection(connectionString);
-}
-
 std::string PostgresConnection::serverName(const std::string &connectionString) {
     std::map<std::string, std::string> parts;
     if (PQconninfoOption *options = libpq().PQconninfoParse(connectionString.c_str(), nullptr)) {

@@ -83,8 +83,6 @@ public:
 
     // The server's name for a connection string, as messages give it: "database@host:port".
     static std::string serverName(const std::string &connectionString);
-    // Throws EngineError when the connection string does not parse, or holds a password.
-    static void checkConnectionString(const std::string &connectionString);
 
 private:
     friend class PostgresStatement;

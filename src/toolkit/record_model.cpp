@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <exception>
 
 #include "engine/database.h"
 #include "engine/dynaset.h"
@@ -269,6 +270,9 @@ void RecordModel::deleteRows(std::vector<std::int64_t> rows) {
     else
         dropPending();
     beginResetModel();
+    // A refused row (one that others link to) ends the reset all the same: those removed before it stay
+    // removed, and the model shows what the dynaset holds now.
+    std::exception_ptr refused;
     try {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it)
             dynaset_->remove(*it);
@@ -276,14 +280,12 @@ void RecordModel::deleteRows(std::vector<std::int64_t> rows) {
         if (left > 0)
             dynaset_->move(std::min(rows.front(), left - 1));
     } catch (...) {
-        // A refused row (one that others link to): those removed before it stay removed, and the model
-        // shows what the dynaset holds now.
-        endResetModel();
-        afterMove();
-        throw;
+        refused = std::current_exception();
     }
     endResetModel();
     afterMove();
+    if (refused)
+        std::rethrow_exception(refused);
 }
 
 void RecordModel::stage(int column, const engine::Value &value) {
