@@ -73,6 +73,8 @@ bool serverAccepts(const std::string &conninfo) {
 
 // Kills a server process without a goodbye and waits until it is gone.
 void kill9(int pid) {
+    if (pid <= 0) // not yet known: 0 or -1 would reach this whole process group, or every process
+        return;
     ::kill(pid, SIGKILL);
     for (int i = 0; i < 1000 && ::kill(pid, 0) == 0; ++i)
         QThread::msleep(10);
