@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
 #include "toolkit/field_text.h"
 #include "toolkit/record_model.h"
@@ -81,7 +80,7 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
     // Record selectors: the current row, pencilled while it holds unsaved edits; the new row's star.
     const std::int64_t at = position(section);
     if (at == markedPosition_)
-        return records_->dynaset()->hasPendingEdits() ? QStringLiteral("✎") : QStringLiteral("▶");
+        return records_->hasStagedEdits() ? QStringLiteral("✎") : QStringLiteral("▶");
     if (at == storedRows_)
         return QStringLiteral("*");
     return {};
