@@ -148,9 +148,10 @@ void DataGridModel::valuesChanged() {
     const std::int64_t stored = records_->recordCount();
     const int addRow = rowOf(storedRows_);
     if (stored > storedRows_ && stored - storedRows_ <= window_) {
-        // New rows take the place of the new row; a full window then lets go of its first rows.
+        // The new row, stored, stays where it stands, and the row for the next one comes after it (the
+        // view's current cell stays on the row just stored); a full window then lets go of its first rows.
         if (addRow >= 0) {
-            beginInsertRows(QModelIndex(), addRow, addRow + static_cast<int>(stored - storedRows_) - 1);
+            beginInsertRows(QModelIndex(), addRow + 1, addRow + static_cast<int>(stored - storedRows_));
             rows_ += static_cast<int>(stored - storedRows_);
             storedRows_ = stored;
             endInsertRows();
