@@ -129,6 +129,24 @@ std::string asSqlite(QString text, const TempDatabase &file) {
 // A kind of change the record model and the grid's window of rows go through under Qt's model tester.
 enum class ModelChange { Moves, Edits, Inserts, Deletes, Refreshes, WrittenElsewhere, Accepts };
 
+// The rows a model has told its views of: its count at the start, then what its inserts, removals and
+// resets said. A count that changes unannounced leaves a view reading rows it does not know of.
+class AnnouncedRows {
+public:
+    explicit AnnouncedRows(QAbstractItemModel *model) : rows_(model->rowCount()) {
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, model,
+                         [this](const QModelIndex &, int first, int last) { rows_ += last - first + 1; });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, model,
+                         [this](const QModelIndex &, int first, int last) { rows_ -= last - first + 1; });
+        QObject::connect(model, &QAbstractItemModel::modelReset, model,
+                         [this, model] { rows_ = model->rowCount(); });
+    }
+    int rows() const { return rows_; }
+
+private:
+    int rows_;
+};
+
 } // namespace
 
 class TestReviewScreens : public QObject {
@@ -661,6 +679,7 @@ private slots:
         using Tester = QAbstractItemModelTester;
         const Tester recordsTester(&records, Tester::FailureReportingMode::Fatal);
         const Tester gridTester(model, Tester::FailureReportingMode::Fatal);
+        const AnnouncedRows recordRows(&records), gridRows(model);
         const QStringList keys =
             f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
         const std::int64_t n = records.recordCount();
@@ -752,6 +771,8 @@ private slots:
             QCOMPARE(records.recordCount(), n - 1);
             break;
         }
+        QCOMPARE(records.rowCount(), recordRows.rows());
+        QCOMPARE(model->rowCount(), gridRows.rows());
         // Every position read through the window as it moves along.
         for (std::int64_t p = 0; p < model->positions(); p += 7)
             QVERIFY(cell(p, 0).isValid());

@@ -22,7 +22,7 @@ RecordModel::~RecordModel() {
 }
 
 int RecordModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() || !dynaset_ ? 0 : static_cast<int>(dynaset_->recordCount());
+    return parent.isValid() || !dynaset_ ? 0 : rows_;
 }
 
 int RecordModel::columnCount(const QModelIndex &parent) const {
@@ -237,9 +237,11 @@ void RecordModel::refresh() {
         } else {
             dynaset_->requery();
         }
+        rows_ = static_cast<int>(dynaset_->recordCount());
         if (mapper_)
             mapper_->resolveColumns();
     } catch (...) {
+        rows_ = dynaset_ ? static_cast<int>(dynaset_->recordCount()) : 0;
         endResetModel();
         throw;
     }
@@ -258,6 +260,7 @@ bool RecordModel::release(DataAction action) {
     beginResetModel();
     dynaset_.reset();
     db_.reset();
+    rows_ = 0;
     if (mapper_)
         mapper_->clear();
     endResetModel();
@@ -341,6 +344,7 @@ void RecordModel::deleteRows(std::vector<std::int64_t> rows) {
     } catch (...) {
         refused = std::current_exception();
     }
+    rows_ = static_cast<int>(dynaset_->recordCount());
     endResetModel();
     afterMove();
     if (refused)
@@ -385,6 +389,12 @@ void RecordModel::writePending() {
         mapper_->stageChanges();
     if (dynaset_->hasPendingEdits())
         dynaset_->update();
+    // A new row stored is one more row, told to the views once it is there.
+    if (const int stored = static_cast<int>(dynaset_->recordCount()); stored > rows_) {
+        beginInsertRows(QModelIndex(), rows_, stored - 1);
+        rows_ = stored;
+        endInsertRows();
+    }
     if (mapper_)
         mapper_->markWritten();
     emit currentValuesChanged();

@@ -162,6 +162,7 @@ private:
     std::shared_ptr<engine::Database> db_;
     std::unique_ptr<engine::Dynaset> dynaset_;
     FieldMapper *mapper_ = nullptr;
+    int rows_ = 0; // the stored rows the views were told of (a stored new row is told as inserted)
 };
 
 } // namespace toolkit
