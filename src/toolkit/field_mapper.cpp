@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <algorithm>
 
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/record_model.h"
@@ -89,7 +88,7 @@ void FieldMapper::fill(int onlyColumn) {
     for (const Binding &b : bindings_) {
         if (!b.widget || b.column < 0 || (onlyColumn >= 0 && b.column != onlyColumn))
             continue;
-        b.control->fill(model_->stagedValue(b.column), model_->columnInfo(b.column).kind);
+        b.control->fill(model_->stagedValue(b.column), model_->columnKind(b.column));
     }
 }
 
