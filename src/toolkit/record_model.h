@@ -39,7 +39,8 @@ enum class DataAction {
 // The one owner of a screen's data: opens the database file (by the engine's location rule), runs the
 // record source as a dynaset, holds the current row and its pending edits, and writes them before every
 // move, refresh and close. The data bar and the grid are views of it; the bound boxes reach it through
-// its FieldMapper, whose changed boxes count as pending edits.
+// its FieldMapper, whose changed boxes count as pending edits. Its record set stays inside: screens,
+// their actions and the views read columns, values and keys through the calls below.
 //
 // As a Qt model it has one row per stored row of the record source; views show it through a window of
 // rows (see GridWindowModel). Calls made by screen code throw engine::EngineError to their caller.
