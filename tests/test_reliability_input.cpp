@@ -277,21 +277,21 @@ private slots:
                 if (b->accessibleName() == QLatin1String("Primero"))
                     first = b;
             QVERIFY(first);
-            engine::Dynaset &rows = *screen.records().dynaset();
+            toolkit::RecordModel &rows = screen.records();
             const auto connection = f.db.open();
 
             for (const review::FieldRow &row : screen.design().fields) {
                 if (row.check)
                     continue;
                 toolkit::BoundTextBox *box = screen.ui().text(row.index);
-                const engine::ColumnInfo &info = rows.column(rows.columnIndex(row.column.toStdString()));
+                const engine::ColumnInfo &info = rows.columnInfo(rows.columnIndex(row.column));
                 const engine::TableInfo &table = connection->tableInfo(info.baseTable);
                 const engine::ColumnSpec &columnSpec = table.columns[size_t(table.find(info.baseColumn))];
                 std::int64_t key = 0;
                 for (int c = 0; c < rows.columnCount(); ++c)
-                    if (rows.column(c).baseTable == info.baseTable &&
-                        rows.column(c).baseColumn == keyOf(info.baseTable))
-                        key = std::get<std::int64_t>(rows.current(c));
+                    if (rows.columnInfo(c).baseTable == info.baseTable &&
+                        rows.columnInfo(c).baseColumn == keyOf(info.baseTable))
+                        key = std::get<std::int64_t>(rows.currentValue(c));
                 const QString where = QStringLiteral("%1 %2").arg(QLatin1String(name), row.column);
                 const auto before = testsupport::tableRows(f.db, info.baseTable);
                 const QString original = box->text();

@@ -126,6 +126,27 @@ std::string asSqlite(QString text, const TempDatabase &file) {
     return text.toStdString();
 }
 
+// A kind of change the record model and the grid's window of rows go through under Qt's model tester.
+enum class ModelChange { Moves, Edits, Inserts, Deletes, Refreshes, WrittenElsewhere, Accepts };
+
+// The rows a model has told its views of: its count at the start, then what its inserts, removals and
+// resets said. A count that changes unannounced leaves a view reading rows it does not know of.
+class AnnouncedRows {
+public:
+    explicit AnnouncedRows(QAbstractItemModel *model) : rows_(model->rowCount()) {
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, model,
+                         [this](const QModelIndex &, int first, int last) { rows_ += last - first + 1; });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, model,
+                         [this](const QModelIndex &, int first, int last) { rows_ -= last - first + 1; });
+        QObject::connect(model, &QAbstractItemModel::modelReset, model,
+                         [this, model] { rows_ = model->rowCount(); });
+    }
+    int rows() const { return rows_; }
+
+private:
+    int rows_;
+};
+
 } // namespace
 
 class TestReviewScreens : public QObject {
@@ -624,6 +645,137 @@ private slots:
         press(s, "Último");
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(n - 1));
         QCOMPARE(s.ui().text(0)->text(), f.text("SELECT max(NumeroCliente) FROM ClientesPendientes"));
+    }
+
+    // The record model and the grid's window of rows keep the rules of Qt's item models (the tester
+    // stops the run at the first fault it sees) through each kind of change, on a queue the window
+    // holds whole and on one it shows in part.
+    void modelsKeepQtsRules_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("window");
+        const std::pair<const char *, ModelChange> changes[] = {
+            {"moves", ModelChange::Moves},         {"edits", ModelChange::Edits},
+            {"inserts", ModelChange::Inserts},     {"deletes", ModelChange::Deletes},
+            {"refreshes", ModelChange::Refreshes}, {"written elsewhere", ModelChange::WrittenElsewhere},
+            {"accepts", ModelChange::Accepts}};
+        for (const auto &[name, change] : changes)
+            for (const int window : {500, 40})
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, window %2").arg(QLatin1String(name)).arg(window)))
+                    << static_cast<int>(change) << window;
+    }
+    void modelsKeepQtsRules() {
+        QFETCH(int, change);
+        QFETCH(int, window);
+        ReviewFixture f;
+        data::fillBulk(*f.db.open(), 120);
+        f.db.exec("INSERT INTO clientes (Nombre) VALUES ('Suelto')"); // the last entry, one that may go
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        toolkit::RecordModel &records = s.records();
+        toolkit::DataGrid *grid = s.ui().grid;
+        toolkit::DataGridModel *model = grid->gridModel();
+        model->setWindowRows(window);
+        QApplication::processEvents();
+        using Tester = QAbstractItemModelTester;
+        const Tester recordsTester(&records, Tester::FailureReportingMode::Fatal);
+        const Tester gridTester(model, Tester::FailureReportingMode::Fatal);
+        const AnnouncedRows recordRows(&records), gridRows(model);
+        const QStringList keys =
+            f.list(keysInOrder(queueOf(QStringLiteral("frmClientesPendientes")))).split(',');
+        const std::int64_t n = records.recordCount();
+        QCOMPARE(n, keys.size());
+        const int name = 4; // Nombre
+        const auto cell = [&](std::int64_t position, int column) {
+            model->showPosition(position);
+            return model->index(model->rowOf(position), column);
+        };
+        const auto edit = [&](std::int64_t position, const QString &text) {
+            return model->setData(cell(position, name), text, Qt::EditRole);
+        };
+        const auto nameOf = [&](const QString &key) {
+            return f.text("SELECT Nombre FROM clientes WHERE NumeroCliente=" + key.toStdString());
+        };
+
+        switch (static_cast<ModelChange>(change)) {
+        case ModelChange::Moves:
+            for (const char *arrowName : {"Último", "Anterior", "Primero", "Siguiente"})
+                press(s, arrowName);
+            grid->setCurrentIndex(cell(n / 2, name));
+            QCOMPARE(records.currentRow(), n / 2);
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(records.currentRow(), n - 1);
+            QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+            QCOMPARE(records.currentRow(), 0);
+            break;
+        case ModelChange::Edits:
+            QVERIFY(edit(1, QStringLiteral("Editado")));
+            press(s, "Último");
+            QCOMPARE(nameOf(keys[1]), QStringLiteral("Editado"));
+            QVERIFY(edit(n - 2, QStringLiteral("Deshecho")));
+            QTest::keyClick(grid, Qt::Key_Escape); // the staged value goes
+            QVERIFY(!records.hasPendingEdits());
+            s.ui().text(name)->setText(QStringLiteral("Tecleado"));
+            press(s, "Primero");
+            QCOMPARE(nameOf(keys[n - 2]), QStringLiteral("Tecleado"));
+            break;
+        case ModelChange::Inserts:
+            press(s, "Último");
+            QVERIFY(edit(n, QStringLiteral("Nuevo")));
+            QVERIFY(records.isNewRow());
+            press(s, "Primero");
+            QCOMPARE(records.recordCount(), n + 1);
+            QVERIFY(edit(n + 1, QStringLiteral("Otro")));
+            QTest::keyClick(grid, Qt::Key_Escape); // the new row goes unstored
+            QVERIFY(!records.isNewRow());
+            QCOMPARE(model->positions(), n + 2);
+            break;
+        case ModelChange::Deletes:
+            grid->setCurrentIndex(cell(n - 1, 0));
+            grid->selectRow(grid->currentIndex().row());
+            f.runtime->queueAnswer(toolkit::Answer::Ok);
+            QTest::keyClick(grid, Qt::Key_Delete);
+            QCOMPARE(records.recordCount(), n - 1);
+            // The first entry has properties: refused, it stays.
+            QVERIFY(!records.userAction([&] { records.deleteRows({0}); }));
+            QCOMPARE(records.recordCount(), n - 1);
+            QCOMPARE(model->positions(), n);
+            break;
+        case ModelChange::Refreshes:
+            press(s, "Último");
+            records.refresh();
+            QCOMPARE(records.currentRow(), 0);
+            QVERIFY(edit(2, QStringLiteral("Refrescado")));
+            records.refresh();
+            QCOMPARE(nameOf(keys[2]), QStringLiteral("Refrescado"));
+            QVERIFY(edit(n, QStringLiteral("Nuevo")));
+            records.refresh();
+            QCOMPARE(records.recordCount(), n + 1);
+            break;
+        case ModelChange::WrittenElsewhere: {
+            // Another connection adds one, deletes the last and accepts one in the middle.
+            const std::string other = "INSERT INTO clientes (Nombre) VALUES ('de otra mesa');"
+                                      "DELETE FROM clientes WHERE NumeroCliente = %1;"
+                                      "UPDATE clientes SET ClienteAceptado = 1 WHERE NumeroCliente = %2;";
+            f.db.exec(QString::fromStdString(other).arg(keys[n - 1], keys[n / 2]).toStdString());
+            press(s, "Último");
+            QCOMPARE(s.ui().text(0)->text(), QString()); // deleted meanwhile: no values until refreshed
+            press(s, "Anterior");
+            records.refresh();
+            QCOMPARE(records.recordCount(), n - 1);
+            break;
+        }
+        case ModelChange::Accepts:
+            press(s, "Siguiente");
+            testsupport::userClick(s.ui().acceptButton);
+            QCOMPARE(f.lastMessage(), QStringLiteral("Cliente aceptado"));
+            QCOMPARE(records.recordCount(), n - 1);
+            break;
+        }
+        QCOMPARE(records.rowCount(), recordRows.rows());
+        QCOMPARE(model->rowCount(), gridRows.rows());
+        // Every position read through the window as it moves along.
+        for (std::int64_t p = 0; p < model->positions(); p += 7)
+            QVERIFY(cell(p, 0).isValid());
     }
 
     void resize_data() {

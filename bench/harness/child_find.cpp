@@ -8,7 +8,6 @@
 
 #include "children.h"
 #include "engine/database.h"
-#include "engine/dynaset.h"
 #include "engine/entry_search.h"
 #include "engine/text_fold.h"
 #include "probe.h"
@@ -24,10 +23,9 @@ namespace bench {
 // The entry the find looks for: the tenth from the end, by its NIF, typed in lower case.
 FindTarget findTarget(review::ReviewScreen &screen) {
     toolkit::RecordModel &records = screen.records();
-    engine::Dynaset &rows = *records.dynaset();
     FindTarget target;
     target.position = std::max<std::int64_t>(records.recordCount() - 10, 0);
-    const engine::Value nif = rows.value(target.position, rows.columnIndex("NIF"));
+    const engine::Value nif = records.value(target.position, records.columnIndex(QStringLiteral("NIF")));
     target.text = QString::fromStdString(std::get<std::string>(nif)).toLower();
     return target;
 }
@@ -76,15 +74,14 @@ int childFindScript(const QString &db, const QString &extension) {
     const std::unique_ptr<review::ReviewScreen> &screen = run.screen;
     const FindTarget target = findTarget(*screen);
     toolkit::RecordModel &records = screen->records();
-    engine::Dynaset &rows = *records.dynaset();
     engine::EntrySearch::Query query;
     query.from = records.recordSource().from;
     query.order = records.recordSource().orderBy;
-    for (int c = 0; c < rows.columnCount(); ++c)
-        if (rows.column(c).kind == engine::ColumnKind::Text)
-            query.columns.push_back(rows.column(c).name);
+    for (int c = 0; c < records.columnCount(); ++c)
+        if (records.columnKind(c) == engine::ColumnKind::Text)
+            query.columns.push_back(records.columnName(c).toStdString());
     query.text = target.text.toStdString();
-    query.after = {rows.value(0, rows.columnIndex("NumeroCliente"))};
+    query.after = {records.value(0, records.columnIndex(QStringLiteral("NumeroCliente")))};
     std::printf(".load %s\n.parameter init\n.parameter set ?1 %lld\n.parameter set ?2 '%s'\n.timer on\n%s;\n",
                 qPrintable(extension), static_cast<long long>(std::get<std::int64_t>(query.after[0])),
                 engine::foldForSearch(query.text).c_str(), engine::EntrySearch::sql(query, false).c_str());

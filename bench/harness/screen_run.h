@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "engine/database.h"
-#include "engine/dynaset.h"
 #include "review/screens.h"
 #include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
@@ -34,7 +33,7 @@ struct ScreenRun {
         QApplication::processEvents();
     }
     // Every key of the opening in memory, so that the peak memory reported counts them.
-    void allKeysRead() { screen->records().dynaset()->loadAllKeys(); }
+    void allKeysRead() { screen->records().loadAllKeys(); }
 };
 
 } // namespace bench

@@ -3,12 +3,10 @@
 #include <QDate>
 #include <optional>
 
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
 #include "review/print_documents.h"
 #include "review/queue_steps.h"
 #include "review/review_screen.h"
-#include "toolkit/bound_controls.h"
 #include "toolkit/record_model.h"
 
 namespace review {
@@ -16,10 +14,8 @@ namespace review {
 namespace {
 
 // The key of the base row that the current entry's `column` comes from, as the queue listed it.
-std::int64_t entryKey(ReviewScreen &screen, const char *column) {
-    engine::Dynaset *queue = screen.records().dynaset();
-    const std::optional<std::int64_t> key =
-        queue ? queue->currentKey(queue->columnIndex(column)) : std::nullopt;
+std::int64_t entryKey(const toolkit::RecordModel &queue, const char *column) {
+    const std::optional<std::int64_t> key = queue.currentKey(QString::fromUtf8(column));
     if (!key)
         throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay registro actual.");
     return *key;
@@ -27,10 +23,9 @@ std::int64_t entryKey(ReviewScreen &screen, const char *column) {
 
 // Before a step on the current entry: an entry another desk deleted is refused (said, not reported as
 // done), and the user's pending edits are written first, as a move writes them.
-void writeEntry(ReviewScreen &screen) {
-    if (engine::Dynaset *queue = screen.records().dynaset())
-        queue->requireCurrentRow();
-    screen.records().writeEdits();
+void writeEntry(toolkit::RecordModel &queue) {
+    queue.requireCurrentRow();
+    queue.writeEdits();
 }
 
 void inform(ReviewScreen &screen, const char *message) {
@@ -44,61 +39,62 @@ std::chrono::year_month_day today() {
                                        std::chrono::day(unsigned(date.day()))};
 }
 
-// With its print box ticked, an action prints its entry as it stood before the step, once its
-// message is answered.
-std::optional<PrintedDocument> toPrint(ReviewScreen &screen, PrintedDocument (*read)(ReviewScreen &)) {
-    return printRequested(screen) ? std::optional(read(screen)) : std::nullopt;
-}
+using DocumentReader = PrintedDocument (*)(const toolkit::RecordModel &, const ScreenDesign &);
+using EntryStep = void (*)(engine::Database &, std::int64_t);
 
-void print(ReviewScreen &screen, const std::optional<PrintedDocument> &document) {
+// An action's step on the current entry, by the key its `keyColumn` comes from, then the message. One
+// that prints (`read`), with the print box ticked (read before it starts), prints the entry as it stood
+// before the step, once the message is answered.
+void stepOnEntry(ReviewScreen &screen, const char *keyColumn, EntryStep step, const char *message,
+                 DocumentReader read = nullptr) {
+    toolkit::RecordModel &queue = screen.records();
+    const bool printing = read && printRequested(screen);
+    writeEntry(queue);
+    const std::int64_t key = entryKey(queue, keyColumn);
+    const std::optional<PrintedDocument> document =
+        printing ? std::optional(read(queue, screen.design())) : std::nullopt;
+    step(*queue.database(), key);
+    queue.refresh();
+    inform(screen, message);
     if (document)
         printDocument(screen.window(), *document);
 }
 
 } // namespace
 
+// Each action reads what it needs from the screen's record model, does its step on the entry's key
+// (queue_steps: one transaction, no widgets), and has the model refresh; the screen only says so.
+
 void acceptClient(ReviewScreen &screen) {
-    writeEntry(screen);
-    steps::acceptClient(*screen.records().database(), entryKey(screen, "ClienteAceptado"));
-    screen.records().refresh();
-    inform(screen, "Cliente aceptado");
+    stepOnEntry(screen, "ClienteAceptado", steps::acceptClient, "Cliente aceptado");
 }
 
 void confirmContract(ReviewScreen &screen) {
+    toolkit::RecordModel &queue = screen.records();
     // The contract is of the client's type, as the screen shows it.
-    const std::string type = screen.ui().textFor(QStringLiteral("TipoCliente"))->text().toStdString();
-    steps::confirmContract(*screen.records().database(), {entryKey(screen, "NumeroCliente"), type, today()});
+    const std::string type = queue.currentText(QStringLiteral("TipoCliente")).toStdString();
+    steps::confirmContract(*queue.database(), {entryKey(queue, "NumeroCliente"), type, today()});
     inform(screen, "Contrato confirmado");
-    screen.records().refresh();
+    queue.refresh();
 }
 
 void acceptService(ReviewScreen &screen) {
-    writeEntry(screen);
-    const std::int64_t property = entryKey(screen, "Servicio");
-    const std::optional<PrintedDocument> request = toPrint(screen, serviceRequest);
-    steps::acceptService(*screen.records().database(), property);
-    screen.records().refresh();
-    inform(screen, "Servicio aceptado");
-    print(screen, request);
+    stepOnEntry(screen, "Servicio", steps::acceptService, "Servicio aceptado", serviceRequest);
 }
 
 void storeAppraisal(ReviewScreen &screen) {
+    toolkit::RecordModel &queue = screen.records();
     // With no entry there is nothing to store: said as the other actions say it, not "updated".
-    if (screen.records().absolutePosition() < 0 && !screen.records().isNewRow())
+    if (queue.absolutePosition() < 0 && !queue.isNewRow())
         throw engine::EngineError(engine::err::kNoCurrentRecord, "No hay registro actual.");
-    writeEntry(screen);
-    screen.records().refresh();
+    writeEntry(queue);
+    queue.refresh();
     inform(screen, "Propiedad actualizada");
 }
 
 void markContractReviewed(ReviewScreen &screen) {
-    writeEntry(screen);
-    const std::int64_t contract = entryKey(screen, "ContratoModificado");
-    const std::optional<PrintedDocument> report = toPrint(screen, contractReport);
-    steps::markContractReviewed(*screen.records().database(), contract);
-    screen.records().refresh();
-    inform(screen, "Contrato revisado");
-    print(screen, report);
+    stepOnEntry(screen, "ContratoModificado", steps::markContractReviewed, "Contrato revisado",
+                contractReport);
 }
 
 } // namespace review

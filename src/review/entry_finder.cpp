@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 
-#include "engine/dynaset.h"
 #include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
 
@@ -85,14 +84,13 @@ void EntryFinder::stop() {
 engine::EntrySearch::Query EntryFinder::query(const Request &request, std::vector<engine::Value> after,
                                               bool fromEntry) const {
     engine::EntrySearch::Query q;
-    const engine::Dynaset &rows = *records_->dynaset();
     const engine::RecordSource &source = records_->recordSource();
     q.from = source.from;
     q.order = source.orderBy;
     for (const QString &column : columns_) {
-        const int index = rows.columnIndex(column.toStdString());
-        if (index >= 0 && rows.column(index).kind == engine::ColumnKind::Text)
-            q.columns.push_back(rows.column(index).name);
+        const int index = records_->columnIndex(column);
+        if (index >= 0 && records_->columnKind(index) == engine::ColumnKind::Text)
+            q.columns.push_back(records_->columnName(index).toStdString());
     }
     q.text = request.text.toStdString();
     q.after = std::move(after);
@@ -104,12 +102,11 @@ engine::EntrySearch::Query EntryFinder::query(const Request &request, std::vecto
 // The queue's order values of the current entry; none on a new row or without a current row.
 std::vector<engine::Value> EntryFinder::currentEntry() const {
     std::vector<engine::Value> entry;
-    engine::Dynaset *rows = records_->dynaset();
     const std::int64_t position = records_->absolutePosition();
-    if (!rows || position < 0)
+    if (!records_->isOpen() || position < 0)
         return entry;
     for (const std::string &column : records_->recordSource().orderBy)
-        entry.push_back(rows->value(position, rows->columnIndex(column)));
+        entry.push_back(records_->value(position, records_->columnIndex(QString::fromStdString(column))));
     return entry;
 }
 
@@ -177,11 +174,11 @@ void EntryFinder::finish(FindOutcome outcome) {
 // Where the screen lists an entry: the queue's rows stand in its order, so a binary search over the
 // positions finds it. A row another desk deleted shows no values and is stepped over.
 std::optional<std::int64_t> EntryFinder::positionOf(const std::vector<engine::Value> &entry) const {
-    engine::Dynaset &rows = *records_->dynaset();
+    const toolkit::RecordModel &rows = *records_;
     rows.loadAllKeys(); // far positions answered from memory, not by a query each
     std::vector<int> columns;
-    for (const std::string &column : records_->recordSource().orderBy)
-        columns.push_back(rows.columnIndex(column));
+    for (const std::string &column : rows.recordSource().orderBy)
+        columns.push_back(rows.columnIndex(QString::fromStdString(column)));
     const auto entryAt = [&](std::int64_t position) -> std::optional<std::vector<engine::Value>> {
         std::vector<engine::Value> values;
         for (int column : columns) {

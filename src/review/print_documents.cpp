@@ -11,7 +11,6 @@
 #include <map>
 
 #include "engine/database.h"
-#include "engine/dynaset.h"
 #include "engine/statement.h"
 #include "review/review_screen.h"
 #include "toolkit/bound_controls.h"
@@ -73,18 +72,17 @@ QString printedLabel(const QString &column) {
     return found == labels.end() ? name : found->second;
 }
 
-// The screen's field rows from `first` to `last` (design indexes), as they stand.
-std::vector<PrintedDocument::Field> shownFields(ReviewScreen &screen, int first, int last,
+// The design's field rows from `first` to `last` (its indexes), as their boxes show the current row.
+std::vector<PrintedDocument::Field> shownFields(const toolkit::RecordModel &records,
+                                                const ScreenDesign &design, int first, int last,
                                                 const QStringList &leaveOut = {}) {
     std::vector<PrintedDocument::Field> fields;
-    for (const FieldRow &row : screen.design().fields) {
+    for (const FieldRow &row : design.fields) {
         if (row.index < first || row.index > last || leaveOut.contains(row.column))
             continue;
-        QString value;
-        if (const toolkit::BoundTextBox *text = screen.ui().text(row.index))
-            value = text->text();
-        else if (const toolkit::BoundCheckBox *check = screen.ui().check(row.index))
-            value = check->isChecked() ? QStringLiteral("Sí") : QStringLiteral("No");
+        const QString value = !row.check ? records.currentText(row.column)
+                              : toolkit::isYes(records.currentValue(row.column)) ? QStringLiteral("Sí")
+                                                                                 : QStringLiteral("No");
         fields.push_back({printedLabel(row.column), value});
     }
     return fields;
@@ -167,31 +165,30 @@ bool printRequested(ReviewScreen &screen) {
     return screen.ui().printBox && screen.ui().printBox->isChecked();
 }
 
-PrintedDocument serviceRequest(ReviewScreen &screen) {
+PrintedDocument serviceRequest(const toolkit::RecordModel &records, const ScreenDesign &design) {
     PrintedDocument document;
     document.title = QStringLiteral("Solicitud de servicio");
     document.date = QDate::currentDate();
-    const QString service = screen.ui().textFor(QStringLiteral("Servicio"))->text();
+    const QString service = records.currentText(QStringLiteral("Servicio"));
     document.sections.push_back(
-        {QStringLiteral("Propiedad"), shownFields(screen, 0, 99, {QStringLiteral("Servicio")})});
-    engine::Dynaset *rows = screen.records().dynaset();
-    const std::int64_t position = screen.records().absolutePosition();
-    if (rows && position >= 0)
+        {QStringLiteral("Propiedad"), shownFields(records, design, 0, 99, {QStringLiteral("Servicio")})});
+    const std::int64_t position = records.absolutePosition();
+    if (records.isOpen() && position >= 0)
         document.sections.push_back(
             {QStringLiteral("Cliente"),
-             storedClient(*screen.records().database(),
-                          rows->value(position, rows->columnIndex("NumeroCliente")))});
+             storedClient(*records.database(),
+                          records.value(position, records.columnIndex(QStringLiteral("NumeroCliente"))))});
     document.sections.push_back(
         {QStringLiteral("Servicio solicitado"), {{QStringLiteral("Servicio"), service}}});
     return document;
 }
 
-PrintedDocument contractReport(ReviewScreen &screen) {
+PrintedDocument contractReport(const toolkit::RecordModel &records, const ScreenDesign &design) {
     PrintedDocument document;
     document.title = QStringLiteral("Informe de contrato modificado");
     document.date = QDate::currentDate();
-    document.sections.push_back({QStringLiteral("Contrato"), shownFields(screen, 17, 23)});
-    document.sections.push_back({QStringLiteral("Cliente"), shownFields(screen, 0, 15)});
+    document.sections.push_back({QStringLiteral("Contrato"), shownFields(records, design, 17, 23)});
+    document.sections.push_back({QStringLiteral("Cliente"), shownFields(records, design, 0, 15)});
     return document;
 }
 

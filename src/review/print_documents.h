@@ -11,11 +11,13 @@ class QWidget;
 
 namespace toolkit {
 struct EmbeddedPicture;
-}
+class RecordModel;
+} // namespace toolkit
 
 namespace review {
 
 class ReviewScreen;
+struct ScreenDesign;
 
 // What a printed page says: a title under the agency's letterhead and the date, then sections of
 // labelled values.
@@ -51,10 +53,11 @@ bool printDocument(QWidget *parent, const PrintedDocument &document);
 
 // Whether the screen's print box is ticked.
 bool printRequested(ReviewScreen &screen);
-// The service request of the current property: the property as the screen shows it, its client as
-// stored, and the service asked for. Read before the request is handled (which empties the service).
-PrintedDocument serviceRequest(ReviewScreen &screen);
-// The report of the current modified contract and its client, as the screen shows them.
-PrintedDocument contractReport(ReviewScreen &screen);
+// The service request of the current property: the property as its screen's boxes show it (the
+// design's fields, read from the record model), its client as stored, and the service asked for. Read
+// before the request is handled (which empties the service).
+PrintedDocument serviceRequest(const toolkit::RecordModel &records, const ScreenDesign &design);
+// The report of the current modified contract and its client, as the screen's boxes show them.
+PrintedDocument contractReport(const toolkit::RecordModel &records, const ScreenDesign &design);
 
 } // namespace review

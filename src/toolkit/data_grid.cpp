@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
 #include "toolkit/field_text.h"
 #include "toolkit/record_model.h"
@@ -81,7 +80,7 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
     // Record selectors: the current row, pencilled while it holds unsaved edits; the new row's star.
     const std::int64_t at = position(section);
     if (at == markedPosition_)
-        return records_->dynaset()->hasPendingEdits() ? QStringLiteral("✎") : QStringLiteral("▶");
+        return records_->hasStagedEdits() ? QStringLiteral("✎") : QStringLiteral("▶");
     if (at == storedRows_)
         return QStringLiteral("*");
     return {};
@@ -149,9 +148,10 @@ void DataGridModel::valuesChanged() {
     const std::int64_t stored = records_->recordCount();
     const int addRow = rowOf(storedRows_);
     if (stored > storedRows_ && stored - storedRows_ <= window_) {
-        // New rows take the place of the new row; a full window then lets go of its first rows.
+        // The new row, stored, stays where it stands, and the row for the next one comes after it (the
+        // view's current cell stays on the row just stored); a full window then lets go of its first rows.
         if (addRow >= 0) {
-            beginInsertRows(QModelIndex(), addRow, addRow + static_cast<int>(stored - storedRows_) - 1);
+            beginInsertRows(QModelIndex(), addRow + 1, addRow + static_cast<int>(stored - storedRows_));
             rows_ += static_cast<int>(stored - storedRows_);
             storedRows_ = stored;
             endInsertRows();

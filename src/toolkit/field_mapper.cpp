@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <algorithm>
 
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/record_model.h"
@@ -53,6 +52,13 @@ bool FieldMapper::hasChanges() const {
                        [](const Binding &b) { return b.widget && b.control->dataChanged(); });
 }
 
+std::optional<engine::Value> FieldMapper::changedValue(int column) const {
+    for (const Binding &b : bindings_)
+        if (b.widget && b.column == column && b.control->dataChanged())
+            return b.control->storedValue();
+    return std::nullopt;
+}
+
 void FieldMapper::stageChanges() {
     for (const Binding &b : bindings_)
         if (b.widget && b.column >= 0 && b.control->dataChanged())
@@ -67,9 +73,8 @@ void FieldMapper::markWritten() {
 
 void FieldMapper::resolveColumns() {
     std::erase_if(bindings_, [](const Binding &b) { return !b.widget; });
-    engine::Dynaset *dynaset = model_->dynaset();
     for (Binding &b : bindings_) {
-        b.column = dynaset->columnIndex(b.control->dataField().toStdString());
+        b.column = model_->columnIndex(b.control->dataField());
         if (b.column < 0)
             throw engine::EngineError(engine::err::kFieldNotFound, "No se encuentra el campo '" +
                                                                        b.control->dataField().toStdString() +
@@ -78,14 +83,12 @@ void FieldMapper::resolveColumns() {
 }
 
 void FieldMapper::fill(int onlyColumn) {
-    engine::Dynaset *dynaset = model_->dynaset();
-    if (!dynaset)
+    if (!model_->isOpen())
         return;
-    const bool onRow = dynaset->hasCurrent() || dynaset->isNewRow();
     for (const Binding &b : bindings_) {
         if (!b.widget || b.column < 0 || (onlyColumn >= 0 && b.column != onlyColumn))
             continue;
-        b.control->fill(onRow ? dynaset->current(b.column) : engine::Value{}, dynaset->column(b.column).kind);
+        b.control->fill(model_->stagedValue(b.column), model_->columnKind(b.column));
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <optional>
 #include <vector>
+
+#include "engine/value.h"
 
 namespace toolkit {
 
@@ -27,6 +30,8 @@ protected:
 private:
     friend class RecordModel;
     bool hasChanges() const;
+    // A changed control's value for `column`, as it would be staged; nullopt when none changed it.
+    std::optional<engine::Value> changedValue(int column) const;
     void stageChanges(); // changed controls into the model's pending edits
     void markWritten();
     void resolveColumns(); // throws when a data field names no column of the record source

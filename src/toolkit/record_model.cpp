@@ -22,7 +22,7 @@ RecordModel::~RecordModel() {
 }
 
 int RecordModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() || !dynaset_ ? 0 : static_cast<int>(dynaset_->recordCount());
+    return parent.isValid() || !dynaset_ ? 0 : rows_;
 }
 
 int RecordModel::columnCount(const QModelIndex &parent) const {
@@ -157,7 +157,66 @@ std::int64_t RecordModel::currentRow() const {
 }
 
 bool RecordModel::hasPendingEdits() const {
-    return (mapper_ && mapper_->hasChanges()) || (dynaset_ && dynaset_->hasPendingEdits());
+    return (mapper_ && mapper_->hasChanges()) || hasStagedEdits();
+}
+
+bool RecordModel::hasStagedEdits() const {
+    return dynaset_ && dynaset_->hasPendingEdits();
+}
+
+int RecordModel::columnIndex(const QString &name) const {
+    return dynaset_ ? dynaset_->columnIndex(name.toStdString()) : -1;
+}
+
+const engine::ColumnInfo &RecordModel::columnInfo(int column) const {
+    requireOpen();
+    return dynaset_->column(column);
+}
+
+engine::ColumnKind RecordModel::columnKind(int column) const {
+    return columnInfo(column).kind;
+}
+
+engine::Value RecordModel::value(std::int64_t position, int column) const {
+    requireOpen();
+    return dynaset_->value(position, column);
+}
+
+bool RecordModel::onRow() const {
+    return dynaset_ && (dynaset_->hasCurrent() || dynaset_->isNewRow());
+}
+
+engine::Value RecordModel::stagedValue(int column) const {
+    return onRow() ? dynaset_->current(column) : engine::Value{};
+}
+
+engine::Value RecordModel::currentValue(int column) const {
+    if (!onRow() || column < 0 || column >= dynaset_->columnCount())
+        return {};
+    if (mapper_)
+        if (std::optional<engine::Value> typed = mapper_->changedValue(column))
+            return *typed;
+    return stagedValue(column);
+}
+
+QString RecordModel::currentText(const QString &column) const {
+    const int index = columnIndex(column);
+    return index < 0 ? QString() : fieldText(currentValue(index), columnKind(index));
+}
+
+std::optional<std::int64_t> RecordModel::currentKey(const QString &column) const {
+    const int index = columnIndex(column);
+    return index >= 0 ? dynaset_->currentKey(index) : std::nullopt;
+}
+
+void RecordModel::requireCurrentRow() const {
+    if (dynaset_)
+        dynaset_->requireCurrentRow();
+}
+
+void RecordModel::loadAllKeys() const {
+    if (dynaset_)
+        dynaset_->loadAllKeys();
 }
 
 void RecordModel::requireOpen() const {
@@ -178,9 +237,11 @@ void RecordModel::refresh() {
         } else {
             dynaset_->requery();
         }
+        rows_ = static_cast<int>(dynaset_->recordCount());
         if (mapper_)
             mapper_->resolveColumns();
     } catch (...) {
+        rows_ = dynaset_ ? static_cast<int>(dynaset_->recordCount()) : 0;
         endResetModel();
         throw;
     }
@@ -199,6 +260,7 @@ bool RecordModel::release(DataAction action) {
     beginResetModel();
     dynaset_.reset();
     db_.reset();
+    rows_ = 0;
     if (mapper_)
         mapper_->clear();
     endResetModel();
@@ -282,6 +344,7 @@ void RecordModel::deleteRows(std::vector<std::int64_t> rows) {
     } catch (...) {
         refused = std::current_exception();
     }
+    rows_ = static_cast<int>(dynaset_->recordCount());
     endResetModel();
     afterMove();
     if (refused)
@@ -326,6 +389,12 @@ void RecordModel::writePending() {
         mapper_->stageChanges();
     if (dynaset_->hasPendingEdits())
         dynaset_->update();
+    // A new row stored is one more row, told to the views once it is there.
+    if (const int stored = static_cast<int>(dynaset_->recordCount()); stored > rows_) {
+        beginInsertRows(QModelIndex(), rows_, stored - 1);
+        rows_ = stored;
+        endInsertRows();
+    }
     if (mapper_)
         mapper_->markWritten();
     emit currentValuesChanged();

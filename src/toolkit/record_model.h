@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/record_source.h"
@@ -12,6 +13,7 @@
 namespace engine {
 class Database;
 class Dynaset;
+struct ColumnInfo;
 } // namespace engine
 
 namespace toolkit {
@@ -37,7 +39,8 @@ enum class DataAction {
 // The one owner of a screen's data: opens the database file (by the engine's location rule), runs the
 // record source as a dynaset, holds the current row and its pending edits, and writes them before every
 // move, refresh and close. The data bar and the grid are views of it; the bound boxes reach it through
-// its FieldMapper, whose changed boxes count as pending edits.
+// its FieldMapper, whose changed boxes count as pending edits. Its record set stays inside: screens,
+// their actions and the views read columns, values and keys through the calls below.
 //
 // As a Qt model it has one row per stored row of the record source; views show it through a window of
 // rows (see GridWindowModel). Calls made by screen code throw engine::EngineError to their caller.
@@ -84,8 +87,29 @@ public:
     bool release(DataAction action = DataAction::Unload);
 
     bool isOpen() const { return dynaset_ != nullptr; }
-    engine::Dynaset *dynaset() const { return dynaset_.get(); }
     engine::Database *database() const { return db_.get(); }
+
+    // The record source's columns, once open: an index by name (without regard to case; -1 if absent
+    // or not open) and what the column is (the model must be open and the index valid).
+    int columnIndex(const QString &name) const;
+    const engine::ColumnInfo &columnInfo(int column) const;
+    engine::ColumnKind columnKind(int column) const;
+    // A stored row's value, read by position (the current row shows its staged edits). A row another
+    // desk deleted shows no value.
+    engine::Value value(std::int64_t position, int column) const;
+    // The current row's value as the user has it, a bound box's unwritten change included; no value
+    // without a current row or for an unknown column.
+    engine::Value currentValue(int column) const;
+    engine::Value currentValue(const QString &column) const { return currentValue(columnIndex(column)); }
+    // That value as a bound text box shows it; empty for an unknown column.
+    QString currentText(const QString &column) const;
+    // The key of the base row the current stored row's `column` comes from, as listed (whatever was
+    // typed over it); nullopt on a new row, with no current row, or for a column of no table.
+    std::optional<std::int64_t> currentKey(const QString &column) const;
+    // Throws kRecordDeleted when another desk deleted the current row since it was read.
+    void requireCurrentRow() const;
+    // Reads every key of the opening into memory (far positions then answer without a query each).
+    void loadAllKeys() const;
     // Writes the pending edits of the current row (the bound boxes' included); throws when refused,
     // the edits kept.
     void writeEdits() {
@@ -97,6 +121,8 @@ public:
     bool isNewRow() const;
     std::int64_t currentRow() const; // -1: none; recordCount() while a new row is current
     bool hasPendingEdits() const;
+    // Edits staged in the record set, the bound boxes' unwritten changes not counted.
+    bool hasStagedEdits() const;
 
     // Data actions, for screen code and the views. Each raises validating() first and repositioned() after.
     void moveTo(DataAction action, std::int64_t row = -1);
@@ -126,6 +152,9 @@ private:
     void dropPending();
     void afterMove();
     void requireOpen() const;
+    // The current row as read, its staged edits included (what the bound boxes are filled with).
+    engine::Value stagedValue(int column) const;
+    bool onRow() const; // a stored row or a new row is current
 
     QWidget *window_;
     QString databaseName_ = QStringLiteral("bd1.mdb");
@@ -134,6 +163,7 @@ private:
     std::shared_ptr<engine::Database> db_;
     std::unique_ptr<engine::Dynaset> dynaset_;
     FieldMapper *mapper_ = nullptr;
+    int rows_ = 0; // the stored rows the views were told of (a stored new row is told as inserted)
 };
 
 } // namespace toolkit
