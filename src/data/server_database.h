@@ -39,6 +39,9 @@ private:
 // Throws kAlreadyExists when the database holds a table or view of its own (in any schema).
 void refuseDatabaseWithTables(engine::PostgresConnection &server);
 
+// loadWithoutRules, nextCounterValue and setCounter send the server's own SQL: `server` is a server's
+// connection (any, the engine's own or the tools').
+
 // Inside the caller's transaction: runs `load` with the counter triggers of the data tables off and
 // their links dropped, so that COPY writes rows at full speed; then puts the links back (checking
 // every row at once, which on 1M rows took a few seconds less than a lookup per row), counts the
