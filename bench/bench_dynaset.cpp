@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
         }));
         capi.push_back(seconds([&] {
             auto db = engine::Database::open(file);
-            engine::Statement keys(db->handle(), kKeys, file);
+            engine::Statement keys(*db, kKeys);
             std::int64_t n = 0;
             while (keys.step())
                 n += keys.columnKey(0, 0) != 0;
@@ -94,7 +94,7 @@ int main(int argc, char **argv) {
         }));
         everyRow.push_back(seconds([&] {
             auto db = engine::Database::open(file);
-            engine::Statement all(db->handle(), kSource.sql(), file);
+            engine::Statement all(*db, kSource.sql());
             while (all.step())
                 for (int c = 0; c < all.columnCount(); ++c)
                     (void)all.column(c);

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
         return 0; // a name SQLite refuses, or one column twice
     }
     for (std::int64_t first : {2, 1, 3}) {
-        engine::Statement row(db, insert + ")", ":memory:");
+        engine::Statement row(engine::prepareOnFile(db, insert + ")", ":memory:"));
         for (size_t i = 0; i < columns.size(); ++i)
             row.bind(static_cast<int>(i) + 1, engine::Value(i == 0 ? first : -first));
         row.step();
@@ -85,13 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
     const std::vector<engine::Value> ascending = {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}};
     const std::vector<engine::Value> descending(ascending.rbegin(), ascending.rend());
     try {
-        engine::Statement all(db, source.sql(), ":memory:");
+        engine::Statement all(engine::prepareOnFile(db, source.sql(), ":memory:"));
         check(columnNames(all) == columns, "the source's columns are not the table's");
         check(firstColumn(all) == ascending, "rows not in the order column's order");
-        engine::Statement some(db, source.select({columns.back(), columns.front()}), ":memory:");
+        engine::Statement some(
+            engine::prepareOnFile(db, source.select({columns.back(), columns.front()}), ":memory:"));
         check(columnNames(some) == std::vector<std::string>{columns.back(), columns.front()},
               "a named column misread");
-        engine::Statement reversed(db, source.select({columns.front()}, true), ":memory:");
+        engine::Statement reversed(
+            engine::prepareOnFile(db, source.select({columns.front()}, true), ":memory:"));
         check(firstColumn(reversed) == descending, "rows not in the reverse order");
     } catch (const engine::EngineError &e) {
         std::fprintf(stderr, "%s\n", e.text().c_str());

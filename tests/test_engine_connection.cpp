@@ -1,9 +1,11 @@
 // The engine keeps its last connection between button presses, but never past the file it opened; and a
-// server across a network is reached with verified TLS unless the administrator wrote otherwise.
+// server across a network is reached with verified TLS unless the administrator wrote otherwise. On a
+// server (the _server run) the tests about the file's own fate are skipped.
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "engine/connection.h"
 #include "engine/connection_string.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
@@ -22,7 +24,35 @@ private slots:
         QCOMPARE(dbEngine.openDatabase("bd1.mdb").get(), first.get());
     }
 
+    // What a location names decides the backend once; the opened database answers the same.
+    void backendOfALocation_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("server");
+        QTest::newRow("file") << "bd1.mdb" << false;
+        QTest::newRow("path") << "/home/agencia/datos/bd1.mdb" << false;
+        QTest::newRow("file named like a scheme") << "postgresql.mdb" << false;
+        QTest::newRow("keywords") << "host=servidor dbname=brezo" << true;
+        QTest::newRow("service") << "service=brezo" << true;
+        QTest::newRow("postgresql URI") << "postgresql://servidor/brezo" << true;
+        QTest::newRow("postgres URI") << "postgres://servidor/brezo" << true;
+    }
+    void backendOfALocation() {
+        QFETCH(QString, location);
+        QFETCH(bool, server);
+        QCOMPARE(engine::backendOf(location.toStdString()),
+                 server ? engine::Backend::postgresServer : engine::Backend::sqliteFile);
+    }
+
+    void openedDatabaseAnswersItsBackend() {
+        TempDatabase database;
+        const auto db = database.open();
+        QCOMPARE(db->backend(),
+                 TempDatabase::onServer() ? engine::Backend::postgresServer : engine::Backend::sqliteFile);
+        QCOMPARE(db->connection().openAnother()->backend(), db->backend());
+    }
+
     void replacedFileOpensAfresh() {
+        SKIP_ON_SERVER();
         TempDatabase file, other;
         auto &dbEngine = engine::DBEngine::instance();
         dbEngine.setLocation(file.pathStd());
@@ -36,6 +66,7 @@ private slots:
     }
 
     void deletedFileIsReportedMissing() {
+        SKIP_ON_SERVER();
         TempDatabase file;
         auto &dbEngine = engine::DBEngine::instance();
         dbEngine.setLocation(file.pathStd());

@@ -250,6 +250,25 @@ private slots:
         QVERIFY(engine::isNull(rs->field("Pais")));
     }
 
+    // The row under the record set deleted behind its back: the message a screen gives for its entry.
+    void currentRowDeletedElsewhere() {
+        TempDatabase file;
+        file.exec("INSERT INTO clientes (Nombre) VALUES ('Ana')");
+        auto db = file.open();
+        auto rs = db->openRecordset("clientes");
+        rs->moveLast();
+        QCOMPARE(rs->field("Nombre"), text("Ana"));
+        file.exec("DELETE FROM clientes");
+        try {
+            rs->field("Nombre");
+            QFAIL("a deleted row was read");
+        } catch (const engine::EngineError &e) {
+            QCOMPARE(e.number(), engine::err::kRecordDeleted);
+            QCOMPARE(QString::fromStdString(e.text()),
+                     QStringLiteral("Otro usuario ha eliminado este registro de 'clientes'."));
+        }
+    }
+
     void misuseGivesEngineErrors() {
         TempDatabase file;
         auto db = file.open();

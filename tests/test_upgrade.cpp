@@ -88,7 +88,7 @@ public:
             if (server)
                 statement.emplace(*server, sql);
             else
-                statement.emplace(file.get(), sql, location);
+                statement.emplace(engine::prepareOnFile(file.get(), sql, location));
             while (statement->step())
                 row(*statement);
         };

@@ -45,13 +45,47 @@ int usage(bool asked = false) {
     return asked ? 0 : 2;
 }
 
-// demo and bulk add to an existing file or server database, or start a new one.
-std::shared_ptr<engine::Database> openOrCreate(const std::string &file) {
-    if (engine::isServerLocation(file))
-        return data::openOrCreateServerDatabase(file);
+// demo and bulk add to an existing file, or start a new one.
+std::shared_ptr<engine::Database> openOrCreateFile(const std::string &file) {
     if (!std::filesystem::exists(file))
         data::createDatabase(file);
     return engine::Database::open(file);
+}
+
+// What the commands do on one kind of database, chosen once from the location a command names: another
+// backend is another row. A command that a kind has not is nullptr there (the usage then).
+struct Target {
+    void (*create)(const std::string &location);
+    const char *created; // what create says before the location
+    std::shared_ptr<engine::Database> (*openOrCreate)(const std::string &location); // demo and bulk
+    data::CheckReport (*check)(const std::string &location);
+    data::UpgradeReport (*upgrade)(const std::string &location);
+    data::BackupReport (*backup)(const std::string &location, const std::string &copy) = nullptr;
+    // Moves the data of a file into a database of this kind.
+    data::CheckReport (*migrateFromFile)(const std::string &file, const std::string &location) = nullptr;
+};
+
+constexpr Target kFile{.create = data::createDatabase,
+                       .created = "Creada la base de datos",
+                       .openOrCreate = openOrCreateFile,
+                       .check = data::checkDatabase,
+                       .upgrade = data::upgradeDatabase,
+                       .backup = data::backupDatabase};
+constexpr Target kServer{.create = data::createServerDatabase,
+                         .created = "Creadas las tablas de la agencia en la base de datos",
+                         .openOrCreate = data::openOrCreateServerDatabase,
+                         .check = data::checkServerDatabase,
+                         .upgrade = data::upgradeServerDatabase,
+                         .migrateFromFile = data::migrateToServer};
+
+const Target &targetOf(const std::string &location) {
+    switch (engine::backendOf(location)) {
+    case engine::Backend::postgresServer:
+        return kServer;
+    case engine::Backend::sqliteFile:
+        break;
+    }
+    return kFile;
 }
 
 int printReport(const data::CheckReport &report) {
@@ -71,19 +105,15 @@ int main(int argc, char **argv) {
         return usage();
     const std::string command = argv[1];
     const std::string file = argv[2];
+    const Target &target = targetOf(file);
     try {
         if (command == "create" && argc == 3) {
-            if (engine::isServerLocation(file)) {
-                data::createServerDatabase(file);
-                std::printf("Creadas las tablas de la agencia en la base de datos '%s'.\n", file.c_str());
-                return 0;
-            }
-            data::createDatabase(file);
-            std::printf("Creada la base de datos '%s'.\n", file.c_str());
+            target.create(file);
+            std::printf("%s '%s'.\n", target.created, file.c_str());
             return 0;
         }
         if (command == "demo" && argc == 3) {
-            data::fillDemo(*openOrCreate(file));
+            data::fillDemo(*target.openOrCreate(file));
             std::printf("Añadidos los datos de ejemplo a '%s'.\n", file.c_str());
             return 0;
         }
@@ -93,19 +123,16 @@ int main(int argc, char **argv) {
             if (!end || *end != '\0' || clients < 1)
                 return usage();
             const auto started = std::chrono::steady_clock::now();
-            data::fillBulk(*openOrCreate(file), clients);
+            data::fillBulk(*target.openOrCreate(file), clients);
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
             std::printf("Añadidos %lld clientes a '%s' en %.1f s.\n", clients, file.c_str(), took.count());
             return 0;
         }
         if (command == "check" && argc == 3) {
-            return printReport(engine::isServerLocation(file) ? data::checkServerDatabase(file)
-                                                              : data::checkDatabase(file));
+            return printReport(target.check(file));
         }
         if (command == "upgrade" && argc == 3) {
-            const bool server = engine::isServerLocation(file);
-            const data::UpgradeReport report =
-                server ? data::upgradeServerDatabase(file) : data::upgradeDatabase(file);
+            const data::UpgradeReport report = target.upgrade(file);
             if (!report.backup.empty())
                 std::printf("Copia de seguridad de la versión %d en '%s'.\n", report.from,
                             report.backup.c_str());
@@ -118,16 +145,15 @@ int main(int argc, char **argv) {
                             file.c_str(), report.from, report.to);
             return printReport(report.check);
         }
-        if (command == "migrate" && argc == 4 && !engine::isServerLocation(file) &&
-            engine::isServerLocation(argv[3])) {
+        if (command == "migrate" && argc == 4 && &target == &kFile && targetOf(argv[3]).migrateFromFile) {
             const auto started = std::chrono::steady_clock::now();
-            const data::CheckReport report = data::migrateToServer(file, argv[3]);
+            const data::CheckReport report = targetOf(argv[3]).migrateFromFile(file, argv[3]);
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
             std::printf("Migrados los datos de '%s' al servidor en %.1f s.\n", file.c_str(), took.count());
             return printReport(report);
         }
-        if (command == "backup" && argc == 4 && !engine::isServerLocation(file)) {
-            const data::BackupReport report = data::backupDatabase(file, argv[3]);
+        if (command == "backup" && argc == 4 && target.backup) {
+            const data::BackupReport report = target.backup(file, argv[3]);
             std::printf("Copiada la base de datos '%s' en '%s' (%lld clientes); copia comprobada.\n",
                         file.c_str(), argv[3], static_cast<long long>(report.clients));
             return 0;

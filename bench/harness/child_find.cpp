@@ -84,7 +84,8 @@ int childFindScript(const QString &db, const QString &extension) {
     query.after = {records.value(0, records.columnIndex(QStringLiteral("NumeroCliente")))};
     std::printf(".load %s\n.parameter init\n.parameter set ?1 %lld\n.parameter set ?2 '%s'\n.timer on\n%s;\n",
                 qPrintable(extension), static_cast<long long>(std::get<std::int64_t>(query.after[0])),
-                engine::foldForSearch(query.text).c_str(), engine::EntrySearch::sql(query, false).c_str());
+                engine::foldForSearch(query.text).c_str(),
+                engine::EntrySearch::sql(query, engine::Backend::sqliteFile).c_str());
     return 0;
 }
 

@@ -58,7 +58,7 @@ BackupReport verifyCopy(const std::string &dest, const Identity &expected) {
         throw engine::EngineError(engine::err::kNotADatabase,
                                   "La copia '" + dest +
                                       "' no es como el original (application_id o versión del esquema).");
-    engine::Statement check(copy.get(), "PRAGMA quick_check", dest);
+    engine::Statement check(engine::prepareOnFile(copy.get(), "PRAGMA quick_check", dest));
     while (check.step()) {
         const engine::Value line = check.column(0);
         const auto *text = std::get_if<std::string>(&line);
@@ -86,7 +86,7 @@ BackupReport backupDatabase(const std::string &source, const std::string &dest) 
     // In WAL mode a reader never holds up a writer: one read transaction across every step makes the copy
     // one moment of the file (with each store acknowledged before it), and no step has to start over
     // because someone wrote meanwhile.
-    engine::Statement mode(from.get(), "PRAGMA journal_mode", source);
+    engine::Statement mode(engine::prepareOnFile(from.get(), "PRAGMA journal_mode", source));
     const bool wal = mode.step() && mode.column(0) == engine::Value(std::string("wal"));
     mode.reset();
     if (wal)

@@ -12,7 +12,6 @@
 
 #include "data/server_database.h"
 #include "engine/database.h"
-#include "engine/postgres_backend.h"
 #include "engine/sqlite_util.h"
 #include "engine/value_text.h"
 
@@ -93,7 +92,7 @@ struct BulkClient {
 void fillBulkFile(engine::Database &db, std::int64_t clients) {
     // Room for the whole load in memory: a small page cache spills to the journal and reads pages back
     // from it again and again, which takes minutes instead of seconds.
-    engine::execute(db.handle(), "PRAGMA cache_size = -1048576", db.path());
+    db.connection().execute("PRAGMA cache_size = -1048576");
     engine::Transaction transaction(db);
     engine::Statement client(
         db, "INSERT INTO \"clientes\" (\"TipoCliente\", \"ClienteAceptado\", \"Nombre\", \"PrimerApellido\", "
@@ -148,12 +147,12 @@ void fillBulkFile(engine::Database &db, std::int64_t clients) {
         }
     }
     transaction.commit();
-    engine::execute(db.handle(), "PRAGMA cache_size = -2000", db.path());
+    db.connection().execute("PRAGMA cache_size = -2000");
 }
 
 // One COPY of a table's generated rows; `row` writes client i's row (if it has one) and says whether
 // it wrote one.
-void copyGenerated(engine::PostgresConnection &server, const std::string &copy, std::int64_t clients,
+void copyGenerated(engine::Connection &server, const std::string &copy, std::int64_t clients,
                    const std::function<bool(CopyRow &, const BulkClient &)> &row) {
     std::int64_t i = 1;
     server.copyIn(copy, [&](std::string &batch) {
@@ -170,7 +169,7 @@ void copyGenerated(engine::PostgresConnection &server, const std::string &copy, 
 // row by row, every insert would update the same counter row of recuentos, which the server makes
 // slower with each update of one transaction.
 void fillBulkServer(engine::Database &db, std::int64_t clients) {
-    auto &server = dynamic_cast<engine::PostgresConnection &>(db.connection());
+    engine::Connection &server = db.connection();
     engine::Transaction transaction(db);
     loadWithoutRules(server, [&] {
         // The tables are locked against other writers now: nobody draws these numbers meanwhile.
@@ -223,10 +222,14 @@ void fillBulkServer(engine::Database &db, std::int64_t clients) {
 } // namespace
 
 void fillBulk(engine::Database &db, std::int64_t clients) {
-    if (db.isServer())
-        fillBulkServer(db, clients);
-    else
+    switch (db.backend()) {
+    case engine::Backend::sqliteFile:
         fillBulkFile(db, clients);
+        break;
+    case engine::Backend::postgresServer:
+        fillBulkServer(db, clients);
+        break;
+    }
 }
 
 } // namespace data

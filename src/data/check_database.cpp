@@ -228,7 +228,7 @@ CheckReport checkDatabase(const std::string &path) {
     try {
         const SqliteFile db = engine::openConnection(path);
         const Prepare prepare = [&](const std::string &sql) {
-            return std::make_unique<engine::Statement>(db.get(), sql, path);
+            return std::make_unique<engine::Statement>(engine::prepareOnFile(db.get(), sql, path));
         };
         report.lines.push_back("Archivo: " + path);
 
@@ -236,7 +236,7 @@ CheckReport checkDatabase(const std::string &path) {
                            "application_id", engine::queryNumber(db.get(), "PRAGMA user_version", path)))
             return report;
 
-        engine::Statement journal(db.get(), "PRAGMA journal_mode", path);
+        engine::Statement journal(engine::prepareOnFile(db.get(), "PRAGMA journal_mode", path));
         journal.step();
         const std::string mode = textOf(journal.column(0));
         if (mode == "wal")
@@ -244,7 +244,7 @@ CheckReport checkDatabase(const std::string &path) {
         else
             addProblem(report, "el diario es '" + mode + "' y debe ser 'wal'");
 
-        engine::Statement integrity(db.get(), "PRAGMA integrity_check", path);
+        engine::Statement integrity(engine::prepareOnFile(db.get(), "PRAGMA integrity_check", path));
         while (integrity.step()) {
             const std::string line = textOf(integrity.column(0));
             if (line == "ok")
@@ -265,7 +265,8 @@ CheckReport checkDatabase(const std::string &path) {
         compareSchema(report,
                       schemaObjects(
                           [&](const std::string &sql) {
-                              return std::make_unique<engine::Statement>(expectedDb.get(), sql, ":memory:");
+                              return std::make_unique<engine::Statement>(
+                                  engine::prepareOnFile(expectedDb.get(), sql, ":memory:"));
                           },
                           kObjects),
                       found);

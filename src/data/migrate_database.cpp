@@ -34,7 +34,7 @@ public:
 
     std::int64_t number(const std::string &sql) const { return engine::queryNumber(db_.get(), sql, file_); }
     std::unique_ptr<engine::Statement> prepare(const std::string &sql) const {
-        return std::make_unique<engine::Statement>(db_.get(), sql, file_);
+        return std::make_unique<engine::Statement>(engine::prepareOnFile(db_.get(), sql, file_));
     }
     // The number the file's counter would give next: past its last given and past the highest key.
     std::int64_t nextCounter(const DataTable &table) const {

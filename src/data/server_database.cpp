@@ -77,7 +77,7 @@ std::shared_ptr<engine::Database> openOrCreateServerDatabase(const std::string &
     return engine::Database::open(connection);
 }
 
-void loadWithoutRules(engine::PostgresConnection &server, const std::function<void()> &load) {
+void loadWithoutRules(engine::Connection &server, const std::function<void()> &load) {
     std::string tables;
     for (const DataTable &table : kDataTables)
         tables += (tables.empty() ? "" : ", ") + ("'" + engine::quoteIdentifier(table.name) + "'::regclass");
@@ -108,7 +108,7 @@ void loadWithoutRules(engine::PostgresConnection &server, const std::function<vo
     server.execute(after + "SELECT recontar_colas();");
 }
 
-std::int64_t nextCounterValue(engine::PostgresConnection &server, const std::string &table,
+std::int64_t nextCounterValue(engine::Connection &server, const std::string &table,
                               const std::string &column) {
     // pg_sequences shows no last value (NULL, as for a counter never drawn) to a role that may not read
     // the sequence: that is told apart first, never taken for the start value.
@@ -131,7 +131,7 @@ std::int64_t nextCounterValue(engine::PostgresConnection &server, const std::str
     return next.columnKey(1, 0);
 }
 
-void setCounter(engine::PostgresConnection &server, const std::string &table, const std::string &column,
+void setCounter(engine::Connection &server, const std::string &table, const std::string &column,
                 std::int64_t last) {
     engine::Statement set(server, std::string("SELECT setval(") + kSequenceOf + ", ?3::bigint, ?4::boolean)");
     set.bind(1, engine::quoteIdentifier(table));

@@ -8,6 +8,7 @@
 #include "engine/value.h"
 
 namespace engine {
+class Connection;
 class Database;
 class PostgresConnection;
 } // namespace engine
@@ -38,19 +39,22 @@ private:
 // Throws kAlreadyExists when the database holds a table or view of its own (in any schema).
 void refuseDatabaseWithTables(engine::PostgresConnection &server);
 
+// loadWithoutRules, nextCounterValue and setCounter send the server's own SQL: `server` is a server's
+// connection (any, the engine's own or the tools').
+
 // Inside the caller's transaction: runs `load` with the counter triggers of the data tables off and
 // their links dropped, so that COPY writes rows at full speed; then puts the links back (checking
 // every row at once, which on 1M rows took a few seconds less than a lookup per row), counts the
 // queues again and turns the triggers on. Needs the tables' owner. Other connections, readers too,
 // wait for these tables until the caller's transaction ends.
-void loadWithoutRules(engine::PostgresConnection &server, const std::function<void()> &load);
+void loadWithoutRules(engine::Connection &server, const std::function<void()> &load);
 
 // The next number `column`'s counter of `table` gives, read without drawing it. Throws kReadOnly when
 // this connection's role may not read the counter's sequence.
-std::int64_t nextCounterValue(engine::PostgresConnection &server, const std::string &table,
+std::int64_t nextCounterValue(engine::Connection &server, const std::string &table,
                               const std::string &column);
 // Makes the counter give `last` + 1 next (1 when `last` is 0).
-void setCounter(engine::PostgresConnection &server, const std::string &table, const std::string &column,
+void setCounter(engine::Connection &server, const std::string &table, const std::string &column,
                 std::int64_t last);
 
 // Rows in COPY's text format, appended to a batch: fields separated by tabs, \N for no value, and

@@ -5,6 +5,10 @@
 
 namespace engine {
 
+std::int64_t Connection::copyIn(const std::string &, const std::function<bool(std::string &)> &) {
+    throw EngineError(err::kInternal, "La base de datos '" + name() + "' no admite COPY.");
+}
+
 void checkSchemaVersion(const std::string &database, std::int64_t version, const std::string &upgradeTarget,
                         int expected) {
     if (version == expected)

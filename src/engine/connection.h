@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,11 +31,18 @@ public:
     virtual std::int64_t changes() const = 0;  // rows the last run changed
 };
 
+// Where the data lives, and so which SQL dialect a statement may use beyond the engine's common one.
+enum class Backend {
+    sqliteFile,     // the embedded file (SQLite)
+    postgresServer, // a PostgreSQL server (libpq)
+};
+
 // One connection of a backend: the embedded file or a database server. The engine's SQL is the same
 // for both: names double-quoted, values bound as ?1, ?2... (or ?), INSERT ... RETURNING for new keys.
 class Connection {
 public:
     virtual ~Connection() = default;
+    virtual Backend backend() const = 0;
     virtual std::unique_ptr<StatementBackend> prepare(const std::string &sql) = 0;
     // The same for a statement of very many rows read inside a transaction: a server hands them over a
     // batch at a time, so that memory stays small and other statements run on the connection between
@@ -60,7 +68,34 @@ public:
     virtual std::unique_ptr<Connection> openAnother() const = 0;
     // True when this connection must be replaced before its next use (a server that went away).
     virtual bool broken() const { return false; }
+    // Whether `location` still names the database this connection opened (a file not deleted or
+    // replaced, a server's connection not broken).
+    virtual bool isSameDatabase(const std::string &location) const = 0;
+
+    // The file's write-ahead log (see Database::checkpoint). A server keeps its own journal: nothing to
+    // carry there, so checkpoint() is done at once and the other two find nothing.
+    virtual bool checkpoint() { return true; }
+    // Whether the log holds anything (stores, perhaps carried over already).
+    virtual bool walHoldsFrames() const { return false; }
+    // Carries the log over once it is unchanged since the previous call (its writer quiet that long, or
+    // ended without its own checkpoint); true when the main file then holds all of it.
+    virtual bool checkpointQuietWal() { return false; }
+
+    // Makes the finder's contains function (text_fold.h) callable in this connection's SQL; a server's
+    // SQL folds with its own functions and needs none.
+    virtual void addContainsFunction() {}
+
+    // Runs a COPY ... FROM STDIN statement (text format) where the backend has one, sending the rows
+    // that `next` appends to its batch, a batch at a time, until it returns false. Returns the rows
+    // taken; throws EngineError as other statements do (kInternal on a backend without COPY).
+    virtual std::int64_t copyIn(const std::string &sql, const std::function<bool(std::string &batch)> &next);
 };
+
+// Each backend's connection, opened by its own source file so that nothing above it names the backend:
+// an existing file shared and writable (never creating one), or a server by its libpq connection string.
+// Both check the schema's identity and version; throw EngineError.
+std::unique_ptr<Connection> openSqliteConnection(const std::string &path);
+std::unique_ptr<Connection> openPostgresConnection(const std::string &connectionString);
 
 // Throws kWrongVersion unless `version` is `expected`, this program's schema version unless a test says
 // another; `database` as messages name it. An older version's message says how to upgrade it:

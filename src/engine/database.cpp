@@ -4,8 +4,6 @@
 #include <filesystem>
 
 #include "engine/connection.h"
-#include "engine/postgres_backend.h"
-#include "engine/sqlite_backend.h"
 #include "engine/sqlite_util.h"
 #include "engine/table_info.h"
 #include "engine/table_recordset.h"
@@ -21,31 +19,37 @@ std::string lower(const std::string &name) {
     return result;
 }
 
+// The one place that chooses a backend's connection for a location.
+std::unique_ptr<Connection> openConnectionTo(const std::string &location) {
+    switch (backendOf(location)) {
+    case Backend::postgresServer:
+        return openPostgresConnection(location);
+    case Backend::sqliteFile:
+        break;
+    }
+    return openSqliteConnection(location);
+}
+
 } // namespace
 
-bool isServerLocation(const std::string &location) {
-    return location.find('=') != std::string::npos || location.rfind("postgresql://", 0) == 0 ||
-           location.rfind("postgres://", 0) == 0;
+Backend backendOf(const std::string &location) {
+    const bool server = location.find('=') != std::string::npos || location.rfind("postgresql://", 0) == 0 ||
+                        location.rfind("postgres://", 0) == 0;
+    return server ? Backend::postgresServer : Backend::sqliteFile;
 }
 
 std::shared_ptr<Database> Database::open(const std::string &location) {
-    std::unique_ptr<Connection> connection;
-    if (isServerLocation(location))
-        connection = PostgresConnection::open(location);
-    else
-        connection = SqliteConnection::open(location);
-    std::shared_ptr<Database> db(new Database(location, std::move(connection)));
+    std::shared_ptr<Database> db(new Database(location, openConnectionTo(location)));
     // Stores that a program which ended before its checkpoint left in the WAL file (or that their writer
     // has not carried over yet) go into the main file now, so that a plain copy of it holds them; when
     // a reader holds them back, the idle checkpoint and the close try again.
-    if (db->sqlite_ && db->sqlite_->walHoldsFrames() && !db->checkpoint())
+    if (db->connection_->walHoldsFrames() && !db->checkpoint())
         db->noteWrite();
     return db;
 }
 
 Database::Database(std::string location, std::unique_ptr<Connection> connection)
-    : location_(std::move(location)), connection_(std::move(connection)),
-      sqlite_(dynamic_cast<SqliteConnection *>(connection_.get())) {}
+    : location_(std::move(location)), connection_(std::move(connection)) {}
 
 Database::~Database() {
     // Closing only checkpoints when no other program has the file open; this copies the stores either way.
@@ -53,12 +57,8 @@ Database::~Database() {
         checkpoint();
 }
 
-sqlite3 *Database::handle() const {
-    return sqlite_ ? sqlite_->handle() : nullptr;
-}
-
 bool Database::checkpoint() {
-    if (sqlite_ && !sqlite_->checkpoint())
+    if (!connection_->checkpoint())
         return false;
     written_ = false;
     return true;
@@ -66,12 +66,6 @@ bool Database::checkpoint() {
 
 void Database::noteWrite() {
     DBEngine::instance().noteWrite(*this);
-}
-
-bool Database::isSameFile(const std::string &location) const {
-    if (!sqlite_)
-        return location == location_ && !connection_->broken();
-    return sqlite_->isSameFile(location);
 }
 
 std::unique_ptr<Recordset> Database::openRecordset(const std::string &tableName) {
@@ -205,7 +199,7 @@ void DBEngine::noteWrite(Database &db) {
 
 void DBEngine::checkpointLeftOver() {
     // Its own stores change the WAL file, so a WAL file carried whole holds none of them either.
-    if (kept_ && kept_->sqlite_ && kept_->sqlite_->checkpointQuietWal())
+    if (kept_ && kept_->connection_->checkpointQuietWal())
         kept_->written_ = false;
 }
 

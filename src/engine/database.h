@@ -12,13 +12,10 @@
 #include "engine/engine_error.h"
 #include "engine/value.h"
 
-struct sqlite3;
-
 namespace engine {
 
 class Connection;
 class Recordset;
-class SqliteConnection;
 struct TableInfo;
 
 // One open connection to the shared database: the embedded file (WAL journal, synchronous=FULL, a busy
@@ -26,7 +23,7 @@ struct TableInfo;
 class Database : public std::enable_shared_from_this<Database> {
 public:
     // Opens an existing file, or connects to a server when `location` is a connection string (see
-    // isServerLocation); throws EngineError (missing, unreadable, locked, wrong schema version, server
+    // backendOf); throws EngineError (missing, unreadable, locked, wrong schema version, server
     // not reachable).
     static std::shared_ptr<Database> open(const std::string &location);
     ~Database();
@@ -37,11 +34,10 @@ public:
     const std::string &path() const { return location_; }
     // The file or server as messages name it.
     const std::string &name() const { return connection_->name(); }
-    bool isServer() const { return sqlite_ == nullptr; }
+    // The file or a server: what SQL beyond the engine's common dialect may say.
+    Backend backend() const { return connection_->backend(); }
     // Whether `location` still names the database this connection opened (a file not deleted or replaced).
-    bool isSameFile(const std::string &location) const;
-    // The SQLite handle of a file; nullptr on a server.
-    sqlite3 *handle() const;
+    bool isSameFile(const std::string &location) const { return connection_->isSameDatabase(location); }
     Connection &connection() { return *connection_; }
 
     // A table record set over `tableName` (matched without regard to case), rows in ascending key order.
@@ -76,7 +72,6 @@ private:
     void noteWrite();
     std::string location_;
     std::unique_ptr<Connection> connection_;
-    SqliteConnection *sqlite_ = nullptr;                       // the connection, when it is a file
     std::map<std::string, std::unique_ptr<TableInfo>> tables_; // by lower-case name
     bool written_ = false;                                     // see writtenSinceCheckpoint()
 };
@@ -117,7 +112,7 @@ class DBEngine {
 public:
     static DBEngine &instance();
     // "bd1" (the default) means bd1.mdb in the current directory; a connection string means a server
-    // (see isServerLocation); any other value is a path to the file (".mdb" added when it has no extension).
+    // (see backendOf); any other value is a path to the file (".mdb" added when it has no extension).
     void setLocation(const std::string &location);
     const std::string &location() const { return location_; }
     // The database that the names used by code ("bd1") and by data bars ("bd1.mdb") both mean; any other
@@ -152,8 +147,12 @@ private:
     std::function<void()> writeListener_;
 };
 
-// Whether a location names a database server (a libpq connection string: it holds '=' or starts with
-// postgresql:// or postgres://) rather than a file.
-bool isServerLocation(const std::string &location);
+// The backend a location names: a server for a libpq connection string (it holds '=' or starts with
+// postgresql:// or postgres://), the file otherwise. Database::open opens what this says.
+Backend backendOf(const std::string &location);
+// Whether a location names a database server rather than a file.
+inline bool isServerLocation(const std::string &location) {
+    return backendOf(location) == Backend::postgresServer;
+}
 
 } // namespace engine

@@ -50,10 +50,6 @@ int columnIndexOf(const std::vector<ColumnInfo> &columns, const std::string &nam
     return -1;
 }
 
-EngineError deletedElsewhere(const std::string &table) {
-    return EngineError(err::kRecordDeleted, "Otro usuario ha eliminado este registro de '" + table + "'.");
-}
-
 } // namespace
 
 struct Dynaset::Impl {
@@ -593,7 +589,7 @@ void Dynaset::Impl::writeEdits() {
         update.bind(index, rowKey);
         update.step();
         if (update.changes() == 0)
-            throw deletedElsewhere(table.info->name);
+            throw rowDeletedElsewhere(table.info->name);
     }
 }
 
@@ -686,7 +682,7 @@ void Dynaset::requireCurrentRow() {
     for (size_t t = 0; t < d->tables.size(); ++t)
         if (d->key(t, d->current) != kNoKey &&
             std::holds_alternative<std::monostate>(fresh[static_cast<size_t>(d->tables[t].keyResultColumn)]))
-            throw deletedElsewhere(d->tables[t].info->name);
+            throw rowDeletedElsewhere(d->tables[t].info->name);
 }
 
 void Dynaset::cancelUpdate() {

@@ -42,4 +42,7 @@ constexpr int kLoginRefused = 3029;      // the server refuses the login
 constexpr int kInternal = 3000;          // any other database failure
 } // namespace err
 
+// kRecordDeleted: another program deleted the row of `table` that this one is working on.
+EngineError rowDeletedElsewhere(const std::string &table);
+
 } // namespace engine

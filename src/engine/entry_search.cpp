@@ -1,27 +1,21 @@
 #include "engine/entry_search.h"
 
-#include <sqlite3.h>
-
+#include "engine/connection.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/sqlite_backend.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
 #include "engine/text_fold.h"
 
 namespace engine {
 
-EntrySearch::EntrySearch(Database &db) : connection_(db.connection().openAnother()), server_(db.isServer()) {
-    if (auto *file = dynamic_cast<SqliteConnection *>(connection_.get())) {
-        const int rc = registerContainsFunction(file->handle());
-        if (rc != SQLITE_OK)
-            throw sqliteError(file->handle(), rc, file->name());
-    }
+EntrySearch::EntrySearch(Database &db) : connection_(db.connection().openAnother()) {
+    connection_->addContainsFunction();
 }
 
 EntrySearch::~EntrySearch() = default;
 
-std::string EntrySearch::sql(const Query &query, bool server) {
+std::string EntrySearch::sql(const Query &query, Backend backend) {
     const auto list = [](const std::vector<std::string> &names, const std::string &suffix) {
         std::string text;
         for (const std::string &name : names)
@@ -40,7 +34,7 @@ std::string EntrySearch::sql(const Query &query, bool server) {
                 (single ? marks : "(" + marks + ")") + " AND ";
     }
     const std::string needle = "?" + std::to_string(++value);
-    if (server) {
+    if (backend == Backend::postgresServer) {
         std::string any;
         for (const std::string &column : query.columns)
             any += (any.empty() ? "" : " OR ") + std::string("strpos(") +
@@ -61,7 +55,7 @@ EntrySearch::Result EntrySearch::find(const Query &query) {
         result.outcome = Outcome::Stopped;
         return result;
     }
-    Statement statement(*connection_, sql(query, server_));
+    Statement statement(*connection_, sql(query, connection_->backend()));
     int index = 0;
     for (const Value &value : query.after)
         statement.bind(++index, value);

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/connection.h"
 #include "engine/value.h"
 
 namespace engine {
 
-class Connection;
 class Database;
 
 // Finds the next entry of a queue whose text columns contain a text, ignoring case and accents. The
@@ -45,11 +45,10 @@ public:
     void resume() { interrupted_ = false; }
 
     // The statement find() runs, with the values bound to it in order.
-    static std::string sql(const Query &query, bool server);
+    static std::string sql(const Query &query, Backend backend);
 
 private:
     std::unique_ptr<Connection> connection_;
-    bool server_ = false;
     std::atomic<bool> interrupted_{false};
 };
 

@@ -290,6 +290,10 @@ std::unique_ptr<PostgresConnection> PostgresConnection::connect(const std::strin
     return connection;
 }
 
+std::unique_ptr<Connection> openPostgresConnection(const std::string &connectionString) {
+    return PostgresConnection::open(connectionString);
+}
+
 PostgresConnection::PostgresConnection(std::string connectionString, pg_conn *conn)
     : connectionString_(std::move(connectionString)), name_(serverName(connectionString_)), conn_(conn) {}
 
@@ -299,6 +303,10 @@ PostgresConnection::~PostgresConnection() {
 
 bool PostgresConnection::broken() const {
     return libpq().PQstatus(conn_) != CONNECTION_OK;
+}
+
+bool PostgresConnection::isSameDatabase(const std::string &connectionString) const {
+    return connectionString == connectionString_ && !broken();
 }
 
 // The server's notices are not for the desk's terminal; a FATAL one, read from an idle session, is the

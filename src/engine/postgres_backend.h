@@ -62,6 +62,7 @@ public:
     static std::unique_ptr<PostgresConnection> connect(const std::string &connectionString);
     ~PostgresConnection() override;
 
+    Backend backend() const override { return Backend::postgresServer; }
     std::unique_ptr<StatementBackend> prepare(const std::string &sql) override;
     std::unique_ptr<StatementBackend> prepareLong(const std::string &sql) override;
     void execute(const std::string &sql) override;
@@ -75,11 +76,11 @@ public:
     const std::string &name() const override { return name_; }
     std::unique_ptr<Connection> openAnother() const override;
     bool broken() const override;
+    // The same connection string, and the connection not broken.
+    bool isSameDatabase(const std::string &connectionString) const override;
 
-    // Runs a COPY ... FROM STDIN statement (text format), sending the rows that `next` appends to its
-    // batch, a batch at a time, until it returns false. Returns the rows the server took; throws
-    // EngineError as other statements do, and when `next` throws the COPY is abandoned first.
-    std::int64_t copyIn(const std::string &sql, const std::function<bool(std::string &batch)> &next);
+    // See Connection::copyIn; when `next` throws the COPY is abandoned first.
+    std::int64_t copyIn(const std::string &sql, const std::function<bool(std::string &batch)> &next) override;
 
     // The server's name for a connection string, as messages give it: "database@host:port".
     static std::string serverName(const std::string &connectionString);

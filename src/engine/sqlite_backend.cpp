@@ -10,6 +10,7 @@
 #include "engine/engine_error.h"
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
+#include "engine/text_fold.h"
 
 namespace engine {
 
@@ -135,6 +136,10 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::string &path
     return connection;
 }
 
+std::unique_ptr<Connection> openSqliteConnection(const std::string &path) {
+    return SqliteConnection::open(path);
+}
+
 SqliteConnection::SqliteConnection(std::string path, sqlite3 *db) : path_(std::move(path)), db_(db) {}
 
 SqliteConnection::~SqliteConnection() {
@@ -223,6 +228,12 @@ std::unique_ptr<Connection> SqliteConnection::openAnother() const {
     return open(path_, true);
 }
 
+void SqliteConnection::addContainsFunction() {
+    const int rc = registerContainsFunction(db_);
+    if (rc != SQLITE_OK)
+        throw sqliteError(db_, rc, path_);
+}
+
 // SQLite's own busy timeout sleeps ever longer, up to 100 ms between tries; with several writers taking
 // turns, a writer that sleeps that long nearly always finds the lock taken again and fails after the
 // timeout while the others go on. Trying every millisecond, it gets its turn.
@@ -284,7 +295,7 @@ bool SqliteConnection::checkpointQuietWal() {
     return true;
 }
 
-bool SqliteConnection::isSameFile(const std::string &path) const {
+bool SqliteConnection::isSameDatabase(const std::string &path) const {
     struct stat info {};
     return path == path_ && ::stat(path.c_str(), &info) == 0 &&
            static_cast<std::uint64_t>(info.st_dev) == device_ &&

@@ -38,6 +38,7 @@ public:
     static std::unique_ptr<SqliteConnection> open(const std::string &path, bool readOnly = false);
     ~SqliteConnection() override;
 
+    Backend backend() const override { return Backend::sqliteFile; }
     std::unique_ptr<StatementBackend> prepare(const std::string &sql) override;
     void execute(const std::string &sql) override;
     bool inTransaction() const override;
@@ -49,18 +50,18 @@ public:
     TableInfo readTableInfo(const std::string &table) override;
     const std::string &name() const override { return path_; }
     std::unique_ptr<Connection> openAnother() const override;
+    // `path` is the file this connection opened: not deleted, not replaced.
+    bool isSameDatabase(const std::string &path) const override;
 
-    sqlite3 *handle() const { return db_; }
     // See Database::checkpoint.
-    bool checkpoint();
+    bool checkpoint() override;
     // Whether the WAL file beside the file holds anything (stores, perhaps carried over already).
-    bool walHoldsFrames() const { return walStamp().size > 0; }
+    bool walHoldsFrames() const override { return walStamp().size > 0; }
     // Checkpoints what the WAL file holds, whoever wrote it, once the WAL file is unchanged since the
     // previous call: its writer has been quiet that long, or ended without its own checkpoint. True when
     // the main file holds everything the WAL file does.
-    bool checkpointQuietWal();
-    // Whether `path` still names the file this connection opened (not deleted, not replaced).
-    bool isSameFile(const std::string &path) const;
+    bool checkpointQuietWal() override;
+    void addContainsFunction() override;
 
     // How long a statement waits for another writer before failing with kLocked.
     static constexpr int kBusyTimeoutMs = 5000;

@@ -31,6 +31,11 @@ SqliteFile openConnection(const std::string &path) {
     return db;
 }
 
+std::unique_ptr<StatementBackend> prepareOnFile(sqlite3 *db, const std::string &sql,
+                                                const std::string &file) {
+    return std::make_unique<SqliteStatement>(db, sql, file);
+}
+
 EngineError sqliteError(sqlite3 *db, int rc, const std::string &file, const std::string &doing) {
     const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     const std::string when = doing.empty() ? std::string() : " (" + doing + ")";
@@ -65,7 +70,7 @@ EngineError sqliteError(sqlite3 *db, int rc, const std::string &file, const std:
 }
 
 std::int64_t queryNumber(sqlite3 *db, const std::string &sql, const std::string &file) {
-    Statement statement(db, sql, file);
+    Statement statement(prepareOnFile(db, sql, file));
     if (!statement.step())
         return 0;
     const Value value = statement.column(0);

@@ -18,6 +18,9 @@ using SqliteFile = std::unique_ptr<sqlite3, ConnectionCloser>;
 // Opens an existing file read-write (never creating one) with the engine's busy timeout; throws EngineError.
 SqliteFile openConnection(const std::string &path);
 
+// A statement on a plain SQLite handle, for engine::Statement; `file` names it in messages.
+std::unique_ptr<StatementBackend> prepareOnFile(sqlite3 *db, const std::string &sql, const std::string &file);
+
 // The EngineError for an SQLite result code, naming the file (and what was being done, if given).
 EngineError sqliteError(sqlite3 *db, int rc, const std::string &file, const std::string &doing = {});
 

@@ -1,7 +1,6 @@
 #include "engine/statement.h"
 
 #include "engine/database.h"
-#include "engine/sqlite_backend.h"
 
 namespace engine {
 
@@ -12,8 +11,7 @@ Statement::Statement(Connection &connection, const std::string &sql) : impl_(con
 Statement::Statement(Connection &connection, const std::string &sql, ManyRows)
     : impl_(connection.prepareLong(sql)) {}
 
-Statement::Statement(sqlite3 *db, const std::string &sql, const std::string &file)
-    : impl_(std::make_unique<SqliteStatement>(db, sql, file)) {}
+Statement::Statement(std::unique_ptr<StatementBackend> prepared) : impl_(std::move(prepared)) {}
 
 Statement::~Statement() = default;
 

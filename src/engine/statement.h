@@ -7,8 +7,6 @@
 #include "engine/connection.h"
 #include "engine/value.h"
 
-struct sqlite3;
-
 namespace engine {
 
 class Database;
@@ -20,8 +18,8 @@ public:
     Statement(Connection &connection, const std::string &sql);
     struct ManyRows {}; // through Connection::prepareLong
     Statement(Connection &connection, const std::string &sql, ManyRows);
-    // On a plain SQLite handle, for the tools' work on whole files; `file` names it in messages.
-    Statement(sqlite3 *db, const std::string &sql, const std::string &file);
+    // A statement a backend prepared itself (sqlite_util.h's prepareOnFile, for the tools' plain files).
+    explicit Statement(std::unique_ptr<StatementBackend> prepared);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;

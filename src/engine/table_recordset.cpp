@@ -159,8 +159,7 @@ Value TableRecordset::field(const std::string &column) const {
                              quoteIdentifier(table_.name) + " WHERE " + key + " = ?1");
     read.bind(1, *current);
     if (!read.step())
-        throw EngineError(err::kRecordDeleted,
-                          "El registro actual de '" + table_.name + "' ha sido eliminado.");
+        throw rowDeletedElsewhere(table_.name);
     return read.column(0);
 }
 

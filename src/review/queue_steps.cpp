@@ -8,11 +8,6 @@ namespace review::steps {
 
 namespace {
 
-engine::EngineError deletedElsewhere(const std::string &table) {
-    return engine::EngineError(engine::err::kRecordDeleted,
-                               "Otro usuario ha eliminado este registro de '" + table + "'.");
-}
-
 // Sets one column of one row by its key; the row must still be there.
 void setColumn(engine::Database &db, const std::string &table, const std::string &keyColumn, std::int64_t key,
                const std::string &column, const engine::Value &value) {
@@ -21,7 +16,7 @@ void setColumn(engine::Database &db, const std::string &table, const std::string
         db.run("UPDATE \"" + table + "\" SET \"" + column + "\" = ?1 WHERE \"" + keyColumn + "\" = ?2",
                {value, engine::Value(key)});
     if (changed == 0)
-        throw deletedElsewhere(table);
+        throw engine::rowDeletedElsewhere(table);
     transaction.commit();
 }
 
@@ -31,7 +26,8 @@ void setColumn(engine::Database &db, const std::string &table, const std::string
 // transaction (BEGIN IMMEDIATE) already holds every other writer off.
 bool lockRow(engine::Database &db, const std::string &table, const std::string &keyColumn, std::int64_t key) {
     const std::string sql = "SELECT 1 FROM \"" + table + "\" WHERE \"" + keyColumn + "\" = ?1";
-    return db.queryValue(db.isServer() ? sql + " FOR NO KEY UPDATE" : sql, {engine::Value(key)}).has_value();
+    const bool postgres = db.backend() == engine::Backend::postgresServer;
+    return db.queryValue(postgres ? sql + " FOR NO KEY UPDATE" : sql, {engine::Value(key)}).has_value();
 }
 
 } // namespace
@@ -52,7 +48,7 @@ void markContractReviewed(engine::Database &db, std::int64_t contract) {
 void confirmContract(engine::Database &db, const NewContract &contract) {
     engine::Transaction transaction(db);
     if (!lockRow(db, "clientes", "NumeroCliente", contract.client))
-        throw deletedElsewhere("clientes");
+        throw engine::rowDeletedElsewhere("clientes");
     // A statement of its own after the lock: on the server it reads what was committed meanwhile.
     const std::optional<engine::Value> hasContract =
         db.queryValue("SELECT EXISTS (SELECT 1 FROM \"contratos\" WHERE \"NumeroCliente\" = ?1)",
