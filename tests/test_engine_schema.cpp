@@ -47,6 +47,16 @@ int tryExec(const TempDatabase &db, const std::string &sql) {
     }
 }
 
+// Runs SQL; returns the engine error's text, or "accepted" when it went through.
+QString refusalText(const TempDatabase &db, const std::string &sql) {
+    try {
+        db.exec(sql);
+        return QStringLiteral("accepted");
+    } catch (const engine::EngineError &e) {
+        return QString::fromStdString(e.text());
+    }
+}
+
 std::string repeat(const std::string &piece, int times) {
     std::string text;
     for (int i = 0; i < times; ++i)
@@ -195,6 +205,102 @@ private slots:
         QCOMPARE(number != 0, refused);
         if (refused)
             QCOMPARE(number, engine::err::kConstraint);
+    }
+
+    // Every rule of the schema, broken by plain SQL, reads in Spanish and names the column it guards;
+    // none of the database's own English words reach the user. Each row runs on a file holding client 1
+    // with property 1 and contract 1. A "-" leaves a backend out: the rule is not written there, or
+    // that backend's own type refuses the value first (the next rows cover that case).
+    void refusalsReadInSpanish_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("serverSql"); // empty: the same statement
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("saidOnServer"); // empty: the same text
+        QTest::newRow("text over its length")
+            << "UPDATE clientes SET Telefono = '1234567890'"
+            << ""
+            << "el campo 'Telefono', que solo admite texto de 9 caracteres como máximo"
+            << "demasiado largo para su campo (admite 9 caracteres como máximo)";
+        QTest::newRow("blob in a text column") << "UPDATE clientes SET Nombre = x'00ff'"
+                                               << "-"
+                                               << "el campo 'Nombre', que solo admite texto de 20 caracteres"
+                                               << "";
+        QTest::newRow("text in a number column") << "UPDATE clientes SET Edad = 'veinte'"
+                                                 << ""
+                                                 << "no es un número válido para el campo 'Edad'"
+                                                 << "el valor 'veinte' no sirve para un campo de número";
+        QTest::newRow("not a number in a number column") << "UPDATE propiedades SET Tasacion = 'NaN'"
+                                                         << ""
+                                                         << "no es un número válido para el campo 'Tasacion'"
+                                                         << "";
+        QTest::newRow("text in a yes/no column") << "UPDATE clientes SET ClienteAceptado = 'sí'"
+                                                 << ""
+                                                 << "no sirve para el campo de sí/no 'ClienteAceptado'"
+                                                 << "el valor 'sí' no sirve para un campo de sí/no";
+        QTest::newRow("no value in a yes/no column") << "UPDATE contratos SET ContratoActivo = NULL"
+                                                     << ""
+                                                     << "el campo 'ContratoActivo' necesita un valor"
+                                                     << "";
+        QTest::newRow("counter below one")
+            << "INSERT INTO clientes (NumeroCliente) VALUES (-1)"
+            << "INSERT INTO clientes (NumeroCliente) OVERRIDING SYSTEM VALUE VALUES (-1)"
+            << "el campo 'NumeroCliente' es un contador"
+            << "";
+        QTest::newRow("counter of a contract below one")
+            << "INSERT INTO contratos (NumeroCliente, NumeroContrato) VALUES (1, -1)"
+            << "INSERT INTO contratos (NumeroCliente, NumeroContrato) OVERRIDING SYSTEM VALUE VALUES (1, -1)"
+            << "el campo 'NumeroContrato' es un contador"
+            << "";
+        QTest::newRow("day that does not exist") << "UPDATE contratos SET FechaAlta = '2023-02-29'"
+                                                 << ""
+                                                 << "no es una fecha válida para el campo 'FechaAlta'"
+                                                 << "el valor '2023-02-29' no es una fecha válida";
+        QTest::newRow("day before the first year")
+            << "-"
+            << "UPDATE contratos SET FechaCumplimiento = '0001-12-31 BC'"
+            << ""
+            << "no es una fecha válida para el campo 'FechaCumplimiento'";
+        QTest::newRow("queue counted twice")
+            << "INSERT INTO recuentos (vista, filas) VALUES ('ClientesPendientes', 0)"
+            << ""
+            << "ya hay un registro con ese valor en el campo 'vista'"
+            << "";
+        QTest::newRow("queue without its count") << "UPDATE recuentos SET filas = NULL"
+                                                 << ""
+                                                 << "el campo 'filas' necesita un valor"
+                                                 << "";
+        QTest::newRow("access level of no level") << "-"
+                                                  << "INSERT INTO claves (nivel, hash) VALUES ('otro', 'x')"
+                                                  << ""
+                                                  << "no es uno de los que admite el campo 'nivel'";
+        QTest::newRow("second schema row") << "-"
+                                           << "INSERT INTO esquema (aplicacion, version) VALUES (1, 1)"
+                                           << ""
+                                           << "la tabla 'esquema' ya tiene ese registro";
+    }
+    void refusalsReadInSpanish() {
+        QFETCH(QString, sql);
+        QFETCH(QString, serverSql);
+        QFETCH(QString, said);
+        QFETCH(QString, saidOnServer);
+        const bool server = TempDatabase::onServer();
+        if (server && !serverSql.isEmpty())
+            sql = serverSql;
+        if (server && !saidOnServer.isEmpty())
+            said = saidOnServer;
+        if (sql == QLatin1String("-"))
+            QSKIP("no such rule on this backend");
+        TempDatabase db;
+        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) "
+                "VALUES (1);"
+                "INSERT INTO contratos (NumeroCliente) VALUES (1)");
+        const QString text = refusalText(db, sql.toStdString());
+        QVERIFY2(text.contains(said), qPrintable(text));
+        static const QRegularExpression kEnglish(
+            QStringLiteral("\\b(constraint|failed|violates|check|value|invalid|syntax|duplicate|key|exists|"
+                           "column|type|row|null|out of range)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        QVERIFY2(!kEnglish.match(text).hasMatch(), qPrintable(text));
     }
 
     // Every text column holds exactly as many characters as its declared length, and the engine reads

@@ -19,7 +19,8 @@ private slots:
         QTest::newRow("unique violation")
             << "23505"
             << "duplicate key value"
-            << "clientes_pkey" << err::kConstraint << "no admite el registro: duplicate key value";
+            << "clientes_pkey" << err::kConstraint
+            << "no admite el registro: la tabla 'clientes' ya tiene ese registro";
         QTest::newRow("check violation") << "23514"
                                          << "violates check"
                                          << "" << err::kConstraint << "no admite el registro";
