@@ -51,7 +51,10 @@ const RuleRow kRules[] = {
      "El valor{valor} no es una fecha válida para el campo '{campo}' (escriba AAAA-MM-DD o d/m/aaaa).",
      R"(^(\w+) IS NULL OR \(typeof\(\w+\) = 'text'[\s\S]*$)",
      {"FechaAlta", "FechaCumplimiento"}},
-    {ColumnRule::OneOf, "El valor{valor} no es uno de los que admite el campo '{campo}'.", nullptr, {"nivel"}},
+    {ColumnRule::OneOf,
+     "El valor{valor} no es uno de los que admite el campo '{campo}'.",
+     nullptr,
+     {"nivel"}},
     {ColumnRule::Unique, "Ya hay un registro con ese valor en el campo '{campo}'.", nullptr, {}},
 };
 
@@ -165,8 +168,9 @@ EngineError serverRefusal(const std::string &sqlstate, const std::string &table,
         static constexpr std::string_view kKey = "Key (";
         const size_t start = detail.find(kKey);
         const size_t end = start == std::string::npos ? start : detail.find(")=", start);
-        std::string key = end == std::string::npos ? std::string()
-                                                   : detail.substr(start + kKey.size(), end - start - kKey.size());
+        std::string key = end == std::string::npos
+                              ? std::string()
+                              : detail.substr(start + kKey.size(), end - start - kKey.size());
         if (key.size() > 1 && key.front() == '"' && key.back() == '"')
             key = key.substr(1, key.size() - 2);
         if (key.empty() || key.front() == '(')
@@ -192,14 +196,18 @@ EngineError serverRefusal(const std::string &sqlstate, const std::string &table,
 
 EngineError serverTypeRefusal(const std::string &message) {
     // "value too long for type character varying(9)"
-    if (const size_t open = message.rfind('('); startsWith(message, "value too long") && open != std::string::npos)
+    if (const size_t open = message.rfind('(');
+        startsWith(message, "value too long") && open != std::string::npos)
         return refusal("un valor es demasiado largo para su campo (admite " +
-                       message.substr(open + 1, message.find(')', open) - open - 1) + " caracteres como máximo)");
+                       message.substr(open + 1, message.find(')', open) - open - 1) +
+                       " caracteres como máximo)");
     const std::string value = quotedInMessage(message);
     // "invalid input syntax for type numeric: "x"", "date/time field value out of range: "x""
     static constexpr std::pair<std::string_view, const char *> kTypes[] = {
-        {"type numeric", "un campo de número"},       {"type bigint", "un campo de número entero"},
-        {"type integer", "un campo de número entero"}, {"type boolean", "un campo de sí/no"},
+        {"type numeric", "un campo de número"},
+        {"type bigint", "un campo de número entero"},
+        {"type integer", "un campo de número entero"},
+        {"type boolean", "un campo de sí/no"},
         {"type date", "un campo de fecha"},
     };
     if (!value.empty()) {
