@@ -57,6 +57,16 @@ QString refusalText(const TempDatabase &db, const std::string &sql) {
     }
 }
 
+// The database's own English words, which a message the user reads must not carry.
+const QRegularExpression &kEnglish() {
+    static const QRegularExpression english(
+        QStringLiteral(
+            "\\b(constraint|failed|violates|check|value|invalid|syntax|duplicate|key|exists|column|"
+            "type|row|null|out of range)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return english;
+}
+
 std::string repeat(const std::string &piece, int times) {
     std::string text;
     for (int i = 0; i < times; ++i)
@@ -269,6 +279,11 @@ private slots:
                                                  << ""
                                                  << "el campo 'filas' necesita un valor"
                                                  << "";
+        QTest::newRow("client with rows deleted")
+            << "DELETE FROM clientes WHERE NumeroCliente = 1"
+            << ""
+            << "no admite el registro: El cliente tiene propiedades y no se puede eliminar"
+            << "";
         QTest::newRow("access level of no level") << "-"
                                                   << "INSERT INTO claves (nivel, hash) VALUES ('otro', 'x')"
                                                   << ""
@@ -296,11 +311,63 @@ private slots:
                 "INSERT INTO contratos (NumeroCliente) VALUES (1)");
         const QString text = refusalText(db, sql.toStdString());
         QVERIFY2(text.contains(said), qPrintable(text));
-        static const QRegularExpression kEnglish(
-            QStringLiteral("\\b(constraint|failed|violates|check|value|invalid|syntax|duplicate|key|exists|"
-                           "column|type|row|null|out of range)\\b"),
-            QRegularExpression::CaseInsensitiveOption);
-        QVERIFY2(!kEnglish.match(text).hasMatch(), qPrintable(text));
+        QVERIFY2(!text.contains(kEnglish()), qPrintable(text));
+    }
+
+    // Each column's own rule, broken for every column of the three tables, reads in Spanish; on the file
+    // the message names the column. (A link's rule is met first by the trigger that looks for the client.)
+    void everyColumnRuleReadsInSpanish() {
+        TempDatabase db;
+        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) "
+                "VALUES (1);"
+                "INSERT INTO contratos (NumeroCliente) VALUES (1)");
+        const bool server = TempDatabase::onServer();
+        const auto connection = db.open();
+        int broken = 0;
+        for (const char *table : {"clientes", "propiedades", "contratos"}) {
+            for (const engine::ColumnSpec &column : connection->tableInfo(table).columns) {
+                const std::string set = std::string("UPDATE ") + table + " SET " + column.name + " = ";
+                std::string sql;
+                QString said;
+                switch (column.kind) {
+                case engine::ColumnKind::Text:
+                    sql = set + "'" + repeat("x", column.maxLength + 1) + "'";
+                    said = QStringLiteral("%1 caracteres como máximo").arg(column.maxLength);
+                    break;
+                case engine::ColumnKind::Number:
+                    if (column.wholeNumber)
+                        continue; // the link
+                    sql = set + "'NaN'";
+                    said = QStringLiteral("no es un número válido");
+                    break;
+                case engine::ColumnKind::YesNo:
+                    sql = set + "'sí'";
+                    said = QStringLiteral("sí/no");
+                    break;
+                case engine::ColumnKind::Date:
+                    sql = set + "'2023-02-29'";
+                    said = QStringLiteral("no es una fecha válida");
+                    break;
+                case engine::ColumnKind::Counter:
+                    sql = std::string("INSERT INTO ") + table + " (" +
+                          (std::string(table) == "clientes" ? "" : "NumeroCliente, ") + column.name + ") " +
+                          (server ? "OVERRIDING SYSTEM VALUE " : "") + "VALUES (" +
+                          (std::string(table) == "clientes" ? "" : "1, ") + "-1)";
+                    said = QStringLiteral("es un contador");
+                    break;
+                }
+                const QString text = refusalText(db, sql);
+                const QString where =
+                    QString::fromStdString(std::string(table) + "." + column.name + ": ") + text;
+                QVERIFY2(text.contains(said), qPrintable(where));
+                if (!server || column.kind == engine::ColumnKind::Counter)
+                    QVERIFY2(text.contains(QString::fromStdString("'" + column.name + "'")),
+                             qPrintable(where));
+                QVERIFY2(!text.contains(kEnglish()), qPrintable(where));
+                ++broken;
+            }
+        }
+        QCOMPARE(broken, 16 + 11 + 7);
     }
 
     // Every text column holds exactly as many characters as its declared length, and the engine reads

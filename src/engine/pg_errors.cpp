@@ -63,6 +63,9 @@ EngineError pgError(const PgDiagnostics &d, const std::string &server) {
         const std::string column = d.column.empty() ? firstQuoted(d.detail) : d.column;
         return databaseRefusal(column + " es un contador: lo asigna la base de datos");
     }
+    // The schema's own refusal to delete a client that still has rows says why in Spanish.
+    if (code == "23503" && d.table == "clientes" && !contains(d.message, "violates"))
+        return databaseRefusal(d.message);
     // A value the column's type or rule refuses: the file's checks refuse the same ones.
     if (startsWith(code, "23"))
         return serverRefusal(code, d.table, d.column, d.constraint, d.detail);
