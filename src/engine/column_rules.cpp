@@ -68,12 +68,13 @@ void replace(std::string &text, std::string_view mark, const std::string &by) {
         text.replace(at, mark.size(), by);
 }
 
-std::string filled(const char *text, const std::string &column, const std::string *value = nullptr,
+// `name` is the column, or the table for {tabla}.
+std::string filled(const char *text, const std::string &name, const std::string *value = nullptr,
                    int length = 0) {
     std::string message = text;
     replace(message, "{valor}", value ? " " + quotedValue(*value) : std::string());
-    replace(message, "{campo}", column);
-    replace(message, "{tabla}", column);
+    replace(message, "{campo}", name);
+    replace(message, "{tabla}", name);
     replace(message, "{n}", std::to_string(length));
     return message;
 }
