@@ -284,6 +284,11 @@ private slots:
             << ""
             << "no admite el registro: El cliente tiene propiedades y no se puede eliminar"
             << "";
+        QTest::newRow("rule of no column the engine knows")
+            << "CREATE TEMP TABLE t (a INTEGER CHECK (a < 10)); INSERT INTO t VALUES (11)"
+            << "-"
+            << "no admite el registro: el registro no cumple las reglas de la base de datos"
+            << "";
         QTest::newRow("access level of no level") << "-"
                                                   << "INSERT INTO claves (nivel, hash) VALUES ('otro', 'x')"
                                                   << ""

@@ -24,6 +24,14 @@ private slots:
         QTest::newRow("check violation") << "23514"
                                          << "violates check"
                                          << "" << err::kConstraint << "no admite el registro";
+        QTest::newRow("check the engine does not know")
+            << "23514"
+            << "violates check constraint"
+            << "clientes_Otro_check" << err::kConstraint << "el valor no cumple las reglas del campo 'Otro'";
+        QTest::newRow("check the engine knows")
+            << "23514"
+            << "violates check constraint"
+            << "clientes_Edad_check" << err::kConstraint << "no es un número válido para el campo 'Edad'";
         QTest::newRow("not null violation") << "23502"
                                             << "null value"
                                             << "" << err::kConstraint << "no admite el registro";
