@@ -47,6 +47,26 @@ int tryExec(const TempDatabase &db, const std::string &sql) {
     }
 }
 
+// Runs SQL; returns the engine error's text, or "accepted" when it went through.
+QString refusalText(const TempDatabase &db, const std::string &sql) {
+    try {
+        db.exec(sql);
+        return QStringLiteral("accepted");
+    } catch (const engine::EngineError &e) {
+        return QString::fromStdString(e.text());
+    }
+}
+
+// The database's own English words, which a message the user reads must not carry.
+const QRegularExpression &kEnglish() {
+    static const QRegularExpression english(
+        QStringLiteral(
+            "\\b(constraint|failed|violates|check|value|invalid|syntax|duplicate|key|exists|column|"
+            "type|row|null|out of range)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return english;
+}
+
 std::string repeat(const std::string &piece, int times) {
     std::string text;
     for (int i = 0; i < times; ++i)
@@ -195,6 +215,164 @@ private slots:
         QCOMPARE(number != 0, refused);
         if (refused)
             QCOMPARE(number, engine::err::kConstraint);
+    }
+
+    // Every rule of the schema, broken by plain SQL, reads in Spanish and names the column it guards;
+    // none of the database's own English words reach the user. Each row runs on a file holding client 1
+    // with property 1 and contract 1. A "-" leaves a backend out: the rule is not written there, or
+    // that backend's own type refuses the value first (the next rows cover that case).
+    void refusalsReadInSpanish_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("serverSql"); // empty: the same statement
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("saidOnServer"); // empty: the same text
+        QTest::newRow("text over its length")
+            << "UPDATE clientes SET Telefono = '1234567890'"
+            << ""
+            << "el campo 'Telefono', que solo admite texto de 9 caracteres como máximo"
+            << "demasiado largo para su campo (admite 9 caracteres como máximo)";
+        QTest::newRow("blob in a text column") << "UPDATE clientes SET Nombre = x'00ff'"
+                                               << "-"
+                                               << "el campo 'Nombre', que solo admite texto de 20 caracteres"
+                                               << "";
+        QTest::newRow("text in a number column") << "UPDATE clientes SET Edad = 'veinte'"
+                                                 << ""
+                                                 << "no es un número válido para el campo 'Edad'"
+                                                 << "el valor 'veinte' no sirve para un campo de número";
+        QTest::newRow("not a number in a number column") << "UPDATE propiedades SET Tasacion = 'NaN'"
+                                                         << ""
+                                                         << "no es un número válido para el campo 'Tasacion'"
+                                                         << "";
+        QTest::newRow("text in a yes/no column") << "UPDATE clientes SET ClienteAceptado = 'sí'"
+                                                 << ""
+                                                 << "no sirve para el campo de sí/no 'ClienteAceptado'"
+                                                 << "el valor 'sí' no sirve para un campo de sí/no";
+        QTest::newRow("no value in a yes/no column") << "UPDATE contratos SET ContratoActivo = NULL"
+                                                     << ""
+                                                     << "el campo 'ContratoActivo' necesita un valor"
+                                                     << "";
+        QTest::newRow("counter below one")
+            << "INSERT INTO clientes (NumeroCliente) VALUES (-1)"
+            << "INSERT INTO clientes (NumeroCliente) OVERRIDING SYSTEM VALUE VALUES (-1)"
+            << "el campo 'NumeroCliente' es un contador"
+            << "";
+        QTest::newRow("counter of a contract below one")
+            << "INSERT INTO contratos (NumeroCliente, NumeroContrato) VALUES (1, -1)"
+            << "INSERT INTO contratos (NumeroCliente, NumeroContrato) OVERRIDING SYSTEM VALUE VALUES (1, -1)"
+            << "el campo 'NumeroContrato' es un contador"
+            << "";
+        QTest::newRow("day that does not exist") << "UPDATE contratos SET FechaAlta = '2023-02-29'"
+                                                 << ""
+                                                 << "no es una fecha válida para el campo 'FechaAlta'"
+                                                 << "el valor '2023-02-29' no es una fecha válida";
+        QTest::newRow("day before the first year")
+            << "-"
+            << "UPDATE contratos SET FechaCumplimiento = '0001-12-31 BC'"
+            << ""
+            << "no es una fecha válida para el campo 'FechaCumplimiento'";
+        QTest::newRow("queue counted twice")
+            << "INSERT INTO recuentos (vista, filas) VALUES ('ClientesPendientes', 0)"
+            << ""
+            << "ya hay un registro con ese valor en el campo 'vista'"
+            << "";
+        QTest::newRow("queue without its count") << "UPDATE recuentos SET filas = NULL"
+                                                 << ""
+                                                 << "el campo 'filas' necesita un valor"
+                                                 << "";
+        QTest::newRow("client with rows deleted")
+            << "DELETE FROM clientes WHERE NumeroCliente = 1"
+            << ""
+            << "no admite el registro: El cliente tiene propiedades y no se puede eliminar"
+            << "";
+        QTest::newRow("rule of no column the engine knows")
+            << "CREATE TEMP TABLE t (a INTEGER CHECK (a < 10)); INSERT INTO t VALUES (11)"
+            << "-"
+            << "no admite el registro: el registro no cumple las reglas de la base de datos"
+            << "";
+        QTest::newRow("access level of no level") << "-"
+                                                  << "INSERT INTO claves (nivel, hash) VALUES ('otro', 'x')"
+                                                  << ""
+                                                  << "no es uno de los que admite el campo 'nivel'";
+        QTest::newRow("second schema row") << "-"
+                                           << "INSERT INTO esquema (aplicacion, version) VALUES (1, 1)"
+                                           << ""
+                                           << "la tabla 'esquema' ya tiene ese registro";
+    }
+    void refusalsReadInSpanish() {
+        QFETCH(QString, sql);
+        QFETCH(QString, serverSql);
+        QFETCH(QString, said);
+        QFETCH(QString, saidOnServer);
+        const bool server = TempDatabase::onServer();
+        if (server && !serverSql.isEmpty())
+            sql = serverSql;
+        if (server && !saidOnServer.isEmpty())
+            said = saidOnServer;
+        if (sql == QLatin1String("-"))
+            QSKIP("no such rule on this backend");
+        TempDatabase db;
+        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) "
+                "VALUES (1);"
+                "INSERT INTO contratos (NumeroCliente) VALUES (1)");
+        const QString text = refusalText(db, sql.toStdString());
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QVERIFY2(!text.contains(kEnglish()), qPrintable(text));
+    }
+
+    // Each column's own rule, broken for every column of the three tables, reads in Spanish; on the file
+    // the message names the column. (A link's rule is met first by the trigger that looks for the client.)
+    void everyColumnRuleReadsInSpanish() {
+        TempDatabase db;
+        db.exec("INSERT INTO clientes (Nombre) VALUES ('Ana'); INSERT INTO propiedades (NumeroCliente) "
+                "VALUES (1);"
+                "INSERT INTO contratos (NumeroCliente) VALUES (1)");
+        const bool server = TempDatabase::onServer();
+        const auto connection = db.open();
+        int broken = 0;
+        for (const char *table : {"clientes", "propiedades", "contratos"}) {
+            for (const engine::ColumnSpec &column : connection->tableInfo(table).columns) {
+                const std::string set = std::string("UPDATE ") + table + " SET " + column.name + " = ";
+                std::string sql;
+                QString said;
+                switch (column.kind) {
+                case engine::ColumnKind::Text:
+                    sql = set + "'" + repeat("x", column.maxLength + 1) + "'";
+                    said = QStringLiteral("%1 caracteres como máximo").arg(column.maxLength);
+                    break;
+                case engine::ColumnKind::Number:
+                    if (column.wholeNumber)
+                        continue; // the link
+                    sql = set + "'NaN'";
+                    said = QStringLiteral("no es un número válido");
+                    break;
+                case engine::ColumnKind::YesNo:
+                    sql = set + "'sí'";
+                    said = QStringLiteral("sí/no");
+                    break;
+                case engine::ColumnKind::Date:
+                    sql = set + "'2023-02-29'";
+                    said = QStringLiteral("no es una fecha válida");
+                    break;
+                case engine::ColumnKind::Counter:
+                    sql = std::string("INSERT INTO ") + table + " (" +
+                          (std::string(table) == "clientes" ? "" : "NumeroCliente, ") + column.name + ") " +
+                          (server ? "OVERRIDING SYSTEM VALUE " : "") + "VALUES (" +
+                          (std::string(table) == "clientes" ? "" : "1, ") + "-1)";
+                    said = QStringLiteral("es un contador");
+                    break;
+                }
+                const QString text = refusalText(db, sql);
+                const QString where =
+                    QString::fromStdString(std::string(table) + "." + column.name + ": ") + text;
+                QVERIFY2(text.contains(said), qPrintable(where));
+                if (!server || column.kind == engine::ColumnKind::Counter)
+                    QVERIFY2(text.contains(QString::fromStdString("'" + column.name + "'")),
+                             qPrintable(where));
+                QVERIFY2(!text.contains(kEnglish()), qPrintable(where));
+                ++broken;
+            }
+        }
+        QCOMPARE(broken, 16 + 11 + 7);
     }
 
     // Every text column holds exactly as many characters as its declared length, and the engine reads

@@ -19,10 +19,19 @@ private slots:
         QTest::newRow("unique violation")
             << "23505"
             << "duplicate key value"
-            << "clientes_pkey" << err::kConstraint << "no admite el registro: duplicate key value";
+            << "clientes_pkey" << err::kConstraint
+            << "no admite el registro: la tabla 'clientes' ya tiene ese registro";
         QTest::newRow("check violation") << "23514"
                                          << "violates check"
                                          << "" << err::kConstraint << "no admite el registro";
+        QTest::newRow("check the engine does not know")
+            << "23514"
+            << "violates check constraint"
+            << "clientes_Otro_check" << err::kConstraint << "el valor no cumple las reglas del campo 'Otro'";
+        QTest::newRow("check the engine knows")
+            << "23514"
+            << "violates check constraint"
+            << "clientes_Edad_check" << err::kConstraint << "no es un número válido para el campo 'Edad'";
         QTest::newRow("not null violation") << "23502"
                                             << "null value"
                                             << "" << err::kConstraint << "no admite el registro";

@@ -87,7 +87,7 @@ private:
     std::unique_ptr<app::AppForms> app_;
 
     std::string dbPath() const { return db_->path().toStdString(); }
-    QLineEdit *box(int n) { return form_->ui().box[n]; }
+    QLineEdit *box(int n) { return form_->ui().boxes[size_t(n - 1)]; } // Text<n>
 
     // "1" for a shown box, "0" for a hidden one: Text12, Text13, Text14, Text16, Text19.
     QString visibility() {
@@ -349,9 +349,8 @@ void TestIntake::visibilityRule() {
         }
     }
     QCOMPARE(seen, expected);
-    for (int n = 1; n <= 19; ++n) // labels stay visible throughout
-        if (form_->ui().label[n])
-            QVERIFY(!form_->ui().label[n]->isHidden());
+    for (const QLabel *label : form_->ui().labels) // labels stay visible throughout
+        QVERIFY(!label->isHidden());
 }
 
 // "&Nuevo cliente" (through its access key) empties every box, the age too, and shows the property boxes.

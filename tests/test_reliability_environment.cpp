@@ -129,12 +129,12 @@ private slots:
         const QString file = f.db.path();
         intake::ClientIntakeForm intake(*f.runtime, engine::DBEngine::instance());
         f.runtime->runHandler([&] { intake.show(); });
-        intake.ui().box[1]->setText(QStringLiteral("vendedor"));
-        intake.ui().box[2]->setText(QStringLiteral("Íñigo"));
-        intake.ui().box[19]->setText(QStringLiteral("150.000"));
+        intake.ui().box(intake::IntakeField::ClientType)->setText(QStringLiteral("vendedor"));
+        intake.ui().box(intake::IntakeField::Name)->setText(QStringLiteral("Íñigo"));
+        intake.ui().box(intake::IntakeField::Appraisal)->setText(QStringLiteral("150.000"));
         QStringList typed;
         for (int box = 1; box <= 19; ++box)
-            typed << intake.ui().box[box]->text();
+            typed << intake.ui().boxes[size_t(box - 1)]->text();
         QFile bytes(file); // the file as it is before anyone opens it, to put back
         QVERIFY(bytes.open(QIODevice::ReadOnly));
         const QByteArray original = bytes.readAll();
@@ -190,7 +190,7 @@ private slots:
         }
         QVERIFY(intake.isVisible() && !f.runtime->ended());
         for (int box = 1; box <= 19; ++box)
-            QCOMPARE(intake.ui().box[box]->text(), typed[box - 1]);
+            QCOMPARE(intake.ui().boxes[size_t(box - 1)]->text(), typed[box - 1]);
 
         // A review screen: no window, a message naming the screen, the file and the problem.
         f.runtime->clearShownMessages();

@@ -216,8 +216,9 @@ private slots:
             const engine::ColumnSpec &columnSpec = table.columns[size_t(table.find(box.column))];
             const QString where = QStringLiteral("Text%1 (%2.%3)").arg(box.number).arg(box.table, box.column);
             QTest::mouseClick(form.ui().newClientButton, Qt::LeftButton); // "&Nuevo cliente": every box empty
-            form.ui().box[box.number]->setText(text);
-            const QString typed = form.ui().box[box.number]->text();
+            QLineEdit *const typedInto = form.ui().boxes[size_t(box.number - 1)]; // Text<number>
+            typedInto->setText(text);
+            const QString typed = typedInto->text();
             QCOMPARE(typed, text);
             const auto clientsBefore = testsupport::tableRows(db, "clientes");
             const auto propertiesBefore = testsupport::tableRows(db, "propiedades");
@@ -232,7 +233,7 @@ private slots:
                                   : !number.isEmpty();
             QVERIFY2(stored == fits, qPrintable(where + QStringLiteral(": ") + message.left(300)));
             QVERIFY(form.isVisible() && !runtime->ended());
-            QCOMPARE(form.ui().box[box.number]->text(), typed); // the window keeps what was typed
+            QCOMPARE(typedInto->text(), typed); // the window keeps what was typed
 
             const auto clients = testsupport::tableRows(db, "clientes");
             const auto properties = testsupport::tableRows(db, "propiedades");

@@ -461,7 +461,7 @@ private slots:
                                 "piso",      "932223344", "08013",     "Provença", "12",
                                 "3",         "Barcelona", "Barcelona", ""}; // Text1..Text19; no appraisal yet
         for (int i = 0; i < texts.size(); ++i)
-            form.ui().box[i + 1]->setText(texts[i]);
+            form.ui().boxes[size_t(i)]->setText(texts[i]);
         testsupport::userClick(form.ui().acceptButton);
         QCOMPARE(f.lastMessage(), QStringLiteral("Cliente insertado"));
         const QString client = f.text("SELECT max(NumeroCliente) FROM clientes WHERE Nombre='Lucía'");

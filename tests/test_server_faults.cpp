@@ -479,7 +479,7 @@ private slots:
                                     "piso",      "932223344", "08013",     "Provença", "12",
                                     "3",         "Barcelona", "Barcelona", ""};
             for (int i = 0; i < texts.size(); ++i)
-                form.ui().box[i + 1]->setText(texts[i]);
+                form.ui().boxes[size_t(i)]->setText(texts[i]);
             testsupport::userClick(form.ui().acceptButton);
             QCOMPARE(f.lastMessage(), QStringLiteral("Cliente insertado"));
             QCOMPARE(f.text("SELECT count(*) FROM clientes WHERE Nombre='Reinicio'"), QStringLiteral("1"));

@@ -54,6 +54,12 @@ QString AccessCodes::levelName(AccessLevel level) {
     return level == AccessLevel::Director ? QStringLiteral("directivo") : QStringLiteral("administrador");
 }
 
+QString AccessCodes::levelCaption(AccessLevel level) {
+    QString caption = levelName(level);
+    caption[0] = caption[0].toUpper();
+    return caption;
+}
+
 QString AccessCodes::key(AccessLevel level) {
     return QStringLiteral("codes/") + levelName(level);
 }

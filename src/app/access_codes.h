@@ -50,6 +50,8 @@ public:
 
     // A level as the program names it: "directivo", "administrador" (also the server's table's "nivel").
     static QString levelName(AccessLevel level);
+    // The same name as the menu shows the user's level: "Directivo", "Administrador".
+    static QString levelCaption(AccessLevel level);
     // The settings key of a level ("codes/directivo", "codes/administrador").
     static QString key(AccessLevel level);
     // The system-wide settings file: /etc/xdg's when it has one, which no environment can hide, else the

@@ -14,11 +14,10 @@ class AccessCodes;
 struct AppForms {
     AppForms(toolkit::Runtime &runtime, const AccessCodes &codes)
         : splash(runtime), user(runtime, codes, splash), principal(runtime) {
-        QObject::connect(&user, &LoginForm::loggedIn, &principal,
-                         [this](const QString &level, bool administrator) {
-                             principal.setUser(level, administrator);
-                             principal.show();
-                         });
+        QObject::connect(&user, &LoginForm::loggedIn, &principal, [this](AccessLevel level) {
+            principal.setUser(level);
+            principal.show();
+        });
         QObject::connect(&principal, &MainMenuForm::newLoginRequested, &user, [this] { user.show(); });
     }
 

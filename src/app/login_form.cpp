@@ -80,9 +80,9 @@ void LoginForm::acceptLogin() {
         }
         return;
     }
-    userLevel_ = director ? QStringLiteral("Directivo") : QStringLiteral("Administrador");
+    level_ = director ? AccessLevel::Director : AccessLevel::Administrator;
     unload();
-    emit loggedIn(userLevel_, administrator);
+    emit loggedIn(*level_);
 }
 
 // The splash has no close box: it goes with the login window, however that one is closed.

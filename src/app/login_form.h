@@ -1,5 +1,8 @@
 #pragma once
 #include <QString>
+#include <optional>
+
+#include "app/access_codes.h"
 
 #include "toolkit/form.h"
 
@@ -9,7 +12,6 @@ class QPushButton;
 
 namespace app {
 
-class AccessCodes;
 class SplashForm;
 
 struct LoginControls {
@@ -27,12 +29,13 @@ class LoginForm : public toolkit::FormOf<LoginControls> {
 public:
     LoginForm(toolkit::Runtime &runtime, const AccessCodes &codes, SplashForm &splash);
 
-    // The user level of the last accepted login ("Directivo" or "Administrador"); outlives unloading.
-    const QString &userLevel() const { return userLevel_; }
+    // The user level of the last accepted login ("Directivo" or "Administrador"; empty before one);
+    // outlives unloading.
+    QString userLevel() const { return level_ ? AccessCodes::levelCaption(*level_) : QString(); }
 
 signals:
     // A password was accepted; the window has gone.
-    void loggedIn(const QString &level, bool administrator);
+    void loggedIn(app::AccessLevel level);
 
 protected:
     std::unique_ptr<LoginControls> createUi(QWidget *window) override;
@@ -45,7 +48,7 @@ private:
 
     const AccessCodes &codes_;
     SplashForm &splash_;
-    QString userLevel_;
+    std::optional<AccessLevel> level_;
 };
 
 } // namespace app

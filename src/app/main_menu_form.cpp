@@ -24,219 +24,75 @@ enum class Frame { Departments, Sections, Direction, Clients };
 //   Section:    clears the sub-sections it names and chooses its title and code.
 enum class Kind { Department, Group, Section };
 
+// An option's place inside its frame, in twips.
+struct Place {
+    int left, top, width, height;
+};
+
 struct MenuEntry {
     int option; // the option's number: its objectName is "Option<number>"
     const char *caption;
     Frame frame;
-    int left, top, width, height; // twips inside the frame
+    Place place;
     Kind kind;
-    std::initializer_list<int> enables; // Department, Group
-    std::initializer_list<int> clears;  // Section: sub-sections cleared and disabled
-    const char *title;                  // shown in the section box; nullptr: empty
-    int code;                           // -1: the code stays
-    const char *window;                 // the window "&Aceptar" opens for the code; nullptr: none
-    bool directorsOnly;                 // disabled for the administrator level
+    std::initializer_list<int> enables = {}; // Department, Group
+    std::initializer_list<int> clears = {};  // Section: sub-sections cleared and disabled
+    const char *title = nullptr;             // shown in the section box; nullptr: empty
+    int code = -1;                           // -1: the code stays
+    const char *window = nullptr;            // the window "&Aceptar" opens for the code; nullptr: none
+    bool directorsOnly = false;              // disabled for the administrator level
 };
 
 // The tab order follows this table, the buttons coming after the departments.
+// clang-format off
 const MenuEntry kMenu[] = {
-    {1,
-     "Dirección",
-     Frame::Departments,
-     240,
-     360,
-     1335,
-     375,
-     Kind::Department,
-     {5, 6},
-     {},
-     nullptr,
-     0,
-     nullptr,
-     true},
-    {2,
-     "Administración",
-     Frame::Departments,
-     240,
-     960,
-     1335,
-     375,
-     Kind::Department,
-     {9, 10},
-     {},
-     nullptr,
-     0,
-     nullptr,
-     false},
-    {3,
-     "Compra, venta y alquiler",
-     Frame::Departments,
-     240,
-     1440,
-     1335,
-     375,
-     Kind::Department,
-     {11, 14},
-     {},
-     nullptr,
-     0,
-     nullptr,
-     false},
-    {4,
-     "Copia de seguridad",
-     Frame::Departments,
-     240,
-     2040,
-     1335,
-     375,
-     Kind::Department,
-     {},
-     {},
-     "Copia de seguridad",
-     1,
-     nullptr,
-     false},
-    {5,
-     "Gestión de documentos",
-     Frame::Sections,
-     240,
-     360,
-     2415,
-     255,
-     Kind::Section,
-     {},
-     {7, 8},
-     "Gestión de Documentos",
-     2,
-     "frmContratosPendientes",
-     true},
-    {6,
-     "Supervisión",
-     Frame::Sections,
-     240,
-     720,
-     2295,
-     255,
-     Kind::Group,
-     {7, 8},
-     {},
-     nullptr,
-     -1,
-     nullptr,
-     true},
-    {7,
-     "Estadísticas",
-     Frame::Direction,
-     240,
-     180,
-     1935,
-     255,
-     Kind::Section,
-     {},
-     {},
-     "Estadísticas",
-     3,
-     nullptr,
-     true},
-    {8,
-     "Supervisión c/v/a",
-     Frame::Direction,
-     240,
-     480,
-     1935,
-     255,
-     Kind::Section,
-     {},
-     {},
-     "Supervisión compra, venta y alquiler",
-     4,
-     "frmClientesPendientes",
-     true},
-    {9,
-     "Contabilidad",
-     Frame::Sections,
-     240,
-     1920,
-     2535,
-     255,
-     Kind::Section,
-     {},
-     {},
-     "Contabilidad",
-     5,
-     nullptr,
-     false},
-    {10,
-     "Gestión de servicios",
-     Frame::Sections,
-     240,
-     2280,
-     2535,
-     255,
-     Kind::Section,
-     {},
-     {},
-     "Gestión de Servicios",
-     6,
-     "frmPropiedadesPendientesServicio",
-     false},
-    {11,
-     "Gestión clientes",
-     Frame::Sections,
-     240,
-     2640,
-     2535,
-     255,
-     Kind::Group,
-     {12, 13},
-     {},
-     nullptr,
-     -1,
-     nullptr,
-     false},
-    {12,
-     "Atención a clientes",
-     Frame::Clients,
-     240,
-     120,
-     1935,
-     255,
-     Kind::Section,
-     {},
-     {},
-     "Atención a Clientes",
-     7,
-     "FormAtencion_clientes",
-     false},
-    {13,
-     "Gestión de contratos",
-     Frame::Clients,
-     240,
-     480,
-     1935,
-     255,
-     Kind::Section,
-     {},
-     {},
-     "Gestión de Contratos",
-     8,
-     "frmConsultaContratosModificados",
-     false},
-    {14,
-     "Gestión propiedades",
-     Frame::Sections,
-     240,
-     3840,
-     2535,
-     255,
-     Kind::Section,
-     {},
-     {12, 13},
-     "Gestión de Propiedades",
-     9,
-     "frmPropiedadesPendientesTasacion",
-     false},
+    {.option = 1, .caption = "Dirección",
+     .frame = Frame::Departments, .place = {240, 360, 1335, 375}, .kind = Kind::Department,
+     .enables = {5, 6}, .code = 0, .directorsOnly = true},
+    {.option = 2, .caption = "Administración",
+     .frame = Frame::Departments, .place = {240, 960, 1335, 375}, .kind = Kind::Department,
+     .enables = {9, 10}, .code = 0},
+    {.option = 3, .caption = "Compra, venta y alquiler",
+     .frame = Frame::Departments, .place = {240, 1440, 1335, 375}, .kind = Kind::Department,
+     .enables = {11, 14}, .code = 0},
+    {.option = 4, .caption = "Copia de seguridad",
+     .frame = Frame::Departments, .place = {240, 2040, 1335, 375}, .kind = Kind::Department,
+     .title = "Copia de seguridad", .code = 1},
+    {.option = 5, .caption = "Gestión de documentos",
+     .frame = Frame::Sections, .place = {240, 360, 2415, 255}, .kind = Kind::Section,
+     .clears = {7, 8}, .title = "Gestión de Documentos", .code = 2, .window = "frmContratosPendientes",
+     .directorsOnly = true},
+    {.option = 6, .caption = "Supervisión",
+     .frame = Frame::Sections, .place = {240, 720, 2295, 255}, .kind = Kind::Group,
+     .enables = {7, 8}, .directorsOnly = true},
+    {.option = 7, .caption = "Estadísticas",
+     .frame = Frame::Direction, .place = {240, 180, 1935, 255}, .kind = Kind::Section,
+     .title = "Estadísticas", .code = 3, .directorsOnly = true},
+    {.option = 8, .caption = "Supervisión c/v/a",
+     .frame = Frame::Direction, .place = {240, 480, 1935, 255}, .kind = Kind::Section,
+     .title = "Supervisión compra, venta y alquiler", .code = 4, .window = "frmClientesPendientes",
+     .directorsOnly = true},
+    {.option = 9, .caption = "Contabilidad",
+     .frame = Frame::Sections, .place = {240, 1920, 2535, 255}, .kind = Kind::Section,
+     .title = "Contabilidad", .code = 5},
+    {.option = 10, .caption = "Gestión de servicios",
+     .frame = Frame::Sections, .place = {240, 2280, 2535, 255}, .kind = Kind::Section,
+     .title = "Gestión de Servicios", .code = 6, .window = "frmPropiedadesPendientesServicio"},
+    {.option = 11, .caption = "Gestión clientes",
+     .frame = Frame::Sections, .place = {240, 2640, 2535, 255}, .kind = Kind::Group,
+     .enables = {12, 13}},
+    {.option = 12, .caption = "Atención a clientes",
+     .frame = Frame::Clients, .place = {240, 120, 1935, 255}, .kind = Kind::Section,
+     .title = "Atención a Clientes", .code = 7, .window = "FormAtencion_clientes"},
+    {.option = 13, .caption = "Gestión de contratos",
+     .frame = Frame::Clients, .place = {240, 480, 1935, 255}, .kind = Kind::Section,
+     .title = "Gestión de Contratos", .code = 8, .window = "frmConsultaContratosModificados"},
+    {.option = 14, .caption = "Gestión propiedades",
+     .frame = Frame::Sections, .place = {240, 3840, 2535, 255}, .kind = Kind::Section,
+     .clears = {12, 13}, .title = "Gestión de Propiedades", .code = 9,
+     .window = "frmPropiedadesPendientesTasacion"},
 };
+// clang-format on
 constexpr int kFirstSection = 5;
 constexpr int kLastOption = 14;
 
@@ -280,7 +136,7 @@ std::unique_ptr<MainMenuControls> MainMenuForm::createUi(QWidget *w) {
     QWidget *const frames[] = {departments, sections, direction, clients};
     for (const MenuEntry &e : kMenu) {
         OptionButton *option = optionButton(frames[int(e.frame)], QString::fromUtf8(e.caption),
-                                            rectTw(e.left, e.top, e.width, e.height));
+                                            rectTw(e.place.left, e.place.top, e.place.width, e.place.height));
         option->setObjectName(QStringLiteral("Option%1").arg(e.option));
         ui->option[size_t(e.option)] = option;
         on(option, &OptionButton::clickedByUser, [this, number = e.option] { choose(number); });
@@ -335,18 +191,18 @@ void MainMenuForm::choose(int option) {
         sectionCode = static_cast<std::uint8_t>(e.code);
 }
 
-void MainMenuForm::setUser(const QString &level, bool administrator) {
-    administratorLevel_ = administrator;
-    if (administrator)
+void MainMenuForm::setUser(AccessLevel level) {
+    level_ = level;
+    if (level == AccessLevel::Administrator)
         for (const MenuEntry &e : kMenu)
             if (e.directorsOnly)
                 ui().option[size_t(e.option)]->setEnabled(false);
-    ui().userLevel->setText(level);
+    ui().userLevel->setText(AccessCodes::levelCaption(level));
 }
 
 void MainMenuForm::openSection() {
     const MenuEntry *chosen = entryWithCode(sectionCode);
-    if (sectionCode == 0 || (administratorLevel_ && chosen && chosen->directorsOnly)) {
+    if (sectionCode == 0 || (level_ == AccessLevel::Administrator && chosen && chosen->directorsOnly)) {
         showMessage(QStringLiteral("Elija alguna opción de la columna derecha"), Icon::Information);
         return;
     }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "app/access_codes.h"
 #include "toolkit/form.h"
 
 class QLabel;
@@ -39,7 +40,7 @@ public:
     // Set by each accepted login. The administrator level cannot choose "Dirección": its department and
     // its sections are disabled from the first display, and a section code kept from an earlier
     // director's session opens nothing of it.
-    void setUser(const QString &level, bool administrator);
+    void setUser(AccessLevel level);
 
 signals:
     void newLoginRequested(); // "&Nuevo usuario": the menu has gone
@@ -53,7 +54,7 @@ private:
     void openSection();
     void exitProgram();
 
-    bool administratorLevel_ = false;
+    AccessLevel level_ = AccessLevel::Director;
 };
 
 } // namespace app

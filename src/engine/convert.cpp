@@ -3,23 +3,13 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/column_rules.h"
 #include "engine/engine_error.h"
 #include "engine/value_text.h"
 
 namespace engine {
 
 namespace {
-
-// A value as a message quotes it: a long one is cut after 40 characters, so the message stays readable.
-// Bytes that are not UTF-8 are cut at the most 40 characters can take, 160 bytes.
-std::string quoted(const std::string &text) {
-    constexpr size_t kShown = 40;
-    size_t end = 0;
-    for (size_t characters = 0; end < text.size() && end < kShown * 4; ++end)
-        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && characters++ == kShown)
-            break;
-    return "'" + text.substr(0, end) + (end < text.size() ? "…'" : "'");
-}
 
 std::string_view trimmed(std::string_view text) {
     const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -40,14 +30,12 @@ size_t characterCount(const std::string &text) {
 }
 
 [[noreturn]] void refuseCounter(const ColumnSpec &column) {
-    throw EngineError(err::kCannotUpdateField,
-                      "El campo '" + column.name +
-                          "' es un contador: lo asigna la base de datos y no se puede cambiar.");
+    throw EngineError(err::kCannotUpdateField, ruleMessage(ColumnRule::Counter, column.name));
 }
 
 Value noValue(const ColumnSpec &column) {
     if (!column.nullable)
-        throw EngineError(err::kRequired, "El campo '" + column.name + "' necesita un valor.");
+        throw EngineError(err::kRequired, ruleMessage(ColumnRule::Required, column.name));
     return std::monostate{};
 }
 
@@ -55,8 +43,7 @@ Value noValue(const ColumnSpec &column) {
 Value checkedNumber(const ColumnSpec &column, const Value &number, const std::string &text) {
     if (const auto *real = std::get_if<double>(&number); real && column.wholeNumber) {
         if (*real != std::trunc(*real) || std::fabs(*real) > 9.0e15)
-            throw EngineError(err::kConversion, "El valor " + quoted(text) + " no sirve para el campo '" +
-                                                    column.name + "', que solo admite números enteros.");
+            throw EngineError(err::kConversion, ruleMessage(ColumnRule::WholeNumber, column.name, &text));
         return static_cast<std::int64_t>(*real);
     }
     return number;
@@ -65,8 +52,7 @@ Value checkedNumber(const ColumnSpec &column, const Value &number, const std::st
 Value checkedText(const ColumnSpec &column, const std::string &text) {
     if (column.maxLength > 0 && characterCount(text) > static_cast<size_t>(column.maxLength))
         throw EngineError(err::kFieldTooSmall,
-                          "El valor " + quoted(text) + " es demasiado largo para el campo '" + column.name +
-                              "' (admite " + std::to_string(column.maxLength) + " caracteres como máximo).");
+                          ruleMessage(ColumnRule::TooLong, column.name, &text, column.maxLength));
     return text;
 }
 
@@ -88,30 +74,23 @@ Value convertText(const ColumnSpec &column, const std::string &text, EmptyText e
         case NumberProblem::None:
             return checkedNumber(column, number.value, text);
         case NumberProblem::TooManyDigits:
-            throw EngineError(err::kConversion, "El valor " + quoted(text) +
+            throw EngineError(err::kConversion, "El valor " + quotedValue(text) +
                                                     " tiene más cifras de las que el campo '" + column.name +
                                                     "' guarda exactamente (15 como máximo).");
         case NumberProblem::NotANumber:
             break;
         }
-        throw EngineError(err::kConversion, "El valor " + quoted(text) +
-                                                " no es un número válido para el campo '" + column.name +
-                                                "': los decimales van tras la coma y los miles pueden "
-                                                "separarse con puntos (150.000 o 1.234,5).");
+        throw EngineError(err::kConversion, ruleMessage(ColumnRule::Number, column.name, &text));
     case ColumnKind::YesNo:
         if (const auto yes = readYesNo(bare))
             return std::int64_t{*yes ? 1 : 0};
-        throw EngineError(err::kConversion, "El valor " + quoted(text) +
-                                                " no sirve para el campo de sí/no '" + column.name +
-                                                "': escriba un número (0 es no, cualquier otro es sí).");
+        throw EngineError(err::kConversion, ruleMessage(ColumnRule::YesNo, column.name, &text));
     case ColumnKind::Date:
         if (bare.empty())
             return noValue(column);
         if (const auto day = readEngineDate(bare))
             return isoText(*day);
-        throw EngineError(err::kConversion, "El valor " + quoted(text) +
-                                                " no es una fecha válida para el campo '" + column.name +
-                                                "' (escriba AAAA-MM-DD o d/m/aaaa).");
+        throw EngineError(err::kConversion, ruleMessage(ColumnRule::Date, column.name, &text));
     }
     return std::monostate{};
 }
@@ -131,7 +110,7 @@ Value convertValue(const ColumnSpec &column, const Value &value, EmptyText empty
     case ColumnKind::YesNo:
         return std::int64_t{isYes(value) ? 1 : 0};
     default:
-        throw EngineError(err::kConversion, "El valor " + quoted(valueText(value)) +
+        throw EngineError(err::kConversion, "El valor " + quotedValue(valueText(value)) +
                                                 " no es una fecha válida para el campo '" + column.name +
                                                 "'.");
     }

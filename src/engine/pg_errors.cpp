@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "engine/column_rules.h"
+
 namespace engine {
 
 namespace {
@@ -32,10 +34,6 @@ std::string firstQuoted(const std::string &text) {
     return close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
 }
 
-EngineError refused(const std::string &why) {
-    return EngineError(err::kConstraint, "La base de datos no admite el registro: " + why + ".");
-}
-
 } // namespace
 
 EngineError pgError(const PgDiagnostics &d, const std::string &server) {
@@ -60,14 +58,19 @@ EngineError pgError(const PgDiagnostics &d, const std::string &server) {
                                " está bloqueada por otro usuario; inténtelo de nuevo más tarde.");
     if (code == "23503" && d.table != "clientes" &&
         (d.constraint == "propiedades_cliente" || d.constraint == "contratos_cliente"))
-        return refused("No existe ningún cliente con ese NumeroCliente");
+        return databaseRefusal("No existe ningún cliente con ese NumeroCliente");
     if (code == "428C9") {
         const std::string column = d.column.empty() ? firstQuoted(d.detail) : d.column;
-        return refused(column + " es un contador: lo asigna la base de datos");
+        return databaseRefusal(column + " es un contador: lo asigna la base de datos");
     }
+    // The schema's own refusal to delete a client that still has rows says why in Spanish.
+    if (code == "23503" && d.table == "clientes" && !contains(d.message, "violates"))
+        return databaseRefusal(d.message);
     // A value the column's type or rule refuses: the file's checks refuse the same ones.
-    if (startsWith(code, "23") || startsWith(code, "22") || code == "42804")
-        return refused(d.message);
+    if (startsWith(code, "23"))
+        return serverRefusal(code, d.table, d.column, d.constraint, d.detail);
+    if (startsWith(code, "22") || code == "42804")
+        return serverTypeRefusal(d.message);
     if (code == "42P01" || code == "42703" || code == "42883")
         return EngineError(err::kObjectNotFound, "No se encuentra el objeto pedido: " + d.message + ".");
     if (code == "42501" || code == "25006")

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/column_rules.h"
 #include "engine/sqlite_backend.h"
 
 namespace engine {
@@ -58,8 +59,7 @@ EngineError sqliteError(sqlite3 *db, int rc, const std::string &file, const std:
         return EngineError(err::kReadOnly,
                            "No se puede escribir en la base de datos " + fileName(file) + when + ".");
     case SQLITE_CONSTRAINT:
-        return EngineError(err::kConstraint,
-                           "La base de datos no admite el registro: " + message + when + ".");
+        return sqliteRefusal(message, when);
     default:
         if (message.rfind("no such table", 0) == 0 || message.rfind("no such column", 0) == 0)
             return EngineError(err::kObjectNotFound,

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <vector>
 
 #include "engine/database.h"
 #include "intake/client_intake_store.h"
@@ -16,41 +17,69 @@ namespace intake {
 
 namespace {
 
+using enum IntakeField;
+
 // One row of a frame: a label directly above the box it names. Positions are twips inside the frame;
-// every label and box stands at left 240, labels 255 high unless given, boxes 285 high.
+// every label and box stands at left 240, labels 255 high unless given, boxes 285 high. The box's
+// objectName is the field's ("Text<n>"); the label keeps the design's own number.
 struct BoxRow {
-    int label;
+    IntakeField field;
     const char *caption;
+    int label; // objectName "Label<label>"
     int labelTop, labelWidth;
-    int box;
     int boxTop, boxWidth;
     int labelHeight = 255;
 };
 
 // Rows in keyboard order (the on-screen order, top to bottom).
+// clang-format off
 const BoxRow kClientRows[] = {
-    {1, "Tipo", 360, 2055, 1, 600, 3015},
-    {2, "Nombre", 960, 2055, 2, 1200, 3015},
-    {3, "Primer Apellido", 1560, 2055, 3, 1800, 3015},
-    {4, "Segundo Apellido", 2160, 2055, 4, 2400, 3015},
-    {5, "N.I.F.", 2760, 2055, 5, 3000, 975, 375},
-    {6, "Edad", 3360, 1215, 6, 3600, 375},
-    {8, "Teléfono", 3960, 1935, 7, 4200, 975},
-    {7, "Código Postal", 4560, 2055, 8, 4800, 615},
-    {9, "Calle", 5160, 2055, 9, 5400, 3015},
-    {15, "Número", 5760, 2295, 15, 6000, 3015},
-    {10, "Ciudad", 6360, 2055, 10, 6600, 3015},
+    {.field = ClientType, .caption = "Tipo", .label = 1,
+     .labelTop = 360, .labelWidth = 2055, .boxTop = 600, .boxWidth = 3015},
+    {.field = Name, .caption = "Nombre", .label = 2,
+     .labelTop = 960, .labelWidth = 2055, .boxTop = 1200, .boxWidth = 3015},
+    {.field = FirstSurname, .caption = "Primer Apellido", .label = 3,
+     .labelTop = 1560, .labelWidth = 2055, .boxTop = 1800, .boxWidth = 3015},
+    {.field = SecondSurname, .caption = "Segundo Apellido", .label = 4,
+     .labelTop = 2160, .labelWidth = 2055, .boxTop = 2400, .boxWidth = 3015},
+    {.field = Nif, .caption = "N.I.F.", .label = 5,
+     .labelTop = 2760, .labelWidth = 2055, .boxTop = 3000, .boxWidth = 975, .labelHeight = 375},
+    {.field = Age, .caption = "Edad", .label = 6,
+     .labelTop = 3360, .labelWidth = 1215, .boxTop = 3600, .boxWidth = 375},
+    {.field = Phone, .caption = "Teléfono", .label = 8,
+     .labelTop = 3960, .labelWidth = 1935, .boxTop = 4200, .boxWidth = 975},
+    {.field = PostalCode, .caption = "Código Postal", .label = 7,
+     .labelTop = 4560, .labelWidth = 2055, .boxTop = 4800, .boxWidth = 615},
+    {.field = Street, .caption = "Calle", .label = 9,
+     .labelTop = 5160, .labelWidth = 2055, .boxTop = 5400, .boxWidth = 3015},
+    {.field = Number, .caption = "Número", .label = 15,
+     .labelTop = 5760, .labelWidth = 2295, .boxTop = 6000, .boxWidth = 3015},
+    {.field = City, .caption = "Ciudad", .label = 10,
+     .labelTop = 6360, .labelWidth = 2055, .boxTop = 6600, .boxWidth = 3015},
 };
 const BoxRow kPropertyRows[] = {
-    {11, "Tipo", 360, 3015, 11, 600, 3015},       {19, "Tasación", 960, 1815, 19, 1200, 1095},
-    {12, "Teléfono", 1560, 3015, 12, 1800, 3015}, {13, "Código Postal", 2160, 2295, 13, 2400, 3015},
-    {14, "Calle", 2760, 2415, 14, 3000, 3015},    {16, "Número", 3360, 2055, 16, 3600, 3015},
-    {17, "Ciudad", 3960, 2895, 17, 4200, 3015},   {18, "Provincia", 4560, 1455, 18, 4800, 3015},
+    {.field = PropertyType, .caption = "Tipo", .label = 11,
+     .labelTop = 360, .labelWidth = 3015, .boxTop = 600, .boxWidth = 3015},
+    {.field = Appraisal, .caption = "Tasación", .label = 19,
+     .labelTop = 960, .labelWidth = 1815, .boxTop = 1200, .boxWidth = 1095},
+    {.field = PropertyPhone, .caption = "Teléfono", .label = 12,
+     .labelTop = 1560, .labelWidth = 3015, .boxTop = 1800, .boxWidth = 3015},
+    {.field = PropertyPostalCode, .caption = "Código Postal", .label = 13,
+     .labelTop = 2160, .labelWidth = 2295, .boxTop = 2400, .boxWidth = 3015},
+    {.field = PropertyStreet, .caption = "Calle", .label = 14,
+     .labelTop = 2760, .labelWidth = 2415, .boxTop = 3000, .boxWidth = 3015},
+    {.field = PropertyNumber, .caption = "Número", .label = 16,
+     .labelTop = 3360, .labelWidth = 2055, .boxTop = 3600, .boxWidth = 3015},
+    {.field = PropertyCity, .caption = "Ciudad", .label = 17,
+     .labelTop = 3960, .labelWidth = 2895, .boxTop = 4200, .boxWidth = 3015},
+    {.field = Province, .caption = "Provincia", .label = 18,
+     .labelTop = 4560, .labelWidth = 1455, .boxTop = 4800, .boxWidth = 3015},
 };
+// clang-format on
 
 // The property boxes that follow the client type.
-constexpr int kBuyerHidden[] = {12, 13, 14, 16};
-constexpr int kSellerHidden = 19;
+constexpr IntakeField kBuyerHidden[] = {PropertyPhone, PropertyPostalCode, PropertyStreet, PropertyNumber};
+constexpr IntakeField kSellerHidden = Appraisal;
 
 constexpr int kRowLeft = 240;
 constexpr int kBoxHeight = 285;
@@ -73,21 +102,24 @@ std::unique_ptr<ClientIntakeControls> ClientIntakeForm::createUi(QWidget *window
         toolkit::frame(window, QStringLiteral("Datos de la Propiedad"), rectTw(4080, 120, 3495, 5415));
     ui->propertyFrame->setObjectName(QStringLiteral("Frame2"));
 
-    const auto makeRows = [&ui](QGroupBox *frame, const auto &rows) {
+    // The on-screen order: client boxes, property boxes, then the buttons.
+    std::vector<QWidget *> tabOrder;
+    const auto makeRows = [&ui, &tabOrder](QGroupBox *frame, const auto &rows) {
         for (const BoxRow &row : rows) {
             QLabel *label = toolkit::label(frame, QString::fromUtf8(row.caption),
                                            rectTw(kRowLeft, row.labelTop, row.labelWidth, row.labelHeight));
             label->setObjectName(QStringLiteral("Label%1").arg(row.label));
-            ui->label[static_cast<size_t>(row.label)] = label;
+            ui->labels[size_t(row.field)] = label;
             QLineEdit *box = toolkit::textBox(frame, rectTw(kRowLeft, row.boxTop, row.boxWidth, kBoxHeight));
-            box->setObjectName(QStringLiteral("Text%1").arg(row.box));
-            ui->box[static_cast<size_t>(row.box)] = box;
+            box->setObjectName(QStringLiteral("Text%1").arg(int(row.field) + 1));
+            ui->boxes[size_t(row.field)] = box;
             toolkit::nameBy(label, box);
+            tabOrder.push_back(box);
         }
     };
     makeRows(ui->clientFrame, kClientRows);
     makeRows(ui->propertyFrame, kPropertyRows);
-    ui->box[6]->setText(QStringLiteral("0"));
+    ui->box(Age)->setText(QStringLiteral("0"));
 
     const auto makeButton = [window](const char *name, const QString &caption, QRect rect) {
         QPushButton *button = toolkit::commandButton(window, caption, rect);
@@ -99,33 +131,11 @@ std::unique_ptr<ClientIntakeControls> ClientIntakeForm::createUi(QWidget *window
         makeButton("Command1", QStringLiteral("&Nuevo cliente"), rectTw(5280, 5880, 1215, 615));
     ui->backButton = makeButton("Command3", QStringLiteral("&Volver"), rectTw(6000, 6720, 1215, 615));
 
-    // The on-screen order: client boxes, property boxes, then the buttons.
-    const auto t = [&ui](int n) -> QWidget * { return ui->box[static_cast<size_t>(n)]; };
-    setTabOrder({t(1),
-                 t(2),
-                 t(3),
-                 t(4),
-                 t(5),
-                 t(6),
-                 t(7),
-                 t(8),
-                 t(9),
-                 t(15),
-                 t(10),
-                 t(11),
-                 t(19),
-                 t(12),
-                 t(13),
-                 t(14),
-                 t(16),
-                 t(17),
-                 t(18),
-                 ui->acceptButton,
-                 ui->newClientButton,
-                 ui->backButton});
+    tabOrder.insert(tabOrder.end(), {ui->acceptButton, ui->newClientButton, ui->backButton});
+    setTabOrder(tabOrder);
 
     // Connected after the design is set, so building the window raises no change event.
-    on(ui->box[1], &QLineEdit::textChanged, [this] { showBoxesForType(); });
+    on(ui->box(ClientType), &QLineEdit::textChanged, [this] { showBoxesForType(); });
     on(ui->newClientButton, &QPushButton::clicked, [this] { clearBoxes(); });
     on(ui->acceptButton, &QPushButton::clicked, [this] { storeClient(); });
     on(ui->backButton, &QPushButton::clicked, [this] { hide(); });
@@ -134,35 +144,49 @@ std::unique_ptr<ClientIntakeControls> ClientIntakeForm::createUi(QWidget *window
 
 // Each branch sets only the boxes it names; the others keep the visibility of the previous change.
 void ClientIntakeForm::showBoxesForType() {
-    const auto box = [this](int number) { return ui().box[static_cast<size_t>(number)]; };
-    const QString type = box(1)->text();
+    const ClientIntakeControls &controls = ui();
+    const QString type = controls.box(ClientType)->text();
     if (type == QLatin1String("comprador")) {
-        for (int number : kBuyerHidden)
-            box(number)->hide();
+        for (IntakeField field : kBuyerHidden)
+            controls.box(field)->hide();
     } else if (type == QLatin1String("vendedor")) {
-        box(kSellerHidden)->hide();
+        controls.box(kSellerHidden)->hide();
     } else {
-        for (int number : kBuyerHidden)
-            box(number)->show();
-        box(kSellerHidden)->show();
+        for (IntakeField field : kBuyerHidden)
+            controls.box(field)->show();
+        controls.box(kSellerHidden)->show();
     }
 }
 
+// In the design's order, Text1 to Text19: emptying the type first shows the property boxes again.
 void ClientIntakeForm::clearBoxes() {
-    for (int number = 1; number <= 19; ++number)
-        ui().box[static_cast<size_t>(number)]->setText(QString());
+    for (QLineEdit *box : ui().boxes)
+        box->setText(QString());
 }
 
 // A failure (missing file, refused value) leaves the engine's error to the runtime's boundary, which
 // shows it; nothing is stored and the window stays as it is.
 void ClientIntakeForm::storeClient() {
-    const auto text = [this](int number) {
-        return ui().box[static_cast<size_t>(number)]->text().toStdString();
-    };
-    const NewClient client{text(1), text(2), text(3), text(4),  text(5), text(6),
-                           text(7), text(8), text(9), text(15), text(10)};
-    const NewProperty property{text(11), text(12), text(13), text(14),
-                               text(16), text(17), text(18), text(19)};
+    const auto text = [this](IntakeField field) { return ui().box(field)->text().toStdString(); };
+    const NewClient client{.type = text(ClientType),
+                           .name = text(Name),
+                           .firstSurname = text(FirstSurname),
+                           .secondSurname = text(SecondSurname),
+                           .nif = text(Nif),
+                           .age = text(Age),
+                           .phone = text(Phone),
+                           .postalCode = text(PostalCode),
+                           .street = text(Street),
+                           .number = text(Number),
+                           .city = text(City)};
+    const NewProperty property{.type = text(PropertyType),
+                               .phone = text(PropertyPhone),
+                               .postalCode = text(PropertyPostalCode),
+                               .street = text(PropertyStreet),
+                               .number = text(PropertyNumber),
+                               .city = text(PropertyCity),
+                               .province = text(Province),
+                               .appraisal = text(Appraisal)};
     storeClientWithProperty(dbEngine_, client, property);
     showMessage(QStringLiteral("Cliente insertado"), toolkit::Icon::Information);
 }

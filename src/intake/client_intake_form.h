@@ -14,9 +14,36 @@ class DBEngine;
 
 namespace intake {
 
+// The boxes by what they hold. Their order is the design's numbering: a field's box is the design's
+// "Text<n>" with n = its place + 1 (the client's phone is Text7); its label has a number of its own.
+enum class IntakeField {
+    ClientType,
+    Name,
+    FirstSurname,
+    SecondSurname,
+    Nif,
+    Age,
+    Phone,
+    PostalCode,
+    Street,
+    City,
+    PropertyType,
+    PropertyPhone,
+    PropertyPostalCode,
+    PropertyStreet,
+    Number, // the client's street number
+    PropertyNumber,
+    PropertyCity,
+    Province, // the property's
+    Appraisal,
+};
+constexpr size_t kIntakeFieldCount = size_t(IntakeField::Appraisal) + 1;
+
 struct ClientIntakeControls {
-    std::array<QLineEdit *, 20> box{}; // by the box's number, 1..19 (objectName "Text<number>")
-    std::array<QLabel *, 20> label{};  // by the label's number, 1..19
+    std::array<QLineEdit *, kIntakeFieldCount> boxes{}; // by IntakeField
+    std::array<QLabel *, kIntakeFieldCount> labels{};   // each box's caption, by IntakeField
+    QLineEdit *box(IntakeField field) const { return boxes[size_t(field)]; }
+    QLabel *label(IntakeField field) const { return labels[size_t(field)]; }
     QGroupBox *clientFrame;
     QGroupBox *propertyFrame;
     QPushButton *newClientButton; // empties every box

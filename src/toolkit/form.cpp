@@ -181,14 +181,14 @@ bool FormWindow::focusNextPrevChild(bool next) {
     return true;
 }
 
-void Form::setTabOrder(std::initializer_list<QWidget *> controls) {
+void Form::setTabOrder(const std::vector<QWidget *> &controls) {
     QWidget *previous = nullptr;
     for (QWidget *c : controls) {
         if (previous)
             QWidget::setTabOrder(previous, c);
         previous = c;
     }
-    firstFocus_ = controls.size() ? *controls.begin() : nullptr;
+    firstFocus_ = controls.empty() ? nullptr : controls.front();
 }
 
 void Form::handle(const std::function<void()> &handler) {

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "toolkit/message_box.h"
 
@@ -72,7 +72,7 @@ protected:
     }
 
     // The tab order, first to last; the first control gets the focus when the window is first shown.
-    void setTabOrder(std::initializer_list<QWidget *> controls);
+    void setTabOrder(const std::vector<QWidget *> &controls);
 
 private:
     friend class FormWindow;
