@@ -435,13 +435,11 @@ private slots:
         QCOMPARE(errorOf([&] { rs.setValue(column(rs, "Nombre"), "x"); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.current(0); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.move(0); }), engine::err::kNoCurrentRecord);
-        QCOMPARE(errorOf([&] {
-                     Dynaset(file.open(), RecordSource{"ClientesPerdidos", {}, {}});
-                 }),
+        QCOMPARE(errorOf([&] { Dynaset(file.open(), RecordSource("ClientesPerdidos")); }),
                  engine::err::kObjectNotFound);
         // SQLite would read a quoted name that is no column as a text, and sort by nothing.
         QCOMPARE(errorOf([&] {
-                     Dynaset(file.open(), RecordSource::queue("ClientesPendientes", {"NumeroClient"}));
+                     Dynaset(file.open(), RecordSource::queue("ClientesPendientes", {}, {"NumeroClient"}));
                  }),
                  engine::err::kFieldNotFound);
     }
@@ -451,7 +449,8 @@ private slots:
         TempDatabase file(TempDatabase::Contents::Demo);
         file.exec("CREATE VIEW NombresCompletos AS "
                   "SELECT NumeroCliente, Nombre || ' ' || PrimerApellido AS NombreCompleto FROM clientes");
-        Dynaset rs(file.open(), RecordSource{"NombresCompletos", {"NombreCompleto", "NumeroCliente"}, {}});
+        Dynaset rs(file.open(),
+                   RecordSource("NombresCompletos", {"NombreCompleto", "NumeroCliente"}, {"NumeroCliente"}));
         QCOMPARE(rs.recordCount(), file.count("clientes"));
         QCOMPARE(rs.current(0),
                  file.scalar("SELECT NumeroCliente FROM clientes "
@@ -475,7 +474,7 @@ private slots:
                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
                   "INSERT INTO \"Tabla \"\"rara\"\"\" SELECT i, 61 - i, 'fila ' || i FROM n;"
                   "INSERT INTO recuentos (vista, filas) VALUES ('Tabla \"rara\"', 60)");
-        RecordSource source{"Tabla \"rara\"", {"Fila.n\""}, counted ? "Tabla \"rara\"" : ""};
+        RecordSource source("Tabla \"rara\"", {"Fila.n\""}, {"Fila.n\""}, counted ? "Tabla \"rara\"" : "");
         const ReadersHeld hold(counted);
         Dynaset rs(file.open(), source);
         QCOMPARE(rs.recordCount(), std::int64_t{60});

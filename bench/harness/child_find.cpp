@@ -78,8 +78,7 @@ int childFindScript(const QString &db, const QString &extension) {
     toolkit::RecordModel &records = screen->records();
     engine::Dynaset &rows = *records.dynaset();
     engine::EntrySearch::Query query;
-    query.from = records.recordSource().from;
-    query.order = records.recordSource().orderBy;
+    query.source = records.recordSource();
     for (int c = 0; c < rows.columnCount(); ++c)
         if (rows.column(c).kind == engine::ColumnKind::Text)
             query.columns.push_back(rows.column(c).name);
