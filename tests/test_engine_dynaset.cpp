@@ -444,6 +444,41 @@ private slots:
                  engine::err::kFieldNotFound);
     }
 
+    // An order ends in its source's key, the columns that tell every row apart: otherwise the rows
+    // would stand in no one order forwards and backwards, and an entry's order values would not name it.
+    void orderEndsInItsKey_data() {
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("key");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the key alone")
+            << QStringList{"NumeroCliente"} << QStringList{"NumeroCliente"} << true;
+        QTest::newRow("a column, then the key")
+            << QStringList{"PrimerApellido", "NumeroCliente"} << QStringList{"NumeroCliente"} << true;
+        QTest::newRow("a key of two columns") << QStringList{"a", "b"} << QStringList{"a", "b"} << true;
+        QTest::newRow("the key not last")
+            << QStringList{"NumeroCliente", "PrimerApellido"} << QStringList{"NumeroCliente"} << false;
+        QTest::newRow("the key not in the order")
+            << QStringList{"PrimerApellido"} << QStringList{"NumeroCliente"} << false;
+        QTest::newRow("no key") << QStringList{"PrimerApellido"} << QStringList{} << false;
+        QTest::newRow("a key of two columns, turned")
+            << QStringList{"b", "a"} << QStringList{"a", "b"} << false;
+    }
+    void orderEndsInItsKey() {
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, key);
+        QFETCH(bool, taken);
+        std::vector<engine::OrderColumn> columns;
+        std::vector<std::string> keyColumns;
+        for (const QString &name : order)
+            columns.emplace_back(name.toStdString());
+        for (const QString &name : key)
+            keyColumns.push_back(name.toStdString());
+        if (taken)
+            QCOMPARE(RecordSource("clientes", columns, keyColumns).key(), keyColumns);
+        else
+            QCOMPARE(errorOf([&] { RecordSource("clientes", columns, keyColumns); }), engine::err::kInternal);
+    }
+
     // A view with a computed column is read, in its order, but cannot be written.
     void computedSourceIsReadOnly() {
         TempDatabase file(TempDatabase::Contents::Demo);
