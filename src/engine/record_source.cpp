@@ -48,11 +48,12 @@ std::string RecordSource::select(const std::vector<std::string> &columns, bool s
 
 std::string RecordSource::orderBy(bool server, bool reversed) const {
     std::string text;
-    for (size_t i = 0; i < order_.size(); ++i)
-        text += (i == 0 ? " ORDER BY " : ", ") + orderTerm(order_[i], server) + (reversed ? " DESC" : "") +
-                (!server    ? ""
-                 : reversed ? " NULLS LAST"
-                            : " NULLS FIRST");
+    for (size_t i = 0; i < order_.size(); ++i) {
+        text += (i == 0 ? " ORDER BY " : ", ") + orderTerm(order_[i], server) + (reversed ? " DESC" : "");
+        // A key is never missing: left as its index has it, so that the server reads the index in order.
+        if (server && mayBeMissing(i))
+            text += reversed ? " NULLS LAST" : " NULLS FIRST";
+    }
     return text;
 }
 
@@ -71,17 +72,16 @@ RecordSource::Condition RecordSource::beyond(const std::vector<Value> &entry, bo
     std::string rest;
     for (size_t i = n; i-- > 0;) {
         const std::string column = orderTerm(order_[i], server);
-        const bool none = isNull(entry[i]);
         const bool orEqual = inclusive && i + 1 == n;
+        const std::string compared = column + (backwards ? " <" : " >") + (orEqual ? "= " : " ") + marks[i];
         std::string past;
-        if (!backwards)
-            past = none ? (orEqual ? "1 = 1" : column + " IS NOT NULL")
-                        : column + (orEqual ? " >= " : " > ") + marks[i];
+        if (!isNull(entry[i]))
+            past = backwards && mayBeMissing(i) ? "(" + column + " IS NULL OR " + compared + ")" : compared;
+        else if (!backwards)
+            past = orEqual ? "1 = 1" : column + " IS NOT NULL";
         else
-            past = none
-                       ? (orEqual ? column + " IS NULL" : "1 = 0")
-                       : "(" + column + " IS NULL OR " + column + (orEqual ? " <= " : " < ") + marks[i] + ")";
-        const std::string equal = none ? column + " IS NULL" : column + " = " + marks[i];
+            past = orEqual ? column + " IS NULL" : "1 = 0";
+        const std::string equal = isNull(entry[i]) ? column + " IS NULL" : column + " = " + marks[i];
         rest = rest.empty() ? past : "(" + past + " OR (" + equal + " AND " + rest + "))";
     }
     condition.sql = rest.empty() ? "1 = 1" : rest;

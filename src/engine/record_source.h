@@ -64,6 +64,7 @@ public:
 
 private:
     std::string orderTerm(const OrderColumn &column, bool server) const;
+    bool mayBeMissing(size_t orderColumn) const { return orderColumn + key_.size() < order_.size(); }
 
     std::string from_;
     std::vector<OrderColumn> order_;
