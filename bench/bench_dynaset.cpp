@@ -17,13 +17,14 @@
 
 #include "data/bulk_data.h"
 #include "data/create_database.h"
+#include "data/queues.h"
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/sqlite_util.h"
 
 namespace {
 
-const engine::RecordSource kSource = engine::RecordSource::queue("ClientesPendientes", {"NumeroCliente"});
+const engine::RecordSource kSource = data::recordSource(data::kQueues[0]);
 const char *const kKeys = "SELECT NumeroCliente FROM ClientesPendientes ORDER BY NumeroCliente";
 
 double seconds(const std::function<void()> &work) {
@@ -94,7 +95,7 @@ int main(int argc, char **argv) {
         }));
         everyRow.push_back(seconds([&] {
             auto db = engine::Database::open(file);
-            engine::Statement all(*db, kSource.sql());
+            engine::Statement all(*db, kSource.sql(db->backend()));
             while (all.step())
                 for (int c = 0; c < all.columnCount(); ++c)
                     (void)all.column(c);

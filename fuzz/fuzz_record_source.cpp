@@ -81,19 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size) {
             row.bind(static_cast<int>(i) + 1, engine::Value(i == 0 ? first : -first));
         row.step();
     }
-    const engine::RecordSource source{names[0], {columns[0]}, {}};
+    const engine::RecordSource source(names[0], {columns[0]}, {columns[0]});
     const std::vector<engine::Value> ascending = {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}};
     const std::vector<engine::Value> descending(ascending.rbegin(), ascending.rend());
     try {
-        engine::Statement all(engine::prepareOnFile(db, source.sql(), ":memory:"));
+        engine::Statement all(engine::prepareOnFile(db, source.sql(engine::Backend::sqliteFile), ":memory:"));
         check(columnNames(all) == columns, "the source's columns are not the table's");
         check(firstColumn(all) == ascending, "rows not in the order column's order");
-        engine::Statement some(
-            engine::prepareOnFile(db, source.select({columns.back(), columns.front()}), ":memory:"));
+        engine::Statement some(engine::prepareOnFile(
+            db, source.select({columns.back(), columns.front()}, engine::Backend::sqliteFile), ":memory:"));
         check(columnNames(some) == std::vector<std::string>{columns.back(), columns.front()},
               "a named column misread");
-        engine::Statement reversed(
-            engine::prepareOnFile(db, source.select({columns.front()}, true), ":memory:"));
+        engine::Statement reversed(engine::prepareOnFile(
+            db, source.select({columns.front()}, engine::Backend::sqliteFile, true), ":memory:"));
         check(firstColumn(reversed) == descending, "rows not in the reverse order");
     } catch (const engine::EngineError &e) {
         std::fprintf(stderr, "%s\n", e.text().c_str());

@@ -435,15 +435,48 @@ private slots:
         QCOMPARE(errorOf([&] { rs.setValue(column(rs, "Nombre"), "x"); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.current(0); }), engine::err::kNoCurrentRecord);
         QCOMPARE(errorOf([&] { rs.move(0); }), engine::err::kNoCurrentRecord);
-        QCOMPARE(errorOf([&] {
-                     Dynaset(file.open(), RecordSource{"ClientesPerdidos", {}, {}});
-                 }),
+        QCOMPARE(errorOf([&] { Dynaset(file.open(), RecordSource("ClientesPerdidos")); }),
                  engine::err::kObjectNotFound);
         // SQLite would read a quoted name that is no column as a text, and sort by nothing.
         QCOMPARE(errorOf([&] {
-                     Dynaset(file.open(), RecordSource::queue("ClientesPendientes", {"NumeroClient"}));
+                     Dynaset(file.open(), RecordSource::queue("ClientesPendientes", {}, {"NumeroClient"}));
                  }),
                  engine::err::kFieldNotFound);
+    }
+
+    // An order ends in its source's key, the columns that tell every row apart: otherwise the rows
+    // would stand in no one order forwards and backwards, and an entry's order values would not name it.
+    void orderEndsInItsKey_data() {
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("key");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the key alone")
+            << QStringList{"NumeroCliente"} << QStringList{"NumeroCliente"} << true;
+        QTest::newRow("a column, then the key")
+            << QStringList{"PrimerApellido", "NumeroCliente"} << QStringList{"NumeroCliente"} << true;
+        QTest::newRow("a key of two columns") << QStringList{"a", "b"} << QStringList{"a", "b"} << true;
+        QTest::newRow("the key not last")
+            << QStringList{"NumeroCliente", "PrimerApellido"} << QStringList{"NumeroCliente"} << false;
+        QTest::newRow("the key not in the order")
+            << QStringList{"PrimerApellido"} << QStringList{"NumeroCliente"} << false;
+        QTest::newRow("no key") << QStringList{"PrimerApellido"} << QStringList{} << false;
+        QTest::newRow("a key of two columns, turned")
+            << QStringList{"b", "a"} << QStringList{"a", "b"} << false;
+    }
+    void orderEndsInItsKey() {
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, key);
+        QFETCH(bool, taken);
+        std::vector<engine::OrderColumn> columns;
+        std::vector<std::string> keyColumns;
+        for (const QString &name : order)
+            columns.emplace_back(name.toStdString());
+        for (const QString &name : key)
+            keyColumns.push_back(name.toStdString());
+        if (taken)
+            QCOMPARE(RecordSource("clientes", columns, keyColumns).key(), keyColumns);
+        else
+            QCOMPARE(errorOf([&] { RecordSource("clientes", columns, keyColumns); }), engine::err::kInternal);
     }
 
     // A view with a computed column is read, in its order, but cannot be written.
@@ -451,7 +484,8 @@ private slots:
         TempDatabase file(TempDatabase::Contents::Demo);
         file.exec("CREATE VIEW NombresCompletos AS "
                   "SELECT NumeroCliente, Nombre || ' ' || PrimerApellido AS NombreCompleto FROM clientes");
-        Dynaset rs(file.open(), RecordSource{"NombresCompletos", {"NombreCompleto", "NumeroCliente"}, {}});
+        Dynaset rs(file.open(),
+                   RecordSource("NombresCompletos", {"NombreCompleto", "NumeroCliente"}, {"NumeroCliente"}));
         QCOMPARE(rs.recordCount(), file.count("clientes"));
         QCOMPARE(rs.current(0),
                  file.scalar("SELECT NumeroCliente FROM clientes "
@@ -475,7 +509,7 @@ private slots:
                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
                   "INSERT INTO \"Tabla \"\"rara\"\"\" SELECT i, 61 - i, 'fila ' || i FROM n;"
                   "INSERT INTO recuentos (vista, filas) VALUES ('Tabla \"rara\"', 60)");
-        RecordSource source{"Tabla \"rara\"", {"Fila.n\""}, counted ? "Tabla \"rara\"" : ""};
+        RecordSource source("Tabla \"rara\"", {"Fila.n\""}, {"Fila.n\""}, counted ? "Tabla \"rara\"" : "");
         const ReadersHeld hold(counted);
         Dynaset rs(file.open(), source);
         QCOMPARE(rs.recordCount(), std::int64_t{60});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/bulk_data.h"
+#include "data/queues.h"
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/sqlite_util.h"
@@ -21,13 +22,11 @@ using engine::Value;
 
 namespace {
 
-constexpr std::array kQueues = {"ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
-                                "PropiedadesPendientesTasacion", "ConsultaContratosModificados"};
-
 // Kept length and counted rows of each queue, as "view kept/counted" lines.
 std::vector<std::string> lengths(const TempDatabase &file) {
     std::vector<std::string> lines;
-    for (const char *view : kQueues) {
+    for (const data::Queue &queue : data::kQueues) {
+        const char *view = queue.view;
         const Value kept =
             file.scalar(std::string("SELECT filas FROM recuentos WHERE vista = '") + view + "'");
         const auto *number = std::get_if<std::int64_t>(&kept);
@@ -163,8 +162,10 @@ private slots:
             {"appraisal", kTasacion, "SELECT * FROM PropiedadesPendientesTasacion ORDER BY NumeroPropiedad"},
             {"modified", kModificados, joined},
             {"modified, by client",
-             RecordSource::queue("ConsultaContratosModificados", {"Clientes.NumeroCliente"}), joined},
-            {"table", RecordSource{"clientes", {"NumeroCliente"}, {}},
+             RecordSource::queue("ConsultaContratosModificados", {"Clientes.NumeroCliente"},
+                                 {"NumeroContrato"}),
+             joined},
+            {"table", RecordSource("clientes", {"NumeroCliente"}, {"NumeroCliente"}),
              "SELECT * FROM clientes ORDER BY NumeroCliente"},
         };
         for (const auto &[name, source, query] : sources)
@@ -208,9 +209,8 @@ private slots:
         TempDatabase file(TempDatabase::Contents::Demo);
         const std::int64_t rows = file.count("ClientesPendientes");
         file.exec("UPDATE recuentos SET filas = filas - 1 WHERE vista = 'ClientesPendientes'");
-        RecordSource source = testsupport::sources::kClientesPendientes;
-        if (!counted)
-            source.countedAs.clear();
+        const RecordSource &queue = testsupport::sources::kClientesPendientes;
+        const RecordSource source(queue.from(), queue.order(), queue.key(), counted ? queue.countedAs() : "");
         Dynaset rs(file.open(), source);
         QCOMPARE(rs.recordCount(), counted ? rows - 1 : rows);
     }
@@ -229,8 +229,8 @@ private slots:
         for (const RecordSource *queue :
              {&testsupport::sources::kClientesPendientes, &testsupport::sources::kModificados}) {
             file.exec("UPDATE recuentos SET filas = " + std::to_string(kept) + " WHERE vista = '" +
-                      queue->countedAs + "'");
-            const std::int64_t rows = file.count(queue->countedAs);
+                      queue->countedAs() + "'");
+            const std::int64_t rows = file.count(queue->countedAs());
             QVERIFY(rows > 0);
             Dynaset rs(file.open(), *queue);
             QCOMPARE(rs.recordCount(), rows);

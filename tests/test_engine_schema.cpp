@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/queues.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/schema_version.h"
@@ -525,9 +526,8 @@ private slots:
     // The demo set puts entries in all five queues, and the joined view pairs each contract with its client.
     void demoFillsEveryQueue() {
         TempDatabase db(TempDatabase::Contents::Demo);
-        for (const char *view : {"ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
-                                 "PropiedadesPendientesTasacion", "ConsultaContratosModificados"})
-            QVERIFY2(db.count(view) > 0, view);
+        for (const data::Queue &queue : data::kQueues)
+            QVERIFY2(db.count(queue.view) > 0, queue.view);
         QCOMPARE(db.scalar("SELECT count(*) FROM ConsultaContratosModificados "
                            "WHERE \"Clientes.NumeroCliente\" IS DISTINCT FROM \"Contratos.NumeroCliente\""),
                  Value(std::int64_t{0}));

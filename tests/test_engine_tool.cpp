@@ -8,6 +8,7 @@
 
 #include "data/check_database.h"
 #include "data/create_database.h"
+#include "data/queues.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/sqlite_util.h"
@@ -39,11 +40,11 @@ private slots:
         QCOMPARE(created.exitCode, 0);
         const Run schema = run("sqlite3", {file, ".schema"});
         QCOMPARE(schema.exitCode, 0);
-        for (const char *object :
-             {"TABLE clientes", "TABLE propiedades", "TABLE contratos", "VIEW ClientesPendientes",
-              "VIEW ContratosPendientes", "VIEW PropiedadesPendientesServicio",
-              "VIEW PropiedadesPendientesTasacion", "VIEW ConsultaContratosModificados"})
-            QVERIFY2(schema.out.contains(QString("CREATE ") + object), object);
+        QStringList objects{"TABLE clientes", "TABLE propiedades", "TABLE contratos"};
+        for (const data::Queue &queue : data::kQueues)
+            objects << QString("VIEW ") + queue.view;
+        for (const QString &object : objects)
+            QVERIFY2(schema.out.contains("CREATE " + object), qPrintable(object));
         // The shell meets the same rules as the program.
         const Run tooLong = run("sqlite3", {file, "INSERT INTO clientes (Telefono) VALUES ('1234567890')"});
         QVERIFY(tooLong.exitCode != 0);
@@ -75,9 +76,8 @@ private slots:
         const QString file = dir.filePath("bd1.mdb");
         QCOMPARE(tool({"create", file}).exitCode, 0);
         QCOMPARE(tool({"demo", file}).exitCode, 0);
-        for (const char *view : {"ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
-                                 "PropiedadesPendientesTasacion", "ConsultaContratosModificados"})
-            QVERIFY2(count(file, view) > 0, view);
+        for (const data::Queue &queue : data::kQueues)
+            QVERIFY2(count(file, queue.view) > 0, queue.view);
         const Run check = tool({"check", file});
         QCOMPARE(check.exitCode, 0);
         QVERIFY2(check.out.contains("Resultado: correcta"), qPrintable(check.out));

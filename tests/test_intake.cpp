@@ -107,8 +107,10 @@ private:
         for (int n = 19; n >= 1; --n)
             box(n)->setText(values.at(n - 1));
     }
-    QList<Row> clients() { return readRows(dbPath(), {"clientes", {"NumeroCliente"}, {}}); }
-    QList<Row> properties() { return readRows(dbPath(), {"propiedades", {"NumeroPropiedad"}, {}}); }
+    QList<Row> clients() { return readRows(dbPath(), {"clientes", {"NumeroCliente"}, {"NumeroCliente"}}); }
+    QList<Row> properties() {
+        return readRows(dbPath(), {"propiedades", {"NumeroPropiedad"}, {"NumeroPropiedad"}});
+    }
     void pressAceptar() { QTest::mouseClick(form_->ui().acceptButton, Qt::LeftButton); }
     // The user's way in: "Compra, venta y alquiler", "Gestión clientes", "Atención a clientes", "&Aceptar".
     void openThroughMenu() {
@@ -501,8 +503,9 @@ void TestIntake::store() {
     QCOMPARE(p[0].value("NumeroCliente"), c[0].value("NumeroCliente"));
 
     // The new client waits for acceptance; its property waits for an appraisal when it has none.
-    QCOMPARE(readRows(dbPath(), {"ClientesPendientes", {}, {}}).size(), 1);
-    QCOMPARE(readRows(dbPath(), {"PropiedadesPendientesTasacion", {}, {}}).size(), appraisalQueue ? 1 : 0);
+    QCOMPARE(readRows(dbPath(), engine::RecordSource("ClientesPendientes")).size(), 1);
+    QCOMPARE(readRows(dbPath(), engine::RecordSource("PropiedadesPendientesTasacion")).size(),
+             appraisalQueue ? 1 : 0);
 }
 
 // Two presses without touching the boxes: two clients with increasing numbers, each property linked to

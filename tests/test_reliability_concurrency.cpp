@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/queues.h"
 #include "support/temp_database.h"
 
 class TestReliabilityConcurrency : public QObject {
@@ -80,11 +81,10 @@ private slots:
                              std::to_string(std::get<std::int64_t>(firstPending))),
                  engine::Value(last.mid(5).toStdString()));
         // Every queue's kept length is its true length after all those concurrent stores.
-        for (const char *queue :
-             {"ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
-              "PropiedadesPendientesTasacion", "ConsultaContratosModificados"})
-            QCOMPARE(file.scalar(std::string("SELECT filas FROM recuentos WHERE vista = '") + queue + "'"),
-                     engine::Value(file.count(queue)));
+        for (const data::Queue &queue : data::kQueues)
+            QCOMPARE(
+                file.scalar(std::string("SELECT filas FROM recuentos WHERE vista = '") + queue.view + "'"),
+                engine::Value(file.count(queue.view)));
         if (!TempDatabase::onServer())
             QCOMPARE(file.scalar("PRAGMA integrity_check"), engine::Value(std::string("ok")));
     }

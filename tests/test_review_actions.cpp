@@ -13,6 +13,7 @@
 #include <barrier>
 #include <thread>
 
+#include "data/queues.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "intake/client_intake_form.h"
@@ -151,7 +152,7 @@ private slots:
         QCOMPARE(f.runtime->shownMessages().back().title, f.runtime->title());
         QCOMPARE(p.messagesAtReread, messageBeforeReread ? 1L : 0L);
         // The screen stands on the first row of the re-read queue, which no longer lists the entry.
-        const std::int64_t left = f.db.count(s.design().recordSource.from);
+        const std::int64_t left = f.db.count(s.design().recordSource.from());
         QCOMPARE(s.ui().dataBar->caption(), QStringLiteral("Record: %1").arg(left > 0 ? 1 : 0));
         QCOMPARE(s.ui().grid->model()->rowCount(), static_cast<int>(left) + 1);
         QVERIFY(!f.runtime->busy());
@@ -390,10 +391,9 @@ private slots:
             QCOMPARE(f.runtime->shownMessages().size(), messages);
         }
         // The queue's kept lengths stay exact.
-        for (const char *view : {"ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
-                                 "PropiedadesPendientesTasacion", "ConsultaContratosModificados"})
-            QCOMPARE(f.text(std::string("SELECT filas FROM recuentos WHERE vista='") + view + "'"),
-                     QString::number(f.db.count(view)));
+        for (const data::Queue &queue : data::kQueues)
+            QCOMPARE(f.text(std::string("SELECT filas FROM recuentos WHERE vista='") + queue.view + "'"),
+                     QString::number(f.db.count(queue.view)));
     }
 
     // Two desks confirm the same client's contract at the same moment, round after round: one stores it,

@@ -5,14 +5,21 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <optional>
 
 #include "engine/database.h"
+#include "engine/dynaset.h"
 #include "engine/entry_search.h"
+#include "engine/statement.h"
 #include "engine/text_fold.h"
 #include "review/entry_finder.h"
 #include "review/find_bar.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
+#include "support/portable_sql.h"
+#include "support/queue_sources.h"
+#include "support/readers_held.h"
 #include "support/review_fixture.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
@@ -28,10 +35,39 @@ Q_DECLARE_METATYPE(FindDirection)
 namespace {
 
 // Waits for the find that `start` begins to come to an end.
-bool finds(ReviewScreen &s, const std::function<void()> &start) {
-    QSignalSpy done(s.ui().finder, &review::EntryFinder::finished);
+bool finds(review::EntryFinder &finder, const std::function<void()> &start) {
+    QSignalSpy done(&finder, &review::EntryFinder::finished);
     start();
     return !done.isEmpty() || done.wait(10000);
+}
+
+// Waits for the find that `start` begins to come to an end.
+bool finds(ReviewScreen &s, const std::function<void()> &start) {
+    return finds(*s.ui().finder, start);
+}
+
+// A client of the surname test: its number, first surname (none: nullopt) and name.
+struct Client {
+    std::int64_t number = 0;
+    std::optional<std::string> surname;
+    std::string name;
+};
+
+// The clients in the order the queue must show on every backend: no surname first, then surnames by
+// the bytes of their UTF-8 text (so an empty one before any letter, "Z" before "Á" and "a"), equal
+// surnames by number.
+std::vector<Client> bySurname(std::vector<Client> clients) {
+    std::sort(clients.begin(), clients.end(), [](const Client &a, const Client &b) {
+        if (a.surname != b.surname)
+            return !a.surname ||
+                   (b.surname && std::lexicographical_compare(
+                                     a.surname->begin(), a.surname->end(), b.surname->begin(),
+                                     b.surname->end(), [](char x, char y) {
+                                         return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+                                     }));
+        return a.number < b.number;
+    });
+    return clients;
 }
 
 } // namespace
@@ -188,13 +224,109 @@ private slots:
         QVERIFY(s.ui().grid->geometry().contains(bar.geometry()));
     }
 
+    // A queue sorted by a column that is no key: the clients by first surname, then by number. Missing,
+    // empty, accented and equal surnames keep one order on both backends, and walking, counting,
+    // finding by text and placing the entry found all follow it, whether the keys were read in the
+    // background or each page in the snapshot.
+    void orderBySurname_data() {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("keys read in the background") << false;
+        QTest::newRow("pages read in the snapshot") << true;
+    }
+    void orderBySurname() {
+        QFETCH(bool, held);
+        ReviewFixture f(TempDatabase::Contents::Empty);
+        const char *surnames[] = {nullptr, "",      "García", "Zapata", "Álvarez", "garcía", "Ñúñez",
+                                  "Nuñez", "Écija", "Ávila",  "Ortiz",  "Garcia",  "García"};
+        std::string insert = "INSERT INTO clientes (Nombre, PrimerApellido) VALUES ";
+        for (int i = 0; i < 70; ++i) {
+            const char *surname = surnames[(i * 5) % std::size(surnames)];
+            insert += (i ? ", ('" : "('") +
+                      QStringLiteral("cliente %1").arg(i, 3, 10, QLatin1Char('0')).toStdString() + "', " +
+                      (surname ? "'" + std::string(surname) + "'" : std::string("NULL")) + ")";
+        }
+        f.db.exec(insert);
+        std::vector<Client> clients;
+        {
+            auto db = f.db.sqlConnection();
+            engine::Statement rows(*db,
+                                   portable("SELECT NumeroCliente, PrimerApellido, Nombre FROM clientes"));
+            while (rows.step()) {
+                const engine::Value surname = rows.column(1);
+                clients.push_back(
+                    {std::get<std::int64_t>(rows.column(0)),
+                     engine::isNull(surname) ? std::nullopt : std::optional(std::get<std::string>(surname)),
+                     std::get<std::string>(rows.column(2))});
+            }
+        }
+        const std::vector<Client> expected = bySurname(clients);
+        const auto n = static_cast<std::int64_t>(expected.size());
+        QCOMPARE(n, std::int64_t{70});
+
+        ReadersHeld hold(held);
+        QWidget window;
+        toolkit::RecordModel records(&window);
+        records.setRecordSource(
+            engine::RecordSource::queue("ClientesPendientes", {{"PrimerApellido", true}}, {"NumeroCliente"}));
+        records.refresh();
+        QCOMPARE(records.recordCount(), n);
+        engine::Dynaset &rows = *records.dynaset();
+        const int number = rows.columnIndex("NumeroCliente");
+        const auto at = [&](std::int64_t position) { return rows.value(position, number); };
+        // Walked from each end.
+        records.moveFirst();
+        for (std::int64_t i = 0; i < n; ++i, records.moveNext())
+            QCOMPARE(rows.current(number), engine::Value(expected[static_cast<size_t>(i)].number));
+        records.moveLast();
+        for (std::int64_t i = n - 1; i >= 0; --i, records.moveTo(toolkit::DataAction::MovePrevious))
+            QCOMPARE(at(records.absolutePosition()), engine::Value(expected[static_cast<size_t>(i)].number));
+
+        hold.release(); // placing an entry found waits for every key
+        // Each entry found by its name from the one before it and from the one after it: the search
+        // starts at the right place and the entry found is placed where the queue lists it.
+        review::EntryFinder finder(&records, {QStringLiteral("Nombre"), QStringLiteral("PrimerApellido")});
+        std::optional<review::FindOutcome> outcome;
+        connect(&finder, &review::EntryFinder::finished, this, [&](review::FindOutcome o) { outcome = o; });
+        for (std::int64_t i = 0; i < n; ++i) {
+            for (const FindDirection direction : {FindDirection::Next, FindDirection::Previous}) {
+                const std::int64_t from = direction == FindDirection::Next ? (i + n - 1) % n : (i + 1) % n;
+                records.moveTo(toolkit::DataAction::Bookmark, from);
+                outcome.reset();
+                const QString name = QString::fromStdString(expected[static_cast<size_t>(i)].name);
+                QVERIFY(finds(finder, [&] { finder.find(name, direction); }));
+                const bool wrapped = direction == FindDirection::Next ? i == 0 : i == n - 1;
+                QVERIFY(outcome);
+                QCOMPARE(*outcome, wrapped ? review::FindOutcome::FoundWrapped : review::FindOutcome::Found);
+                QCOMPARE(records.absolutePosition(), i);
+            }
+        }
+        // A surname found from each entry: the next (or previous) entry whose surname holds it.
+        const std::string needle = "garcia";
+        const auto holds = [&](std::int64_t position) {
+            const auto &surname = expected[static_cast<size_t>(position)].surname;
+            return surname && engine::foldForSearch(*surname).find(needle) != std::string::npos;
+        };
+        for (const FindDirection direction : {FindDirection::Next, FindDirection::Previous}) {
+            const std::int64_t step = direction == FindDirection::Next ? 1 : n - 1;
+            for (std::int64_t from = 0; from < n; ++from) {
+                std::int64_t want = (from + step) % n;
+                while (!holds(want))
+                    want = (want + step) % n;
+                records.moveTo(toolkit::DataAction::Bookmark, from);
+                QVERIFY(finds(finder, [&] { finder.find(QString::fromStdString(needle), direction); }));
+                QCOMPARE(records.absolutePosition(), want);
+            }
+        }
+        QVERIFY(f.runtime->shownMessages().empty());
+    }
+
     // A stop asked for ends the search without an answer, until the next one is allowed to run.
     void stopEndsTheSearch() {
         TempDatabase db(TempDatabase::Contents::Demo);
         const std::shared_ptr<engine::Database> connection = db.open();
         engine::EntrySearch search(*connection);
         engine::EntrySearch::Query query{
-            "ClientesPendientes", {"NumeroCliente"}, {"Nombre"}, "lucia", {}, false, false};
+            testsupport::sources::kClientesPendientes, {"Nombre"}, "lucia", {}, false, false};
         search.interrupt();
         QVERIFY(search.find(query).outcome == engine::EntrySearch::Outcome::Stopped);
         search.resume();

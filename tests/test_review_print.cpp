@@ -141,12 +141,12 @@ private slots:
         PrintRun run(screen, true, ticked);
         ReviewFixture &f = run.f;
         ReviewScreen &s = run.s;
-        const std::int64_t queued = f.db.count(s.design().recordSource.from);
+        const std::int64_t queued = f.db.count(s.design().recordSource.from());
         testsupport::userClick(s.ui().acceptButton);
         QCOMPARE(run.asked, asked);
         QVERIFY(!QFile::exists(run.pdf));
         QCOMPARE(f.runtime->shownMessages().size(), size_t{1});
-        QCOMPARE(f.db.count(s.design().recordSource.from), queued - 1);
+        QCOMPARE(f.db.count(s.design().recordSource.from()), queued - 1);
         QCOMPARE(s.records().recordCount(), queued - 1);
         QVERIFY(!f.runtime->busy());
     }

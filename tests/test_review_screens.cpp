@@ -51,28 +51,29 @@ void press(ReviewScreen &screen, const char *name) {
     testsupport::userClick(arrow(screen, name));
 }
 
-// The queue's key as the grid heads it, the field showing it, and the view's rows in screen order.
+// The queue a screen lists (data::kQueues): its view, its first order column as the grid heads it, the
+// field showing that column.
 struct Queue {
     QString view;
     QString keyHeader;
-    int keyField;
+    int keyField = -1;
+    engine::RecordSource source;
 };
 
 Queue queueOf(const QString &screen) {
-    if (screen == QLatin1String("frmClientesPendientes"))
-        return {QStringLiteral("ClientesPendientes"), QStringLiteral("NumeroCliente"), 0};
-    if (screen == QLatin1String("frmContratosPendientes"))
-        return {QStringLiteral("ContratosPendientes"), QStringLiteral("NumeroCliente"), 0};
-    if (screen == QLatin1String("frmPropiedadesPendientesServicio"))
-        return {QStringLiteral("PropiedadesPendientesServicio"), QStringLiteral("NumeroPropiedad"), 1};
-    if (screen == QLatin1String("frmPropiedadesPendientesTasacion"))
-        return {QStringLiteral("PropiedadesPendientesTasacion"), QStringLiteral("NumeroPropiedad"), 1};
-    return {QStringLiteral("ConsultaContratosModificados"), QStringLiteral("Clientes.NumeroCliente"), 0};
+    const review::ScreenDesign &design = *review::findScreenDesign(screen);
+    Queue q{QString::fromStdString(design.recordSource.from()),
+            QString::fromStdString(design.recordSource.order().front().name), -1, design.recordSource};
+    for (const review::FieldRow &field : design.fields)
+        if (field.column == q.keyHeader && q.keyField < 0)
+            q.keyField = field.index;
+    return q;
 }
 
+// The first order column of the queue's rows, in its order.
 std::string keysInOrder(const Queue &q) {
-    const std::string key = "\"" + q.keyHeader.toStdString() + "\"";
-    return "SELECT " + key + " AS x FROM " + q.view.toStdString() + " ORDER BY " + key;
+    return "SELECT \"" + q.keyHeader.toStdString() + "\" AS x FROM " + q.view.toStdString() +
+           q.source.orderBy(TempDatabase::onServer());
 }
 
 void addScreenRows() {
@@ -164,7 +165,7 @@ private slots:
         engine::Statement designed(*db, asSqlite(design.designSql, file));
         const QStringList expected = resultOf(designed);
         QVERIFY2(expected.size() > 2, "the demo data puts entries in every queue");
-        engine::Statement structured(*db, design.recordSource.sql());
+        engine::Statement structured(*db, design.recordSource.sql(TempDatabase::onServer()));
         QCOMPARE(resultOf(structured), expected);
         engine::Dynaset rows(db, design.recordSource);
         QCOMPARE(resultOf(rows), expected);

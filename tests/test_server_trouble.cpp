@@ -205,7 +205,7 @@ private slots:
              {&testsupport::sources::kClientesPendientes, &testsupport::sources::kContratosPendientes,
               &testsupport::sources::kServicio, &testsupport::sources::kTasacion,
               &testsupport::sources::kModificados}) {
-            engine::Statement counted(*owner, "SELECT count(*) FROM \"" + queue->countedAs + "\"");
+            engine::Statement counted(*owner, "SELECT count(*) FROM \"" + queue->countedAs() + "\"");
             QVERIFY(counted.step());
             QCOMPARE(engine::Dynaset(db, *queue).recordCount(), counted.columnKey(0, -1));
         }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "data/queues.h"
 #include "data/schema_names.h"
 #include "data/server_database.h"
 #include "engine/connection.h"
@@ -113,11 +114,11 @@ public:
                              location);
             out << QStringLiteral("siguiente %1").arg(next);
         }
-        for (const char *view : data::kQueueViews)
-            each(std::string("SELECT (SELECT \"filas\" FROM \"recuentos\" WHERE \"vista\" = '") + view +
-                     "'), (SELECT count(*) FROM " + engine::quoteIdentifier(view) + ")",
+        for (const data::Queue &queue : data::kQueues)
+            each(std::string("SELECT (SELECT \"filas\" FROM \"recuentos\" WHERE \"vista\" = '") + queue.view +
+                     "'), (SELECT count(*) FROM " + engine::quoteIdentifier(queue.view) + ")",
                  [&](engine::Statement &s) {
-                     out << q(view) + " " + testsupport::typedText(s.column(0)) + "/" +
+                     out << q(queue.view) + " " + testsupport::typedText(s.column(0)) + "/" +
                                 testsupport::typedText(s.column(1));
                  });
         return out;

@@ -75,8 +75,7 @@ int childFindScript(const QString &db, const QString &extension) {
     const FindTarget target = findTarget(*screen);
     toolkit::RecordModel &records = screen->records();
     engine::EntrySearch::Query query;
-    query.from = records.recordSource().from;
-    query.order = records.recordSource().orderBy;
+    query.source = records.recordSource();
     for (int c = 0; c < records.columnCount(); ++c)
         if (records.columnKind(c) == engine::ColumnKind::Text)
             query.columns.push_back(records.columnName(c).toStdString());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <regex>
 
+#include "data/queues.h"
 #include "data/schema_names.h"
 #include "data/server_database.h"
 #include "engine/engine_error.h"
@@ -106,7 +107,8 @@ void checkRows(const Prepare &prepare, const std::map<std::string, std::string> 
     std::vector<std::string> objects;
     for (const DataTable &table : kDataTables)
         objects.emplace_back(table.name);
-    objects.insert(objects.end(), kQueueViews.begin(), kQueueViews.end());
+    for (const Queue &queue : kQueues)
+        objects.emplace_back(queue.view);
     for (const std::string &object : objects)
         if (present(object))
             report.lines.push_back(object + ": " + std::to_string(rows(object)) + " filas");

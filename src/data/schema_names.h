@@ -11,9 +11,4 @@ struct DataTable {
 inline constexpr std::array<DataTable, 3> kDataTables = {
     {{"clientes", "NumeroCliente"}, {"propiedades", "NumeroPropiedad"}, {"contratos", "NumeroContrato"}}};
 
-// The queues, views whose lengths recuentos keeps.
-inline constexpr std::array<const char *, 5> kQueueViews = {
-    "ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
-    "PropiedadesPendientesTasacion", "ConsultaContratosModificados"};
-
 } // namespace data

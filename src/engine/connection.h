@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/backend.h"
 #include "engine/schema_version.h"
 #include "engine/table_info.h"
 #include "engine/value.h"
@@ -29,12 +30,6 @@ public:
     virtual std::optional<ColumnOrigin> columnOrigin(int index) = 0;
     virtual Value column(int index) const = 0; // index from 0, of the current row
     virtual std::int64_t changes() const = 0;  // rows the last run changed
-};
-
-// Where the data lives, and so which SQL dialect a statement may use beyond the engine's common one.
-enum class Backend {
-    sqliteFile,     // the embedded file (SQLite)
-    postgresServer, // a PostgreSQL server (libpq)
 };
 
 // One connection of a backend: the embedded file or a database server. The engine's SQL is the same

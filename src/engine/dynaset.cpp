@@ -192,26 +192,15 @@ std::optional<std::vector<std::string>> Dynaset::Impl::keyNames() const {
     return names;
 }
 
-// A queue whose length the database keeps in recuentos, sorted by keys of its tables, takes its keys
-// from one snapshot read in the background (KeyList): rows sorted by those keys and then by the other
-// tables' keys, so that the order is the same read forwards and backwards. False for any other source,
-// which loads all its keys at once.
+// A queue whose length the database keeps in recuentos takes its keys from one snapshot read in the
+// background (KeyList), in its order, which ends in a key and so stands the same read forwards and
+// backwards. False for any other source, which loads all its keys at once.
 bool Dynaset::Impl::listKeys() {
     const auto keys = keyNames();
-    if (source.countedAs.empty() || source.orderBy.empty() || !keys)
+    if (source.countedAs().empty() || source.key().empty() || !keys)
         return false;
-    const auto among = [](const std::vector<std::string> &names, const std::string &name) {
-        return std::any_of(names.begin(), names.end(),
-                           [&](const std::string &other) { return sameName(other, name); });
-    };
-    RecordSource sorted = source; // the source's order, then the keys it leaves out
-    for (const std::string &column : source.orderBy)
-        if (!among(*keys, column))
-            return false;
-    for (const std::string &key : *keys)
-        if (!among(source.orderBy, key))
-            sorted.orderBy.push_back(key);
-    const std::string ascending = sorted.select(*keys);
+    const Backend backend = db->backend();
+    const std::string ascending = source.select(*keys, backend);
     // Each row of a queue is a row of one of its tables, so none has more rows than the largest key
     // of its tables: read from the keys' indexes at once.
     std::string bound = "SELECT max(n) FROM (SELECT 0 AS n";
@@ -224,11 +213,11 @@ bool Dynaset::Impl::listKeys() {
     }
     bound += ") AS claves";
     KeyList::Queries queries{"SELECT filas, (" + bound + ") FROM recuentos WHERE vista = ?1",
-                             source.countedAs,
+                             source.countedAs(),
                              "SELECT count(*) FROM (" + ascending + ") AS cola",
                              ascending,
                              ascending + " LIMIT ?1 OFFSET ?2",
-                             sorted.select(*keys, true) + " LIMIT ?1 OFFSET ?2"};
+                             source.select(*keys, backend, true) + " LIMIT ?1 OFFSET ?2"};
     try {
         Statement check(*db, queries.ascending);
         if (!readsKeys(check))
@@ -257,7 +246,7 @@ bool Dynaset::Impl::loadKeysQuickly() {
         return false;
     std::unique_ptr<Statement> keys;
     try {
-        keys = std::make_unique<Statement>(*db, source.select(*names));
+        keys = std::make_unique<Statement>(*db, source.select(*names, db->backend()));
     } catch (const EngineError &) {
         return false;
     }
@@ -384,11 +373,11 @@ void Dynaset::moveLast() {
 // A server refuses an unknown order column as it prepares; told, as on the file, as the missing field.
 Statement Dynaset::Impl::prepareSource() {
     try {
-        return Statement(*db, source.sql());
+        return Statement(*db, source.sql(db->backend()));
     } catch (const EngineError &error) {
-        if (error.number() != err::kObjectNotFound || source.orderBy.empty())
+        if (error.number() != err::kObjectNotFound || source.order().empty())
             throw;
-        Statement unordered(*db, RecordSource{source.from, {}, {}}.sql());
+        Statement unordered(*db, RecordSource(source.from()).sql(db->backend()));
         describe(unordered);
         checkOrder();
         throw;
@@ -398,9 +387,9 @@ Statement Dynaset::Impl::prepareSource() {
 // SQLite reads a double-quoted name that is no column as a text, which would sort nothing: an order
 // column must be one of the source's.
 void Dynaset::Impl::checkOrder() const {
-    for (const std::string &name : source.orderBy)
+    for (const std::string &name : source.orderNames())
         if (columnIndexOf(columns, name) < 0)
-            throw EngineError(err::kFieldNotFound, "El origen de registros '" + source.from +
+            throw EngineError(err::kFieldNotFound, "El origen de registros '" + source.from() +
                                                        "' no tiene el campo '" + name + "'.");
 }
 
@@ -526,7 +515,7 @@ Value Dynaset::current(int column) {
 void Dynaset::Impl::checkUpdatable() const {
     if (!updatable)
         throw EngineError(err::kCannotUpdate,
-                          "Los registros de este origen no se pueden modificar: " + source.from);
+                          "Los registros de este origen no se pueden modificar: " + source.from());
 }
 
 // A value equal to what the row already holds is no change: a bound box handing back what it shows

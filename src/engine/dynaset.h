@@ -25,9 +25,9 @@ struct ColumnInfo {
 // of that row written to the base rows by their keys; row values are fetched fresh by key in pages. The
 // keys are those of one moment, the opening or the last Requery: each row keeps its position however
 // other programs write meanwhile; a row they deleted shows no values and refuses edits. A queue whose
-// length the database keeps, sorted by its keys, takes its length and keys from one snapshot read in the
-// background, so a million-row queue opens, and goes to its last row, as fast as a short one; any other
-// source reads all its keys at once. A source with a computed column, or without the key of a table it
+// length the database keeps, in any order (one ends in a key), takes its length and keys from one snapshot
+// read in the background, so a million-row queue opens, and goes to its last row, as fast as a short one; any
+// other source reads all its keys at once. A source with a computed column, or without the key of a table it
 // shows, is read whole, read only.
 class Dynaset {
 public:

@@ -2,6 +2,7 @@
 
 #include "engine/connection.h"
 #include "engine/database.h"
+#include "engine/dynaset.h"
 #include "engine/engine_error.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
@@ -15,38 +16,35 @@ EntrySearch::EntrySearch(Database &db) : connection_(db.connection().openAnother
 
 EntrySearch::~EntrySearch() = default;
 
-std::string EntrySearch::sql(const Query &query, Backend backend) {
+RecordSource::Condition EntrySearch::statement(const Query &query, Backend backend) {
     const auto list = [](const std::vector<std::string> &names, const std::string &suffix) {
         std::string text;
         for (const std::string &name : names)
             text += (text.empty() ? "" : ", ") + quoteIdentifier(name) + suffix;
         return text;
     };
-    std::string where;
-    int value = 0;
+    RecordSource::Condition where;
     if (!query.after.empty()) {
-        std::string marks;
-        for (size_t i = 0; i < query.after.size(); ++i)
-            marks += (i == 0 ? "?" : ", ?") + std::to_string(++value);
-        const bool single = query.after.size() == 1;
-        where = (single ? list(query.order, "") : "(" + list(query.order, "") + ")") +
-                (query.backwards ? " <" : " >") + (query.fromEntry ? "= " : " ") +
-                (single ? marks : "(" + marks + ")") + " AND ";
+        where = query.source.beyond(query.after, query.backwards, query.fromEntry, backend, 1);
+        where.sql += " AND ";
     }
-    const std::string needle = "?" + std::to_string(++value);
+    const std::string needle = "?" + std::to_string(where.values.size() + 1);
+    where.values.push_back(Value(foldForSearch(query.text)));
     if (backend == Backend::postgresServer) {
         std::string any;
         for (const std::string &column : query.columns)
             any += (any.empty() ? "" : " OR ") + std::string("strpos(") +
                    foldSql("coalesce(cast(" + quoteIdentifier(column) + " AS text), '')") + ", " + needle +
                    ") > 0";
-        where += "(" + (any.empty() ? std::string("false") : any) + ")";
+        where.sql += "(" + (any.empty() ? std::string("false") : any) + ")";
     } else {
-        where += std::string(kContainsFunction) + "(" + needle +
-                 (query.columns.empty() ? "" : ", " + list(query.columns, "")) + ")";
+        where.sql += std::string(kContainsFunction) + "(" + needle +
+                     (query.columns.empty() ? "" : ", " + list(query.columns, "")) + ")";
     }
-    return "SELECT " + list(query.order, "") + " FROM " + quoteIdentifier(query.from) + " WHERE " + where +
-           " ORDER BY " + list(query.order, query.backwards ? " DESC" : "") + " LIMIT 1";
+    const RecordSource &source = query.source;
+    where.sql = "SELECT " + list(source.orderNames(), "") + " FROM " + quoteIdentifier(source.from()) +
+                " WHERE " + where.sql + source.orderBy(backend, query.backwards) + " LIMIT 1";
+    return where;
 }
 
 EntrySearch::Result EntrySearch::find(const Query &query) {
@@ -55,11 +53,11 @@ EntrySearch::Result EntrySearch::find(const Query &query) {
         result.outcome = Outcome::Stopped;
         return result;
     }
-    Statement statement(*connection_, sql(query, connection_->backend()));
+    const RecordSource::Condition prepared = statement(query, connection_->backend());
+    Statement statement(*connection_, prepared.sql);
     int index = 0;
-    for (const Value &value : query.after)
+    for (const Value &value : prepared.values)
         statement.bind(++index, value);
-    statement.bind(++index, Value(foldForSearch(query.text)));
     try {
         if (statement.step()) {
             result.outcome = Outcome::Found;
@@ -84,6 +82,48 @@ EntrySearch::Result EntrySearch::find(const Query &query) {
 void EntrySearch::interrupt() {
     interrupted_ = true;
     connection_->interrupt();
+}
+
+} // namespace engine
+
+namespace engine {
+
+std::optional<std::int64_t> EntrySearch::positionOf(Dynaset &rows, const RecordSource &source,
+                                                    const std::vector<Value> &entry) {
+    rows.loadAllKeys(); // far positions answered from memory, not by a query each
+    std::vector<int> columns;
+    for (const std::string &column : source.orderNames())
+        columns.push_back(rows.columnIndex(column));
+    const size_t firstKey = columns.size() - source.key().size();
+    const auto entryAt = [&](std::int64_t position) -> std::optional<std::vector<Value>> {
+        std::vector<Value> values;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            values.push_back(rows.value(position, columns[i]));
+            if (i >= firstKey && isNull(values.back()))
+                return std::nullopt; // never missing but in a row that is gone
+        }
+        return values;
+    };
+    std::int64_t low = 0, high = rows.recordCount();
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        std::int64_t probe = middle;
+        std::optional<std::vector<Value>> values;
+        while (probe < high && !(values = entryAt(probe)))
+            ++probe;
+        if (!values) {
+            high = middle;
+            continue;
+        }
+        const int c = RecordSource::compare(*values, entry);
+        if (c == 0)
+            return probe;
+        if (c < 0)
+            low = probe + 1;
+        else
+            high = middle;
+    }
+    return std::nullopt;
 }
 
 } // namespace engine

@@ -1,15 +1,19 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/connection.h"
+#include "engine/record_source.h"
 #include "engine/value.h"
 
 namespace engine {
 
 class Database;
+class Dynaset;
 
 // Finds the next entry of a queue whose text columns contain a text, ignoring case and accents. The
 // database does the search, on a connection of its own, so that a long one can run on another thread
@@ -23,8 +27,7 @@ public:
     EntrySearch &operator=(const EntrySearch &) = delete;
 
     struct Query {
-        std::string from;                 // the view or table
-        std::vector<std::string> order;   // its order, ascending, ending in columns that tell rows apart
+        RecordSource source;              // the queue, in its order
         std::vector<std::string> columns; // where the text is looked for
         std::string text;                 // as typed
         std::vector<Value> after;         // the order values of the entry to start from; empty: an end
@@ -44,8 +47,15 @@ public:
     void interrupt();
     void resume() { interrupted_ = false; }
 
-    // The statement find() runs, with the values bound to it in order.
-    static std::string sql(const Query &query, Backend backend);
+    // The statement find() runs, and the values bound to it in order.
+    static RecordSource::Condition statement(const Query &query, Backend backend);
+    static std::string sql(const Query &query, Backend backend) { return statement(query, backend).sql; }
+
+    // Where `rows`, read from `source`, list the entry of these order values; nullopt when they do
+    // not (stored after the rows were read). The rows stand in the source's order, so a binary search
+    // finds it; a row deleted meanwhile shows no key and is stepped over.
+    static std::optional<std::int64_t> positionOf(Dynaset &rows, const RecordSource &source,
+                                                  const std::vector<Value> &entry);
 
 private:
     std::unique_ptr<Connection> connection_;

@@ -2,19 +2,21 @@
 
 #include <map>
 
+#include "data/queues.h"
 #include "review/accept_actions.h"
 
 namespace review {
 
 namespace {
 
+using data::AcceptStep;
 using engine::RecordSource;
 
 struct Column {
     const char *name;
-    bool check;
-    int maxLength;
-    int width;
+    bool check = false;
+    int maxLength = 0;
+    int width = 0;
 };
 
 // Field rows: labels at the left of each row, field controls beside them; `oddTops` lists the few
@@ -35,66 +37,95 @@ std::vector<FieldRow> rows(const std::vector<Column> &columns, int firstIndex, i
 }
 
 std::vector<FieldRow> clientRows(const char *numberColumn, const std::map<int, int> &oddTops = {}) {
-    return rows({{numberColumn, false, 0, 1935},
-                 {"ContratoAsociado", false, 0, 1935},
-                 {"TipoCliente", false, 10, 3375},
-                 {"ClienteAceptado", true, 0, 3375},
-                 {"Nombre", false, 20, 3375},
-                 {"PrimerApellido", false, 20, 3375},
-                 {"SegundoApellido", false, 20, 3375},
-                 {"NIF", false, 9, 975},
-                 {"Edad", false, 0, 375},
-                 {"Telefono", false, 9, 975},
-                 {"CodigoPostal", false, 5, 615},
-                 {"Calle", false, 20, 3375},
-                 {"Numero", false, 5, 3375},
-                 {"Localidad", false, 20, 3375},
-                 {"Provincia", false, 20, 3375},
-                 {"Pais", false, 20, 3375}},
+    // clang-format off
+    return rows({{.name = numberColumn,       .width = 1935},
+                 {.name = "ContratoAsociado", .width = 1935},
+                 {.name = "TipoCliente",      .maxLength = 10, .width = 3375},
+                 {.name = "ClienteAceptado",  .check = true,   .width = 3375},
+                 {.name = "Nombre",           .maxLength = 20, .width = 3375},
+                 {.name = "PrimerApellido",   .maxLength = 20, .width = 3375},
+                 {.name = "SegundoApellido",  .maxLength = 20, .width = 3375},
+                 {.name = "NIF",              .maxLength = 9,  .width = 975},
+                 {.name = "Edad",             .width = 375},
+                 {.name = "Telefono",         .maxLength = 9,  .width = 975},
+                 {.name = "CodigoPostal",     .maxLength = 5,  .width = 615},
+                 {.name = "Calle",            .maxLength = 20, .width = 3375},
+                 {.name = "Numero",           .maxLength = 5,  .width = 3375},
+                 {.name = "Localidad",        .maxLength = 20, .width = 3375},
+                 {.name = "Provincia",        .maxLength = 20, .width = 3375},
+                 {.name = "Pais",             .maxLength = 20, .width = 3375}},
                 0, 120, 2040, 60, 320, oddTops);
+    // clang-format on
 }
 
 std::vector<FieldRow> propertyRows(const std::map<int, int> &oddTops = {}) {
-    return rows({{"NumeroCliente", false, 0, 1935},
-                 {"NumeroPropiedad", false, 0, 1935},
-                 {"TipoPropiedad", false, 50, 3375},
-                 {"Tasacion", false, 0, 1095},
-                 {"Servicio", false, 50, 3375},
-                 {"Telefono", false, 9, 975},
-                 {"CodigoPostal", false, 5, 615},
-                 {"Calle", false, 20, 3375},
-                 {"Numero", false, 5, 3375},
-                 {"Localidad", false, 20, 3375},
-                 {"Provincia", false, 20, 3375},
-                 {"Pais", false, 20, 3375}},
+    // clang-format off
+    return rows({{.name = "NumeroCliente",   .width = 1935},
+                 {.name = "NumeroPropiedad", .width = 1935},
+                 {.name = "TipoPropiedad",   .maxLength = 50, .width = 3375},
+                 {.name = "Tasacion",        .width = 1095},
+                 {.name = "Servicio",        .maxLength = 50, .width = 3375},
+                 {.name = "Telefono",        .maxLength = 9,  .width = 975},
+                 {.name = "CodigoPostal",    .maxLength = 5,  .width = 615},
+                 {.name = "Calle",           .maxLength = 20, .width = 3375},
+                 {.name = "Numero",          .maxLength = 5,  .width = 3375},
+                 {.name = "Localidad",       .maxLength = 20, .width = 3375},
+                 {.name = "Provincia",       .maxLength = 20, .width = 3375},
+                 {.name = "Pais",            .maxLength = 20, .width = 3375}},
                 0, 120, 2040, 60, 320, oddTops);
+    // clang-format on
 }
 
 std::vector<FieldRow> contractQueryRows() {
     std::vector<FieldRow> result = clientRows("Clientes.NumeroCliente", {{1, 360}});
-    const std::vector<FieldRow> contract = rows({{"NumeroContrato", false, 0, 1935},
-                                                 {"TipoContrato", false, 50, 3375},
-                                                 {"ContratoActivo", true, 0, 3375},
-                                                 {"ContratoCumplido", true, 0, 3375},
-                                                 {"FechaAlta", false, 0, 855},
-                                                 {"FechaCumplimiento", false, 0, 855},
-                                                 {"ContratoModificado", true, 0, 3375}},
+    // clang-format off
+    const std::vector<FieldRow> contract = rows({{.name = "NumeroContrato",     .width = 1935},
+                                                 {.name = "TipoContrato",       .maxLength = 50, .width = 3375},
+                                                 {.name = "ContratoActivo",     .check = true,   .width = 3375},
+                                                 {.name = "ContratoCumplido",   .check = true,   .width = 3375},
+                                                 {.name = "FechaAlta",          .width = 855},
+                                                 {.name = "FechaCumplimiento",  .width = 855},
+                                                 {.name = "ContratoModificado", .check = true,   .width = 3375}},
                                                 17, 5880, 7680, 120, 360);
+    // clang-format on
     result.insert(result.end(), contract.begin(), contract.end());
     return result;
 }
 
-// The four screens with the docked button bar: accept at 240,0 and back near the bar's right end.
-ScreenDesign barScreen(const char *name, const char *caption, int width, int height, RecordSource source,
-                       const char *designSql, std::vector<FieldRow> fields, QRect grid, int backLeft,
-                       void (*accept)(ReviewScreen &)) {
+// What a queue's accept button does.
+void (*acceptAction(AcceptStep step))(ReviewScreen &) {
+    switch (step) {
+    case AcceptStep::AcceptClient:
+        return acceptClient;
+    case AcceptStep::ConfirmContract:
+        return confirmContract;
+    case AcceptStep::AcceptService:
+        return acceptService;
+    case AcceptStep::StoreAppraisal:
+        return storeAppraisal;
+    case AcceptStep::MarkContractReviewed:
+        return markContractReviewed;
+    }
+    return nullptr;
+}
+
+// What every screen takes from its queue: window, title, record source, the design's query, accept.
+ScreenDesign queueScreen(const data::Queue &queue) {
     ScreenDesign d;
-    d.name = QString::fromUtf8(name);
-    d.caption = QString::fromUtf8(caption);
+    d.name = QString::fromUtf8(queue.screen);
+    d.caption = QString::fromUtf8(queue.caption);
+    d.recordSource = data::recordSource(queue);
+    d.designSql = QString::fromUtf8(queue.designSql);
+    d.accept = acceptAction(queue.accept);
+    return d;
+}
+
+// The four screens with the docked button bar: accept at 240,0 and back near the bar's right end.
+ScreenDesign barScreen(const data::Queue &queue, int width, int height, std::vector<FieldRow> fields,
+                       QRect grid, int backLeft) {
+    ScreenDesign d = queueScreen(queue);
     d.innerWidth = width;
     d.innerHeight = height;
-    d.recordSource = std::move(source);
-    d.designSql = QString::fromUtf8(designSql);
     d.fields = std::move(fields);
     d.grid = grid;
     d.acceptName = QStringLiteral("cmdAgregar");
@@ -103,54 +134,38 @@ ScreenDesign barScreen(const char *name, const char *caption, int width, int hei
     d.backCaption = QStringLiteral("&Volver");
     d.acceptButton = QRect(240, 0, 975, 300);
     d.backButton = QRect(backLeft, 0, 975, 300);
-    d.accept = accept;
     return d;
 }
 
-std::vector<ScreenDesign> buildDesigns() {
-    std::vector<ScreenDesign> designs;
-
-    ScreenDesign clients =
-        barScreen("frmClientesPendientes", "Clientes pendientes de aceptación", 7185, 7650,
-                  RecordSource::queue("ClientesPendientes", {"NumeroCliente"}),
-                  "select * from [ClientesPendientes] Order by [NumeroCliente]", clientRows("NumeroCliente"),
-                  QRect(120, 5280, 7215, 1545), 6000, acceptClient);
-    clients.gridLeftFromSettings = true;
-    designs.push_back(std::move(clients));
-
-    designs.push_back(barScreen("frmContratosPendientes", "Contratos pendientes de confirmación", 7380, 7500,
-                                RecordSource::queue("ContratosPendientes", {"NumeroCliente"}),
-                                "select * from [ContratosPendientes] Order by [NumeroCliente]",
-                                clientRows("NumeroCliente", {{8, 2640}}), QRect(0, 5280, 7335, 1425), 6240,
-                                confirmContract));
-
-    ScreenDesign service =
-        barScreen("frmPropiedadesPendientesServicio", "Propiedades pendientes de servicio", 7260, 6720,
-                  RecordSource::queue("PropiedadesPendientesServicio", {"NumeroPropiedad"}),
-                  "select * from [PropiedadesPendientesServicio] Order by [NumeroPropiedad]",
-                  propertyRows({{5, 1680}}), QRect(0, 4080, 7335, 1785), 6000, acceptService);
-    service.printCaption = QStringLiteral("Imprimir solicitud");
-    service.printBox = QRect(1560, 0, 255, 255);
-    service.printLabel = QRect(1920, 0, 1215, 255);
-    service.printInButtonBar = true;
-    designs.push_back(std::move(service));
-
-    designs.push_back(barScreen("frmPropiedadesPendientesTasacion", "Propiedades pendientes de tasacion",
-                                7425, 6750,
-                                RecordSource::queue("PropiedadesPendientesTasacion", {"NumeroPropiedad"}),
-                                "select * from [PropiedadesPendientesTasacion] Order by [NumeroPropiedad]",
-                                propertyRows(), QRect(0, 4080, 7455, 1785), 6120, storeAppraisal));
-
-    ScreenDesign query;
-    query.name = QStringLiteral("frmConsultaContratosModificados");
-    query.caption = QStringLiteral("Contratos modificados");
+// Each queue's screen: its size, fields, grid and buttons.
+ScreenDesign screenOf(const data::Queue &queue) {
+    switch (queue.accept) {
+    case AcceptStep::AcceptClient: {
+        ScreenDesign clients =
+            barScreen(queue, 7185, 7650, clientRows("NumeroCliente"), QRect(120, 5280, 7215, 1545), 6000);
+        clients.gridLeftFromSettings = true;
+        return clients;
+    }
+    case AcceptStep::ConfirmContract:
+        return barScreen(queue, 7380, 7500, clientRows("NumeroCliente", {{8, 2640}}),
+                         QRect(0, 5280, 7335, 1425), 6240);
+    case AcceptStep::AcceptService: {
+        ScreenDesign service =
+            barScreen(queue, 7260, 6720, propertyRows({{5, 1680}}), QRect(0, 4080, 7335, 1785), 6000);
+        service.printCaption = QStringLiteral("Imprimir solicitud");
+        service.printBox = QRect(1560, 0, 255, 255);
+        service.printLabel = QRect(1920, 0, 1215, 255);
+        service.printInButtonBar = true;
+        return service;
+    }
+    case AcceptStep::StoreAppraisal:
+        return barScreen(queue, 7425, 6750, propertyRows(), QRect(0, 4080, 7455, 1785), 6120);
+    case AcceptStep::MarkContractReviewed:
+        break;
+    }
+    ScreenDesign query = queueScreen(queue);
     query.innerWidth = 11130;
     query.innerHeight = 5280;
-    // A client's contracts follow one another in the order they were made.
-    query.recordSource =
-        RecordSource::queue("ConsultaContratosModificados", {"Clientes.NumeroCliente", "NumeroContrato"});
-    query.designSql =
-        QStringLiteral("select * from ConsultaContratosModificados Order by Clientes.NumeroCliente");
     query.fields = contractQueryRows();
     query.grid = QRect(5880, 2760, 5055, 1425);
     query.gridResize = GridResize::BesideFields;
@@ -165,8 +180,13 @@ std::vector<ScreenDesign> buildDesigns() {
     query.printCaption = QStringLiteral("Imprimir informe");
     query.printBox = QRect(7440, 4440, 255, 255);
     query.printLabel = QRect(7800, 4440, 1335, 255);
-    query.accept = markContractReviewed;
-    designs.push_back(std::move(query));
+    return query;
+}
+
+std::vector<ScreenDesign> buildDesigns() {
+    std::vector<ScreenDesign> designs;
+    for (const data::Queue &queue : data::kQueues)
+        designs.push_back(screenOf(queue));
     return designs;
 }
 

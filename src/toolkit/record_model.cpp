@@ -7,6 +7,7 @@
 #include "engine/database.h"
 #include "engine/dynaset.h"
 #include "engine/engine_error.h"
+#include "engine/entry_search.h"
 #include "toolkit/field_mapper.h"
 #include "toolkit/field_text.h"
 #include "toolkit/runtime.h"
@@ -217,6 +218,12 @@ void RecordModel::requireCurrentRow() const {
 void RecordModel::loadAllKeys() const {
     if (dynaset_)
         dynaset_->loadAllKeys();
+}
+
+std::optional<std::int64_t> RecordModel::positionOf(const std::vector<engine::Value> &entry) const {
+    if (!dynaset_)
+        return std::nullopt;
+    return engine::EntrySearch::positionOf(*dynaset_, recordSource_, entry);
 }
 
 void RecordModel::requireOpen() const {

@@ -110,6 +110,9 @@ public:
     void requireCurrentRow() const;
     // Reads every key of the opening into memory (far positions then answer without a query each).
     void loadAllKeys() const;
+    // Where the rows list the entry of these order values (the record source's order columns);
+    // nullopt when they do not, or when nothing is open.
+    std::optional<std::int64_t> positionOf(const std::vector<engine::Value> &entry) const;
     // Writes the pending edits of the current row (the bound boxes' included); throws when refused,
     // the edits kept.
     void writeEdits() {
