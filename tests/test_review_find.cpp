@@ -270,13 +270,12 @@ private slots:
             engine::RecordSource::queue("ClientesPendientes", {{"PrimerApellido", true}}, {"NumeroCliente"}));
         records.refresh();
         QCOMPARE(records.recordCount(), n);
-        engine::Dynaset &rows = *records.dynaset();
-        const int number = rows.columnIndex("NumeroCliente");
-        const auto at = [&](std::int64_t position) { return rows.value(position, number); };
+        const int number = records.columnIndex(QStringLiteral("NumeroCliente"));
+        const auto at = [&](std::int64_t position) { return records.value(position, number); };
         // Walked from each end.
         records.moveFirst();
         for (std::int64_t i = 0; i < n; ++i, records.moveNext())
-            QCOMPARE(rows.current(number), engine::Value(expected[static_cast<size_t>(i)].number));
+            QCOMPARE(records.currentValue(number), engine::Value(expected[static_cast<size_t>(i)].number));
         records.moveLast();
         for (std::int64_t i = n - 1; i >= 0; --i, records.moveTo(toolkit::DataAction::MovePrevious))
             QCOMPARE(at(records.absolutePosition()), engine::Value(expected[static_cast<size_t>(i)].number));
