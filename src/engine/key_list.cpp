@@ -57,6 +57,10 @@ KeyList::KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queri
                                   ", que no pueden ser, y no se ha podido contarlas: " + error.text());
         }
     }
+    // "Last" is the far page asked for most, often at once: its keys are read here, in the snapshot,
+    // so that it never waits for the reader (on a server, for the batch it is fetching).
+    if (size_ > 0)
+        pages_.emplace((size_ - 1) / kPageRows, readPage((size_ - 1) / kPageRows));
     ascending_ = std::make_unique<Statement>(*reader_, queries_.ascending, Statement::ManyRows{});
     keys_ = std::make_unique_for_overwrite<std::int64_t[]>(static_cast<size_t>(size_) * width_);
     if (startNow)
