@@ -72,7 +72,6 @@ private:
     std::vector<std::int64_t> readPage(std::int64_t page);
     void endSnapshot();
     void waitWhileHeld();
-    void run();
 
     static constexpr std::int64_t kPageRows = 25;
     const size_t width_;
