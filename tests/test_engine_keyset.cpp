@@ -193,6 +193,40 @@ private slots:
         }
     }
 
+    // A requery whose keys are read only when asked (a screen refreshed after an action draws first)
+    // lists the queue as it stood at the requery, not when the reading begins: another program writes
+    // in between, before and after the last entry is shown.
+    void keysReadWhenAskedShowTheRequery_data() {
+        QTest::addColumn<int>("write");
+        QTest::newRow("insert at end") << static_cast<int>(Write::InsertAtEnd);
+        QTest::newRow("accept middle") << static_cast<int>(Write::AcceptMiddle);
+    }
+    void keysReadWhenAskedShowTheRequery() {
+        QFETCH(int, write);
+        TempDatabase file;
+        data::fillBulk(*file.open(), 400);
+        Dynaset rs(file.open(), kClientes);
+        const int key = rs.columnIndex("NumeroCliente");
+        rs.requery(Dynaset::KeyReading::WhenAsked);
+        const std::vector<Value> requeried = column0(file, kClientQueue.keysSql);
+        const auto n = static_cast<std::int64_t>(requeried.size());
+        file.exec(write == static_cast<int>(Write::InsertAtEnd)
+                      ? kClientQueue.insertSql
+                      : QString(kClientQueue.acceptSql)
+                            .arg(std::get<std::int64_t>(requeried[static_cast<size_t>(n / 2)]))
+                            .toStdString());
+        QVERIFY(file.count("ClientesPendientes") != n);
+        rs.moveLast();
+        QCOMPARE(rs.current(key), requeried.back());
+        rs.readKeys();
+        rs.loadAllKeys();
+        QCOMPARE(rs.recordCount(), n);
+        for (std::int64_t p = 0; p < n; ++p) {
+            rs.move(p);
+            QCOMPARE(rs.current(key), requeried[static_cast<size_t>(p)]);
+        }
+    }
+
     // An entry deleted by another program: its edit is refused with a clear message and writes nothing;
     // the record set goes on.
     void deletedEntryRefusesEdits() {

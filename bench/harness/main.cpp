@@ -216,11 +216,11 @@ struct Ratio {
     double goal;
 };
 
-std::vector<Ratio> sharedRatios(const std::string &prefix, const SharedFigures &f) {
+std::vector<Ratio> sharedRatios(const std::string &prefix, const SharedFigures &f, double lastGoal) {
     return {
         {prefix + "open_scale", f.openLarge.ms / f.openSmall.ms, 1.5},
-        {prefix + "last_scale", f.lastLarge.ms / f.lastSmall.ms, 2.0},
-        {prefix + "accept_scale", f.acceptLarge.ms / f.acceptSmall.ms, 1.5},
+        {prefix + "last_scale", f.lastLarge.ms / f.lastSmall.ms, lastGoal},
+        {prefix + "accept_scale", f.acceptLarge.ms / f.acceptSmall.ms, 1.25},
         {prefix + "memory_scale_mb", (f.openLarge.rssKb - f.openSmall.rssKb) / 1024, 40.0},
         {prefix + "intake_vs_engine", f.intakeOurs / f.intakeShell, 1.3},
     };
@@ -365,17 +365,17 @@ int runAll(const QStringList &args) {
     if (server)
         printShared("server_", onServer, "psql");
 
-    std::vector<Ratio> ratios = sharedRatios("", file);
+    std::vector<Ratio> ratios = sharedRatios("", file, 2.0);
     ratios.insert(ratios.end(), {
                                     {"open_vs_engine", file.openLarge.ms / keysShell.ms, 1.0},
                                     {"open_then_last_scale", oursOpenLast.ms / openLastSmall.ms, 2.0},
                                     {"vs_qt_model_time", oursOpenLast.ms / qtOpenLast.ms, 0.05},
                                     {"vs_qt_model_memory", oursOpenLast.rssKb / qtOpenLast.rssKb, 0.05},
                                     {"find_vs_engine", find.oursMs / find.shellMs, 1.5},
-                                    {"startup", login.ms / minimalQt.ms, 1.5},
+                                    {"startup", login.ms / minimalQt.ms, 1.25},
                                 });
     if (server)
-        for (Ratio &r : sharedRatios("server_", onServer))
+        for (Ratio &r : sharedRatios("server_", onServer, 1.5))
             ratios.push_back(std::move(r));
     std::printf("ratios:");
     for (const auto &r : ratios)

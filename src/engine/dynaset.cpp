@@ -70,6 +70,8 @@ struct Dynaset::Impl {
     std::vector<BaseTable> tables;
     std::unique_ptr<KeyList>
         keyList; // a counted queue's keys, from one snapshot; rows stored here follow in BaseTable::keys
+    std::vector<std::unique_ptr<KeyList>> stopped; // earlier key lists whose reader is still ending
+    Dynaset::KeyReading keyReading = Dynaset::KeyReading::Now;
     bool updatable = false;    // keys of every base table at hand: rows fetched and written by key
     std::vector<Row> snapshot; // otherwise: every row read once, read only
 
@@ -222,8 +224,8 @@ bool Dynaset::Impl::listKeys() {
         Statement check(*db, queries.ascending);
         if (!readsKeys(check))
             return false;
-        keyList =
-            std::make_unique<KeyList>(db->connection().openAnother(), tables.size(), std::move(queries));
+        keyList = std::make_unique<KeyList>(db->connection().openAnother(), tables.size(), std::move(queries),
+                                            keyReading == Dynaset::KeyReading::Now);
     } catch (const EngineError &) {
         return false; // a queue whose length the file does not keep: read as any other source
     }
@@ -299,14 +301,21 @@ void Dynaset::Impl::prepareFetches() {
     }
 }
 
-void Dynaset::requery() {
+void Dynaset::requery(KeyReading reading) {
     // A source that cannot run leaves the rows as they were: the user keeps the current row.
     Statement statement = d->prepareSource();
     d->edits.clear();
     d->adding = false;
     d->forgetPages();
     d->snapshot.clear();
-    d->keyList.reset();
+    // Waiting here for a reader that is still reading kept the refreshed screen waiting for a thread at
+    // the lowest priority: it is told to stop and left to end on its own.
+    std::erase_if(d->stopped, [](const std::unique_ptr<KeyList> &list) { return list->finished(); });
+    if (d->keyList) {
+        d->keyList->stop();
+        d->stopped.push_back(std::move(d->keyList));
+    }
+    d->keyReading = reading;
     d->rows = 0;
     d->current = -1;
     d->describe(statement);
@@ -353,6 +362,11 @@ void Dynaset::move(std::int64_t position) {
     d->edits.clear();
     d->current = position;
     d->reread(position);
+}
+
+void Dynaset::readKeys() {
+    if (d->keyList)
+        d->keyList->start();
 }
 
 void Dynaset::loadAllKeys() {

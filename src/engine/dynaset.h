@@ -38,9 +38,14 @@ public:
     Dynaset(const Dynaset &) = delete;
     Dynaset &operator=(const Dynaset &) = delete;
 
+    // When a long queue's keys begin to be read in the background: at once, or at readKeys(), for a
+    // caller that first draws what it shows (the rows it wants meanwhile are read in the same snapshot).
+    enum class KeyReading { Now, WhenAsked };
     // Runs the record source again; the first row, if any, becomes current. Pending edits are dropped
-    // (the data bar writes them before), and so is an unchanged new row.
-    void requery();
+    // (the data bar writes them before), and so is an unchanged new row. The keys read before end in the
+    // background: a requery does not wait for their reader.
+    void requery(KeyReading reading = KeyReading::Now);
+    void readKeys(); // begins reading the keys, if they wait for it
 
     int columnCount() const;
     const ColumnInfo &column(int index) const;

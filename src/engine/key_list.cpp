@@ -33,7 +33,7 @@ void KeyList::waitWhileHeld() {
     holdChanged.wait(lock, [this] { return !readersHeld || stop_; });
 }
 
-KeyList::KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queries)
+KeyList::KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queries, bool startNow)
     : width_(width), queries_(std::move(queries)), reader_(std::move(reader)) {
     reader_->beginRead();
     // The length and every key below come from the snapshot that this first read opens.
@@ -57,9 +57,21 @@ KeyList::KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queri
                                   ", que no pueden ser, y no se ha podido contarlas: " + error.text());
         }
     }
-    auto ascending = std::make_unique<Statement>(*reader_, queries_.ascending, Statement::ManyRows{});
+    // "Last" is the far page asked for most, often at once: its keys are read here, in the snapshot,
+    // so that it never waits for the reader (on a server, for the batch it is fetching).
+    if (size_ > 0)
+        pages_.emplace((size_ - 1) / kPageRows, readPage((size_ - 1) / kPageRows));
+    ascending_ = std::make_unique<Statement>(*reader_, queries_.ascending, Statement::ManyRows{});
     keys_ = std::make_unique_for_overwrite<std::int64_t[]>(static_cast<size_t>(size_) * width_);
-    thread_ = std::thread([this, statement = std::move(ascending)]() mutable {
+    if (startNow)
+        start();
+}
+
+void KeyList::start() {
+    std::lock_guard guard(mutex_);
+    if (!ascending_ || stop_)
+        return; // begun already, or no longer wanted
+    thread_ = std::thread([this, statement = std::move(ascending_)]() mutable {
         try {
             readAll(*statement);
         } catch (const EngineError &error) {
@@ -69,12 +81,14 @@ KeyList::KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queri
         statement.reset();
         std::lock_guard lock(mutex_);
         endSnapshot();
+        if (stop_)
+            keys_.reset(); // no one reads a stopped list: its memory goes now, not when it is destroyed
         complete_ = true;
         completed_.notify_all();
     });
 }
 
-KeyList::~KeyList() {
+void KeyList::stop() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -85,8 +99,18 @@ KeyList::~KeyList() {
         std::lock_guard lock(holdMutex); // so that a held reader cannot miss the wake-up
     }
     holdChanged.notify_all();
+}
+
+bool KeyList::finished() {
+    std::lock_guard lock(mutex_);
+    return complete_ || !thread_.joinable();
+}
+
+KeyList::~KeyList() {
+    stop();
     if (thread_.joinable())
         thread_.join();
+    ascending_.reset(); // never begun: its statement ends before the snapshot
 }
 
 void KeyList::readAll(Statement &statement) {
@@ -94,6 +118,11 @@ void KeyList::readAll(Statement &statement) {
     // fifth on two cores. Lowest priority still gets its turn, so no one waiting for the keys starves.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     waitWhileHeld();
+    // The statements of a far page are made ready before the first key (on a server each is a round
+    // trip), so that a page wanted later waits only for its own reading.
+    for (const std::string *page : {&queries_.pageBefore, &queries_.pageAfter})
+        if (!stop_)
+            Statement ready(*reader_, *page);
     std::int64_t row = 0;
     while (row < size_ && !stop_ && statement.step()) {
         if (waiting_.load(std::memory_order_relaxed) > 0)
@@ -170,8 +199,9 @@ std::vector<std::int64_t> KeyList::readPage(std::int64_t page) {
 }
 
 void KeyList::waitUntilComplete() {
+    start();
     std::unique_lock lock(mutex_);
-    completed_.wait(lock, [this] { return complete_; });
+    completed_.wait(lock, [this] { return complete_ || !thread_.joinable(); }); // not begun: stopped
     if (!failure_.empty())
         throw EngineError(err::kInternal, failure_);
 }

@@ -38,9 +38,12 @@ public:
     static constexpr std::int64_t kNoKey =
         std::numeric_limits<std::int64_t>::min(); // no row of that table (outer join)
 
-    // Reads on `reader`, a connection of its own to the database. Throws EngineError when the database
-    // cannot be read or a query is wrong.
-    KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queries);
+    // Reads on `reader`, a connection of its own to the database. The snapshot and the length are taken
+    // here; the background reading begins here too, or with start() when `startNow` is false (a position
+    // wanted meanwhile is read in the snapshot). Throws EngineError when the database cannot be read or a
+    // query is wrong.
+    KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queries, bool startNow = true);
+    // Stops the reading and waits for its thread.
     ~KeyList();
     KeyList(const KeyList &) = delete;
     KeyList &operator=(const KeyList &) = delete;
@@ -51,6 +54,11 @@ public:
     const std::int64_t *at(std::int64_t position);
     // Blocks until every key is in; throws EngineError if reading them failed.
     void waitUntilComplete();
+    // Begins the background reading, if it has not begun.
+    void start();
+    // Asks the reading to end without waiting for it: the list is no longer read, only destroyed.
+    void stop();
+    bool finished(); // the reading has ended (or never began), so destruction does not wait
     // The row leaves the list (deleted here); the rows after it move up.
     void erase(std::int64_t position);
 
@@ -80,6 +88,7 @@ private:
     bool complete_ = false;
     std::string failure_;                                               // why the keys could not all be read
     std::unordered_map<std::int64_t, std::vector<std::int64_t>> pages_; // far pages, read in the snapshot
+    std::unique_ptr<Statement> ascending_;                              // until the thread takes it
     std::thread thread_;
 };
 
