@@ -73,7 +73,7 @@ Queue queueOf(const QString &screen) {
 // The first order column of the queue's rows, in its order.
 std::string keysInOrder(const Queue &q) {
     return "SELECT \"" + q.keyHeader.toStdString() + "\" AS x FROM " + q.view.toStdString() +
-           q.source.orderBy(TempDatabase::onServer());
+           q.source.orderBy(TempDatabase::backend());
 }
 
 void addScreenRows() {
@@ -165,7 +165,7 @@ private slots:
         engine::Statement designed(*db, asSqlite(design.designSql, file));
         const QStringList expected = resultOf(designed);
         QVERIFY2(expected.size() > 2, "the demo data puts entries in every queue");
-        engine::Statement structured(*db, design.recordSource.sql(TempDatabase::onServer()));
+        engine::Statement structured(*db, design.recordSource.sql(db->backend()));
         QCOMPARE(resultOf(structured), expected);
         engine::Dynaset rows(db, design.recordSource);
         QCOMPARE(resultOf(rows), expected);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/backend.h"
 #include "engine/value.h"
 #include "support/engine_values.h"
 
@@ -28,6 +29,10 @@ public:
     // Whether this run's databases live on a server: the environment's BREZO_TEST_SERVER_FILE names a
     // file holding the connection string of the server's template database.
     static bool onServer();
+    // The backend the test runs against, as the engine names it.
+    static engine::Backend backend() {
+        return onServer() ? engine::Backend::postgresServer : engine::Backend::sqliteFile;
+    }
     // SQL joining the values of `expression` with commas, in this run's dialect.
     static std::string joined(const std::string &expression);
     // SQL listing each counter as its name followed by its last value given.
