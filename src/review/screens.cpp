@@ -1,5 +1,6 @@
 #include "review/screens.h"
 
+#include <iterator>
 #include <map>
 
 #include "data/queues.h"
@@ -36,42 +37,44 @@ std::vector<FieldRow> rows(const std::vector<Column> &columns, int firstIndex, i
     return result;
 }
 
+// A client's and a property's rows end in the same address fields.
+std::vector<Column> withAddress(std::vector<Column> columns) {
+    // clang-format off
+    static const Column address[] = {
+        {.name = "Telefono",     .maxLength = 9,  .width = 975},
+        {.name = "CodigoPostal", .maxLength = 5,  .width = 615},
+        {.name = "Calle",        .maxLength = 20, .width = 3375},
+        {.name = "Numero",       .maxLength = 5,  .width = 3375},
+        {.name = "Localidad",    .maxLength = 20, .width = 3375},
+        {.name = "Provincia",    .maxLength = 20, .width = 3375},
+        {.name = "Pais",         .maxLength = 20, .width = 3375}};
+    // clang-format on
+    columns.insert(columns.end(), std::begin(address), std::end(address));
+    return columns;
+}
+
 std::vector<FieldRow> clientRows(const char *numberColumn, const std::map<int, int> &oddTops = {}) {
     // clang-format off
-    return rows({{.name = numberColumn,       .width = 1935},
-                 {.name = "ContratoAsociado", .width = 1935},
-                 {.name = "TipoCliente",      .maxLength = 10, .width = 3375},
-                 {.name = "ClienteAceptado",  .check = true,   .width = 3375},
-                 {.name = "Nombre",           .maxLength = 20, .width = 3375},
-                 {.name = "PrimerApellido",   .maxLength = 20, .width = 3375},
-                 {.name = "SegundoApellido",  .maxLength = 20, .width = 3375},
-                 {.name = "NIF",              .maxLength = 9,  .width = 975},
-                 {.name = "Edad",             .width = 375},
-                 {.name = "Telefono",         .maxLength = 9,  .width = 975},
-                 {.name = "CodigoPostal",     .maxLength = 5,  .width = 615},
-                 {.name = "Calle",            .maxLength = 20, .width = 3375},
-                 {.name = "Numero",           .maxLength = 5,  .width = 3375},
-                 {.name = "Localidad",        .maxLength = 20, .width = 3375},
-                 {.name = "Provincia",        .maxLength = 20, .width = 3375},
-                 {.name = "Pais",             .maxLength = 20, .width = 3375}},
+    return rows(withAddress({{.name = numberColumn,       .width = 1935},
+                             {.name = "ContratoAsociado", .width = 1935},
+                             {.name = "TipoCliente",      .maxLength = 10, .width = 3375},
+                             {.name = "ClienteAceptado",  .check = true,   .width = 3375},
+                             {.name = "Nombre",           .maxLength = 20, .width = 3375},
+                             {.name = "PrimerApellido",   .maxLength = 20, .width = 3375},
+                             {.name = "SegundoApellido",  .maxLength = 20, .width = 3375},
+                             {.name = "NIF",              .maxLength = 9,  .width = 975},
+                             {.name = "Edad",             .width = 375}}),
                 0, 120, 2040, 60, 320, oddTops);
     // clang-format on
 }
 
 std::vector<FieldRow> propertyRows(const std::map<int, int> &oddTops = {}) {
     // clang-format off
-    return rows({{.name = "NumeroCliente",   .width = 1935},
-                 {.name = "NumeroPropiedad", .width = 1935},
-                 {.name = "TipoPropiedad",   .maxLength = 50, .width = 3375},
-                 {.name = "Tasacion",        .width = 1095},
-                 {.name = "Servicio",        .maxLength = 50, .width = 3375},
-                 {.name = "Telefono",        .maxLength = 9,  .width = 975},
-                 {.name = "CodigoPostal",    .maxLength = 5,  .width = 615},
-                 {.name = "Calle",           .maxLength = 20, .width = 3375},
-                 {.name = "Numero",          .maxLength = 5,  .width = 3375},
-                 {.name = "Localidad",       .maxLength = 20, .width = 3375},
-                 {.name = "Provincia",       .maxLength = 20, .width = 3375},
-                 {.name = "Pais",            .maxLength = 20, .width = 3375}},
+    return rows(withAddress({{.name = "NumeroCliente",   .width = 1935},
+                             {.name = "NumeroPropiedad", .width = 1935},
+                             {.name = "TipoPropiedad",   .maxLength = 50, .width = 3375},
+                             {.name = "Tasacion",        .width = 1095},
+                             {.name = "Servicio",        .maxLength = 50, .width = 3375}}),
                 0, 120, 2040, 60, 320, oddTops);
     // clang-format on
 }
