@@ -29,7 +29,7 @@ RecordSource::Condition EntrySearch::statement(const Query &query, Backend backe
         where.sql += " AND ";
     }
     const std::string needle = "?" + std::to_string(where.values.size() + 1);
-    where.values.push_back(Value(foldForSearch(query.text)));
+    where.values.emplace_back(std::in_place_type<std::string>, foldForSearch(query.text));
     if (backend == Backend::postgresServer) {
         std::string any;
         for (const std::string &column : query.columns)
