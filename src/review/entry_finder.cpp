@@ -121,7 +121,11 @@ void EntryFinder::arrived(const Answer &answer) {
     case engine::EntrySearch::Outcome::Found:
         break;
     }
-    const std::optional<std::int64_t> position = positionOf(answer.result.entry);
+    // Placing the entry may read keys; a failure there is reported like any other, never thrown
+    // out of this queued call.
+    std::optional<std::int64_t> position;
+    if (!records_->userAction([&] { position = positionOf(answer.result.entry); }))
+        return finish(FindOutcome::Failed);
     if (!position) {
         // Stored by another desk after the queue was read: not listed here, so the search goes past it.
         launch(running_, answer.result.entry, answer.wrapped, false);

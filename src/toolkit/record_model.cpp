@@ -1,11 +1,8 @@
 #include "toolkit/record_model.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QWidget>
 #include <algorithm>
 #include <exception>
-#include <functional>
 #include <utility>
 
 #include "engine/database.h"
@@ -17,29 +14,6 @@
 #include "toolkit/runtime.h"
 
 namespace toolkit {
-
-namespace {
-
-// Runs a step when its event arrives, then goes. Posted at low priority, the event comes after the
-// repaints asked for before it.
-class AfterRepaint final : public QObject {
-public:
-    AfterRepaint(QObject *parent, std::function<void()> step) : QObject(parent), step_(std::move(step)) {
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
-    }
-    bool event(QEvent *e) override {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        step_();
-        deleteLater();
-        return true;
-    }
-
-private:
-    std::function<void()> step_;
-};
-
-} // namespace
 
 RecordModel::RecordModel(QWidget *window) : QAbstractTableModel(window), window_(window) {}
 
@@ -269,13 +243,7 @@ void RecordModel::refresh() {
             dynaset_ = std::make_unique<engine::Dynaset>(db_, recordSource_); // runs the source
             openedSource_ = recordSource_;
         } else {
-            // After an action the refreshed rows are drawn first and the long queue's keys read after:
-            // their reader, begun at once, competed with the drawing and the action's message.
-            dynaset_->requery(engine::Dynaset::KeyReading::WhenAsked);
-            new AfterRepaint(this, [this] {
-                if (dynaset_)
-                    dynaset_->readKeys();
-            });
+            dynaset_->requery();
         }
         rows_ = static_cast<int>(dynaset_->recordCount());
         if (mapper_)
