@@ -50,8 +50,22 @@ a11y_bus=$(sed -E "s/^\('(.*)',\)$/\1/" <<<"$a11y_bus")
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 wait_for "the X display" display_up
 [ "$BREZO_WM" = none ] || start_openbox
-(cd "$tmp/work" && exec "$app") >"$app_log" 2>&1 &
-app_pid=$!
+start_app() {
+  (cd "$tmp/work" && exec "$app") >"$app_log" 2>&1 &
+  app_pid=$!
+}
+start_app
+# Now and then, on a loaded machine, the program is refused by a display that xdotool still reaches
+# ("could not connect to display"), before it shows anything: that start is made once more, and said.
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null && ! shown 'Inmobiliaria BREZO S.L.' || break
+  sleep 0.1
+done
+if ! kill -0 "$app_pid" 2>/dev/null && grep -q 'could not connect to display' "$app_log"; then
+  echo "the program could not reach the display (\"$(head -1 "$app_log")\"); started once more"
+  wait "$app_pid" || true
+  start_app
+fi
 
 # The login stands in front of the splash. It asks for no minimise or maximise box, the menu for both;
 # whether the window manager follows is reported, as the program cannot make it.
