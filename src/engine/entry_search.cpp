@@ -17,10 +17,10 @@ EntrySearch::EntrySearch(Database &db) : connection_(db.connection().openAnother
 EntrySearch::~EntrySearch() = default;
 
 RecordSource::Condition EntrySearch::statement(const Query &query, Backend backend) {
-    const auto list = [](const std::vector<std::string> &names, const std::string &suffix) {
+    const auto list = [](const std::vector<std::string> &names) {
         std::string text;
         for (const std::string &name : names)
-            text += (text.empty() ? "" : ", ") + quoteIdentifier(name) + suffix;
+            text += (text.empty() ? "" : ", ") + quoteIdentifier(name);
         return text;
     };
     RecordSource::Condition where;
@@ -39,10 +39,10 @@ RecordSource::Condition EntrySearch::statement(const Query &query, Backend backe
         where.sql += "(" + (any.empty() ? std::string("false") : any) + ")";
     } else {
         where.sql += std::string(kContainsFunction) + "(" + needle +
-                     (query.columns.empty() ? "" : ", " + list(query.columns, "")) + ")";
+                     (query.columns.empty() ? "" : ", " + list(query.columns)) + ")";
     }
     const RecordSource &source = query.source;
-    where.sql = "SELECT " + list(source.orderNames(), "") + " FROM " + quoteIdentifier(source.from()) +
+    where.sql = "SELECT " + list(source.orderNames()) + " FROM " + quoteIdentifier(source.from()) +
                 " WHERE " + where.sql + source.orderBy(backend, query.backwards) + " LIMIT 1";
     return where;
 }

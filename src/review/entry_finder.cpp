@@ -124,7 +124,7 @@ void EntryFinder::arrived(const Answer &answer) {
     // Placing the entry may read keys; a failure there is reported like any other, never thrown
     // out of this queued call.
     std::optional<std::int64_t> position;
-    if (!records_->userAction([&] { position = positionOf(answer.result.entry); }))
+    if (!records_->userAction([&] { position = records_->positionOf(answer.result.entry); }))
         return finish(FindOutcome::Failed);
     if (!position) {
         // Stored by another desk after the queue was read: not listed here, so the search goes past it.
@@ -138,10 +138,6 @@ void EntryFinder::arrived(const Answer &answer) {
 void EntryFinder::finish(FindOutcome outcome) {
     toolkit::Runtime::current().setBusy(false);
     emit finished(outcome);
-}
-
-std::optional<std::int64_t> EntryFinder::positionOf(const std::vector<engine::Value> &entry) const {
-    return records_->positionOf(entry);
 }
 
 } // namespace review

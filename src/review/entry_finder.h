@@ -70,7 +70,6 @@ private:
     engine::EntrySearch::Query query(const Request &request, std::vector<engine::Value> after,
                                      bool fromEntry) const;
     std::vector<engine::Value> currentEntry() const;
-    std::optional<std::int64_t> positionOf(const std::vector<engine::Value> &entry) const;
 
     QPointer<toolkit::RecordModel> records_;
     QStringList columns_;
