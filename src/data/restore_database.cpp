@@ -78,9 +78,10 @@ std::optional<std::vector<std::unique_ptr<LockFile>>> lockAgainstOthers(const st
 }
 
 [[noreturn]] void refuseInUse(const std::string &file) {
-    throw engine::EngineError(engine::err::kLocked, "El archivo '" + file +
-                                                        "' está abierto en otro programa; ciérrelo en todos los "
-                                                        "puestos y vuelva a intentarlo. No se restaura.");
+    throw engine::EngineError(engine::err::kLocked,
+                              "El archivo '" + file +
+                                  "' está abierto en otro programa; ciérrelo en todos los "
+                                  "puestos y vuelva a intentarlo. No se restaura.");
 }
 
 // bd1.mdb -> bd1-sustituido-20261214-093005.mdb beside it (-2, -3... when taken that second).

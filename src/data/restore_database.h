@@ -23,7 +23,8 @@ struct RestoreReport {
 // file (with its WAL) is kept beside it under a name with the date and time, never overwriting one.
 // Then the result is checked. Throws engine::EngineError with a Spanish text, `file` untouched: copy
 // missing or failing its check, file in use, copy failed. `progress` hears the pages copied.
-RestoreReport restoreDatabase(const std::string &copy, const std::string &file, const ProgressFn &progress = {});
+RestoreReport restoreDatabase(const std::string &copy, const std::string &file,
+                              const ProgressFn &progress = {});
 
 // Whether a program has the agency's file `file` open (see above); false for a file not there.
 bool databaseInUse(const std::string &file);
