@@ -41,15 +41,16 @@ private slots:
         QTest::addColumn<qint64>("done");
         QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("text");
-        QTest::newRow("al empezar") << "clientes" << qint64(0) << qint64(1000000) << "clientes: 0 de 1.000.000 (0 %)";
-        QTest::newRow("a medias, miles") << "clientes" << qint64(250000) << qint64(1000000)
-                                         << "clientes: 250.000 de 1.000.000 (25 %)";
-        QTest::newRow("por debajo del uno por ciento") << "páginas" << qint64(9) << qint64(1000)
-                                                       << "páginas: 9 de 1.000 (0 %)";
+        QTest::newRow("al empezar") << "clientes" << qint64(0) << qint64(1000000)
+                                    << "clientes: 0 de 1.000.000 (0 %)";
+        QTest::newRow("a medias, miles")
+            << "clientes" << qint64(250000) << qint64(1000000) << "clientes: 250.000 de 1.000.000 (25 %)";
+        QTest::newRow("por debajo del uno por ciento")
+            << "páginas" << qint64(9) << qint64(1000) << "páginas: 9 de 1.000 (0 %)";
         QTest::newRow("al terminar") << "pasos" << qint64(1) << qint64(1) << "pasos: 1 de 1 (100 %)";
         QTest::newRow("total desconocido") << "filas" << qint64(1234567) << qint64(0) << "filas: 1.234.567";
-        QTest::newRow("más de lo esperado") << "páginas" << qint64(1100) << qint64(1000)
-                                            << "páginas: 1.100 de 1.000 (100 %)";
+        QTest::newRow("más de lo esperado")
+            << "páginas" << qint64(1100) << qint64(1000) << "páginas: 1.100 de 1.000 (100 %)";
         QTest::newRow("millones") << "filas" << qint64(1234567890) << qint64(2469135780)
                                   << "filas: 1.234.567.890 de 2.469.135.780 (50 %)";
     }
@@ -122,7 +123,8 @@ private slots:
             word = "'" + word + "'";
         const auto onTerminal = testsupport::runProgram(script, {"-qec", command.join(' '), "/dev/null"});
         QCOMPARE(onTerminal.exitCode, 0);
-        QVERIFY2(onTerminal.out.contains("\rclientes: 5.000 de 5.000 (100 %)\r\n"), qPrintable(onTerminal.out));
+        QVERIFY2(onTerminal.out.contains("\rclientes: 5.000 de 5.000 (100 %)\r\n"),
+                 qPrintable(onTerminal.out));
         QVERIFY2(onTerminal.out.contains("Añadidos 5000 clientes"), qPrintable(onTerminal.out));
     }
 };
