@@ -387,6 +387,7 @@ private slots:
                      number(openFile(copy).get(), "SELECT count(*) FROM clientes"));
         }
         QVERIFY(kept[0] != kept[1]);
+        QCOMPARE(QDir(file.dir()).entryList({"*restaurando*"}, QDir::Files), QStringList());
         QCOMPARE(clientsNamed(kept[0], "Muerto0"), std::int64_t(1));
         QCOMPARE(clientsNamed(kept[1], "Muerto0"), std::int64_t(0));
         for (const QString &replaced : kept) {
