@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds, then photographs the main windows into docs/screenshots/ (PNG, cropped to the window): the
-# login, the menu, the client intake and the five review screens, the find bar, the print dialog and
-# the printed service request (its PDF page as a picture), over a demo database and the demo access
-# codes, on a virtual display driven with xdotool.
+# login, the menu, the client intake, the five review screens, the statistics window, the find bar, the
+# print dialog and the printed service request (its PDF page as a picture), over a demo database and the
+# demo access codes, on a virtual display driven with xdotool.
 #   bash scripts/screenshots.sh [build folder, default build]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -124,6 +124,16 @@ review contratos-pendientes 'Contratos pendientes de confirmación' 1 5
 review propiedades-servicio 'Propiedades pendientes de servicio' 2 10
 review contratos-modificados 'Contratos modificados' 3 11 13
 review propiedades-tasacion 'Propiedades pendientes de tasacion' 3 14
+
+# "Estadísticas" as the director opens it; its charts come from a thread of their own.
+xdotool windowraise "$menu" windowfocus --sync "$menu"
+for option in 1 6 7; do click_menu_option "$menu" "$option"; done
+xdotool key alt+a
+stats=$(wait_window 'Estadísticas')
+sleep 3
+shot estadisticas "$stats"
+xdotool key alt+v
+wait_for "'Estadísticas' to close" gone 'Estadísticas'
 
 xdotool windowraise "$menu" windowfocus --sync "$menu"
 click_tw "$menu" 1680 5040 1095 615  # "&Salir"

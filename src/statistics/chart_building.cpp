@@ -1,0 +1,151 @@
+#include "statistics/chart_building.h"
+#include <algorithm>
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QGraphicsSimpleTextItem>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTableWidget>
+#include <QValueAxis>
+
+namespace statistics {
+
+// clang-format off
+const ChartDesign kChartDesigns[5] = {
+    {.kind = ChartKind::Queues, .name = "Colas", .title = "Colas de trabajo: entradas ahora"},
+    {.kind = ChartKind::ClientsByType, .name = "Clientes", .title = "Clientes por tipo"},
+    {.kind = ChartKind::PropertiesByType, .name = "PropiedadesTipo", .title = "Propiedades por tipo"},
+    {.kind = ChartKind::PropertiesByProvince, .name = "PropiedadesProvincia",
+     .title = "Propiedades por provincia"},
+    {.kind = ChartKind::ContractsByMonth, .name = "Contratos",
+     .title = "Contratos firmados por mes (últimos 24 meses)"},
+};
+// clang-format on
+
+const ChartDesign &designOf(ChartKind kind) {
+    return kChartDesigns[size_t(kind)];
+}
+
+namespace {
+
+QLocale spanish() {
+    return QLocale(QLocale::Spanish, QLocale::Spain);
+}
+
+// Says "sin datos" in the middle of an empty chart, and keeps it there when the chart is resized. The
+// text belongs to the chart.
+void noteNoData(QChart *chart) {
+    auto *text = new QGraphicsSimpleTextItem(QStringLiteral("sin datos"), chart);
+    QFont font = text->font();
+    font.setPointSize(14);
+    text->setFont(font);
+    const auto place = [chart, text] {
+        const QRectF area = chart->plotArea().isEmpty() ? chart->rect() : chart->plotArea();
+        const QRectF box = text->boundingRect();
+        text->setPos(area.center() - QPointF(box.width() / 2, box.height() / 2));
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, place);
+    QObject::connect(chart, &QChart::geometryChanged, chart, place);
+    place();
+}
+
+} // namespace
+
+QString figureText(const std::optional<double> &value, int decimals) {
+    return value ? spanish().toString(*value, 'f', decimals) : QString();
+}
+
+QChart *buildChart(const ChartFigures &figures, const QString &title) {
+    auto *chart = new QChart;
+    chart->setTitle(title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setLocale(spanish());
+    chart->setLocalizeNumbers(true);
+    if (figures.empty()) {
+        chart->legend()->hide();
+        noteNoData(chart);
+        return chart;
+    }
+    auto *series = new QBarSeries;
+    double largest = 0;
+    for (size_t c = 0; c < figures.columns.size(); ++c) {
+        if (!figures.columns[c].charted)
+            continue;
+        auto *set = new QBarSet(QString::fromStdString(figures.columns[c].header));
+        for (const auto &row : figures.values) {
+            const double value = row[c].value_or(0);
+            set->append(value);
+            largest = std::max(largest, value);
+        }
+        series->append(set);
+    }
+    chart->addSeries(series);
+    if (series->count() < 2)
+        chart->legend()->hide();
+    auto *categories = new QBarCategoryAxis;
+    for (const std::string &row : figures.rows)
+        categories->append(QString::fromStdString(row));
+    auto *values = new QValueAxis;
+    values->setRange(0, largest);
+    values->setLabelFormat(QStringLiteral("%.0f"));
+    values->applyNiceNumbers();
+    if (figures.kind == ChartKind::Queues || figures.kind == ChartKind::PropertiesByProvince) {
+        // Long names read better beside horizontal bars; here they stand under the bars, turned.
+        categories->setLabelsAngle(-45);
+    } else if (figures.kind == ChartKind::ContractsByMonth) {
+        categories->setLabelsAngle(-90);
+    }
+    chart->addAxis(categories, Qt::AlignBottom);
+    chart->addAxis(values, Qt::AlignLeft);
+    series->attachAxis(categories);
+    series->attachAxis(values);
+    return chart;
+}
+
+void fillTable(QTableWidget *table, const ChartFigures &figures) {
+    table->clear();
+    table->setColumnCount(int(figures.columns.size()) + 1);
+    table->setRowCount(int(figures.rows.size()));
+    QStringList headers{QString::fromStdString(figures.rowHeader)};
+    for (const FigureColumn &column : figures.columns)
+        headers << QString::fromStdString(column.header);
+    table->setHorizontalHeaderLabels(headers);
+    for (int r = 0; r < int(figures.rows.size()); ++r) {
+        auto *name = new QTableWidgetItem(QString::fromStdString(figures.rows[size_t(r)]));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        table->setItem(r, 0, name);
+        for (int c = 0; c < int(figures.columns.size()); ++c) {
+            const std::optional<double> &value = figures.values[size_t(r)][size_t(c)];
+            auto *item = new QTableWidgetItem(figureText(value, figures.columns[size_t(c)].decimals));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (value)
+                item->setData(Qt::UserRole, *value);
+            table->setItem(r, c + 1, item);
+        }
+    }
+    table->resizeColumnsToContents();
+}
+
+QString tableText(const ChartFigures &figures) {
+    QStringList lines;
+    QStringList header{QString::fromStdString(figures.rowHeader)};
+    for (const FigureColumn &column : figures.columns)
+        header << QString::fromStdString(column.header);
+    lines << header.join(QLatin1Char('\t'));
+    for (size_t r = 0; r < figures.rows.size(); ++r) {
+        QStringList line{QString::fromStdString(figures.rows[r])};
+        for (size_t c = 0; c < figures.columns.size(); ++c)
+            line << figureText(figures.values[r][c], figures.columns[c].decimals);
+        lines << line.join(QLatin1Char('\t'));
+    }
+    if (figures.rows.empty())
+        lines << QStringLiteral("sin datos");
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace statistics
