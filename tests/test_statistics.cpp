@@ -4,7 +4,6 @@
 // a database that cannot be reached.
 #include <QApplication>
 #include <QChartView>
-#include <QStackedWidget>
 #include <QDate>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,22 +59,25 @@ std::string quoted(const QDate &date) {
 // none, some without appraisal (medians of odd and even counts, and of none); contracts on the first and
 // last days of the shown months, across a new year, and just outside the months shown on either side.
 void fillKnown(const TempDatabase &db) {
-    db.exec("INSERT INTO clientes (TipoCliente, ClienteAceptado, Nombre) VALUES "
-            "('comprador', true, 'A'), ('comprador', true, 'B'), ('comprador', false, 'C'),"
-            "('vendedor', false, 'D'), ('vendedor', false, 'E'), ('arrendador', true, 'F'), (NULL, false, 'G')");
+    db.exec(
+        "INSERT INTO clientes (TipoCliente, ClienteAceptado, Nombre) VALUES "
+        "('comprador', true, 'A'), ('comprador', true, 'B'), ('comprador', false, 'C'),"
+        "('vendedor', false, 'D'), ('vendedor', false, 'E'), ('arrendador', true, 'F'), (NULL, false, 'G')");
     const char *const properties[][3] = {
-        {"piso", "Madrid", "100000"},   {"piso", "Madrid", "300000"},   {"casa", "Madrid", "200000"},
-        {"casa", "Madrid", "NULL"},     {"local", "Madrid", "400000.5"}, {"piso", "Barcelona", "10"},
-        {"piso", "Barcelona", "30"},    {"piso", "Barcelona", "20"},    {"casa", "Barcelona", "NULL"},
-        {"piso", "Valencia", "NULL"},   {"piso", "Valencia", "NULL"},   {"casa", "Valencia", "NULL"},
-        {"piso", "Sevilla", "7"},       {"piso", "Sevilla", "9"},       {"casa", "Sevilla", "8"},
-        {"piso", "Zaragoza", "500"},    {"piso", "Málaga", "600"},      {"piso", "Murcia", "700"},
-        {"piso", "Palma", "800"},       {"piso", "Bilbao", "900"},      {"local", "Alicante", "1000"},
-        {"NULL", "Córdoba", "1100"},    {"piso", "Valladolid", "1200"}, {"piso", "NULL", "1300"},
+        {"piso", "Madrid", "100000"}, {"piso", "Madrid", "300000"},    {"casa", "Madrid", "200000"},
+        {"casa", "Madrid", "NULL"},   {"local", "Madrid", "400000.5"}, {"piso", "Barcelona", "10"},
+        {"piso", "Barcelona", "30"},  {"piso", "Barcelona", "20"},     {"casa", "Barcelona", "NULL"},
+        {"piso", "Valencia", "NULL"}, {"piso", "Valencia", "NULL"},    {"casa", "Valencia", "NULL"},
+        {"piso", "Sevilla", "7"},     {"piso", "Sevilla", "9"},        {"casa", "Sevilla", "8"},
+        {"piso", "Zaragoza", "500"},  {"piso", "Málaga", "600"},       {"piso", "Murcia", "700"},
+        {"piso", "Palma", "800"},     {"piso", "Bilbao", "900"},       {"local", "Alicante", "1000"},
+        {"NULL", "Córdoba", "1100"},  {"piso", "Valladolid", "1200"},  {"piso", "NULL", "1300"},
     };
     std::string sql;
     for (const auto &p : properties) {
-        const auto text = [](const char *v) { return std::string(v) == "NULL" ? std::string(v) : "'" + std::string(v) + "'"; };
+        const auto text = [](const char *v) {
+            return std::string(v) == "NULL" ? std::string(v) : "'" + std::string(v) + "'";
+        };
         sql += "INSERT INTO propiedades (NumeroCliente, TipoPropiedad, Provincia, Tasacion) VALUES (1, " +
                text(p[0]) + ", " + text(p[1]) + ", " + p[2] + ");";
     }
@@ -95,13 +98,14 @@ void fillKnown(const TempDatabase &db) {
         {firstDay(monthsFrom(now, -january)).addDays(-1), true, false},
         {firstDay(monthsFrom(now, -statistics::kMonthsShown + 1)), false, true},
         {firstDay(monthsFrom(now, -statistics::kMonthsShown + 1)).addDays(-1), true, true}, // before
-        {firstDay(monthsFrom(now, 1)), true, true},                                          // after
+        {firstDay(monthsFrom(now, 1)), true, true},                                         // after
     };
     sql.clear();
     for (const auto &c : contracts)
-        sql += "INSERT INTO contratos (NumeroCliente, FechaAlta, ContratoActivo, ContratoCumplido) VALUES (1, " +
-               quoted(c.date) + ", " + (c.active ? "true" : "false") + ", " + (c.fulfilled ? "true" : "false") +
-               ");";
+        sql +=
+            "INSERT INTO contratos (NumeroCliente, FechaAlta, ContratoActivo, ContratoCumplido) VALUES (1, " +
+            quoted(c.date) + ", " + (c.active ? "true" : "false") + ", " + (c.fulfilled ? "true" : "false") +
+            ");";
     sql += "INSERT INTO contratos (NumeroCliente, ContratoActivo) VALUES (2, true);"; // no date
     db.exec(sql);
 }
@@ -137,7 +141,8 @@ std::string literal(const std::string &text) {
 
 // The values by name of a chart's rows: "(sin tipo)" and "(sin provincia)" stand for no value.
 std::string whereNamed(const std::string &column, const std::string &row) {
-    return row.front() == '(' ? "(" + column + " IS NULL OR " + column + " = '')" : column + " = " + literal(row);
+    return row.front() == '(' ? "(" + column + " IS NULL OR " + column + " = '')"
+                              : column + " = " + literal(row);
 }
 
 using Expected = std::vector<std::pair<std::string, Figures>>;
@@ -152,15 +157,17 @@ Expected expected(const TempDatabase &db, ChartKind kind, const ChartFigures &sh
         break;
     case ChartKind::ClientsByType:
         for (const std::string &type : shown.rows)
-            rows.push_back(
-                {type,
-                 {count(db, "SELECT count(*) FROM clientes WHERE ClienteAceptado AND " + whereNamed("TipoCliente", type)),
-                  count(db, "SELECT count(*) FROM clientes WHERE NOT ClienteAceptado AND " +
-                                whereNamed("TipoCliente", type))}});
+            rows.push_back({type,
+                            {count(db, "SELECT count(*) FROM clientes WHERE ClienteAceptado AND " +
+                                           whereNamed("TipoCliente", type)),
+                             count(db, "SELECT count(*) FROM clientes WHERE NOT ClienteAceptado AND " +
+                                           whereNamed("TipoCliente", type))}});
         break;
     case ChartKind::PropertiesByType:
         for (const std::string &type : shown.rows)
-            rows.push_back({type, {count(db, "SELECT count(*) FROM propiedades WHERE " + whereNamed("TipoPropiedad", type))}});
+            rows.push_back(
+                {type,
+                 {count(db, "SELECT count(*) FROM propiedades WHERE " + whereNamed("TipoPropiedad", type))}});
         break;
     case ChartKind::PropertiesByProvince: {
         std::string named;
@@ -185,9 +192,12 @@ Expected expected(const TempDatabase &db, ChartKind kind, const ChartFigures &sh
     case ChartKind::ContractsByMonth:
         for (int i = 1 - statistics::kMonthsShown; i <= 0; ++i) {
             const Month month = monthsFrom(thisMonth(), i);
-            const std::string in = "FechaAlta >= " + quoted(firstDay(month)) +
-                                   " AND FechaAlta < " + quoted(firstDay(monthsFrom(month, 1)));
-            rows.push_back({QStringLiteral("%1/%2").arg(month.month, 2, 10, QLatin1Char('0')).arg(month.year).toStdString(),
+            const std::string in = "FechaAlta >= " + quoted(firstDay(month)) + " AND FechaAlta < " +
+                                   quoted(firstDay(monthsFrom(month, 1)));
+            rows.push_back({QStringLiteral("%1/%2")
+                                .arg(month.month, 2, 10, QLatin1Char('0'))
+                                .arg(month.year)
+                                .toStdString(),
                             {count(db, "SELECT count(*) FROM contratos WHERE " + in),
                              count(db, "SELECT count(*) FROM contratos WHERE ContratoActivo AND " + in),
                              count(db, "SELECT count(*) FROM contratos WHERE ContratoCumplido AND " + in)}});
@@ -218,7 +228,8 @@ QString describe(const Expected &rows) {
 // What a poppler-utils tool says, spaces simplified.
 QString pdfText(const QString &pdf) {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).simplified();
 }
@@ -237,7 +248,6 @@ struct Window {
     }
     ~Window() { engine::DBEngine::instance().releaseKeptConnection(); }
 };
-
 
 } // namespace
 
@@ -361,7 +371,8 @@ private slots:
             const QString text = pdfText(file);
             QVERIFY2(text.contains(title), qPrintable(text));
             // Every row's name and figures, as the table shows them.
-            for (const QString &line : statistics::tableText(figures).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            for (const QString &line :
+                 statistics::tableText(figures).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                 for (const QString &cell : line.split(QLatin1Char('\t')))
                     QVERIFY2(text.contains(cell), qPrintable(cell + QStringLiteral(" not in: ") + text));
         }
@@ -383,7 +394,8 @@ private slots:
         QTest::qWait(50); // late signals of the stopped reads, if any, come and go
         for (const statistics::ChartDesign &design : statistics::kChartDesigns) {
             QVERIFY(w.form.figures(design.kind));
-            QCOMPARE(shownRows(*w.form.figures(design.kind)), expected(db, design.kind, *w.form.figures(design.kind)));
+            QCOMPARE(shownRows(*w.form.figures(design.kind)),
+                     expected(db, design.kind, *w.form.figures(design.kind)));
         }
         QVERIFY(w.runtime->shownMessages().empty());
         testsupport::userClick(w.form.ui().refreshButton);
@@ -398,7 +410,8 @@ private slots:
                                          : dir.filePath(QStringLiteral("no-existe.mdb")).toStdString();
         Window w(location);
         QCOMPARE(w.runtime->shownMessages().size(), size_t(1));
-        QVERIFY(w.runtime->shownMessages().front().text.startsWith(QStringLiteral("Se ha producido el error")));
+        QVERIFY(
+            w.runtime->shownMessages().front().text.startsWith(QStringLiteral("Se ha producido el error")));
         QCOMPARE(w.form.ui().state->text(), QStringLiteral("No se pudieron leer las cifras."));
         QVERIFY(w.form.ui().refreshButton->isEnabled());
         QVERIFY(w.form.isVisible());

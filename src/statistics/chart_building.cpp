@@ -62,6 +62,7 @@ QChart *buildChart(const ChartFigures &figures, const QString &title) {
     auto *chart = new QChart;
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setDropShadowEnabled(false);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setLocale(spanish());
     chart->setLocalizeNumbers(true);

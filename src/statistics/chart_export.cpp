@@ -56,7 +56,8 @@ bool paintPage(QPagedPaintDevice &device, const ChartFigures &figures, const QSt
         painter.setFont(font);
         const QStringList cells = lines[l].split(QLatin1Char('\t'));
         for (int c = 0; c < cells.size(); ++c) {
-            const QRect cell = c == 0 ? QRect(0, y, first, 22) : QRect(first + (c - 1) * rest, y, rest - 8, 22);
+            const QRect cell =
+                c == 0 ? QRect(0, y, first, 22) : QRect(first + (c - 1) * rest, y, rest - 8, 22);
             painter.drawText(cell, (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, cells[c]);
         }
         y += 22;
@@ -93,7 +94,8 @@ bool savePdf(const ChartFigures &figures, const QString &title, const QString &p
     QPdfWriter writer(path);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Inmobiliaria BREZO S.L."));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
     writer.setResolution(300);
     return paintPage(writer, figures, title);
 }

@@ -86,7 +86,8 @@ std::unique_ptr<StatisticsControls> StatisticsForm::createUi(QWidget *window) {
         c.chart->setObjectName(nameOf("cht", place.kind));
         c.chart->setRenderHint(QPainter::Antialiasing);
         c.chart->setAccessibleName(QStringLiteral("Gráfico: %1").arg(title));
-        c.chart->setAccessibleDescription(QStringLiteral("Imagen. Sus cifras se leen en la tabla: «Ver tabla»."));
+        c.chart->setAccessibleDescription(
+            QStringLiteral("Imagen. Sus cifras se leen en la tabla: «Ver tabla»."));
         c.table = new QTableWidget(c.pages);
         c.table->setObjectName(nameOf("tbl", place.kind));
         c.table->setAccessibleName(QStringLiteral("Tabla: %1").arg(title));
@@ -143,8 +144,6 @@ std::unique_ptr<StatisticsControls> StatisticsForm::createUi(QWidget *window) {
 }
 
 void StatisticsForm::onLoad() {
-    for (const ChartPlace &place : kPlaces)
-        showFigures(place.kind);
     refresh();
 }
 
@@ -158,14 +157,17 @@ StatisticsWorker &StatisticsForm::worker() {
     if (!worker_) {
         worker_ = std::make_unique<StatisticsWorker>(dbEngine_.resolve("bd1"));
         // Queued: the figures come from the worker's thread and are shown on this one.
-        connect(worker_.get(), &StatisticsWorker::chartRead, this,
-                [this](int run, const ChartFigures &figures) { handle([&] { chartRead(run, figures); }); },
-                Qt::QueuedConnection);
-        connect(worker_.get(), &StatisticsWorker::failed, this,
-                [this](int run, int number, const QString &text) { readFailed(run, number, text); },
-                Qt::QueuedConnection);
-        connect(worker_.get(), &StatisticsWorker::finished, this,
-                [this](int run) { handle([&] { readFinished(run); }); }, Qt::QueuedConnection);
+        connect(
+            worker_.get(), &StatisticsWorker::chartRead, this,
+            [this](int run, const ChartFigures &figures) { handle([&] { chartRead(run, figures); }); },
+            Qt::QueuedConnection);
+        connect(
+            worker_.get(), &StatisticsWorker::failed, this,
+            [this](int run, int number, const QString &text) { readFailed(run, number, text); },
+            Qt::QueuedConnection);
+        connect(
+            worker_.get(), &StatisticsWorker::finished, this,
+            [this](int run) { handle([&] { readFinished(run); }); }, Qt::QueuedConnection);
     }
     return *worker_;
 }
@@ -174,18 +176,9 @@ void StatisticsForm::refresh() {
     run_ = worker().start(thisMonth());
     for (auto &figures : figures_)
         figures.reset();
-    showReading();
+    ui().state->setText(QStringLiteral("Calculando las cifras…"));
     for (const ChartPlace &place : kPlaces)
         showFigures(place.kind);
-}
-
-bool StatisticsForm::reading() const {
-    return worker_ && worker_->running();
-}
-
-void StatisticsForm::showReading() {
-    ui().state->setText(QStringLiteral("Calculando las cifras…"));
-    ui().refreshButton->setEnabled(true);
 }
 
 // A chart's frame as its figures stand: waiting, empty ("sin datos") or drawn, the table alike.
@@ -198,16 +191,19 @@ void StatisticsForm::showFigures(ChartKind kind) {
     QChart *old = c.chart->chart();
     if (in) {
         c.chart->setChart(buildChart(*figures, titleOf(kind)));
+        delete old; // the view gives the chart it replaced back
         fillTable(c.table, *figures);
         c.state->setText(figures->empty() ? QStringLiteral("sin datos") : QString());
-    } else {
-        c.chart->setChart(new QChart);
-        c.table->clear();
-        c.table->setRowCount(0);
-        c.table->setColumnCount(0);
-        c.state->setText(QStringLiteral("Calculando…"));
+        return;
     }
-    delete old; // the view gives the chart it replaced back
+    if (!old->title().isEmpty()) { // the figures of an earlier read: a blank chart until the new ones come
+        c.chart->setChart(new QChart);
+        delete old;
+    }
+    c.table->clear();
+    c.table->setRowCount(0);
+    c.table->setColumnCount(0);
+    c.state->setText(QStringLiteral("Calculando…"));
 }
 
 void StatisticsForm::chartRead(int run, const ChartFigures &figures) {
@@ -234,8 +230,10 @@ void StatisticsForm::readFailed(int run, int number, const QString &text) {
 void StatisticsForm::readFinished(int run) {
     if (run != run_)
         return;
-    if (isLoaded() && std::all_of(figures_.begin(), figures_.end(), [](const auto &f) { return f.has_value(); }))
-        ui().state->setText(QStringLiteral("Cifras leídas a las %1.").arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
+    if (isLoaded() &&
+        std::all_of(figures_.begin(), figures_.end(), [](const auto &f) { return f.has_value(); }))
+        ui().state->setText(QStringLiteral("Cifras leídas a las %1.")
+                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm"))));
     emit readingDone();
 }
 
@@ -258,11 +256,20 @@ void StatisticsForm::copyChart(ChartKind kind) {
 void StatisticsForm::askAndSave(ChartKind kind) {
     if (!figures_[size_t(kind)] || runtime().headless())
         return;
-    const QString path = QFileDialog::getSaveFileName(
-        window(), QStringLiteral("Guardar el gráfico"), titleOf(kind).section(QLatin1Char(' '), 0, 2) + QStringLiteral(".png"),
-        QStringLiteral("Imagen PNG (*.png);;Documento PDF (*.pdf)"));
-    if (!path.isEmpty())
-        saveChart(kind, path);
+    const QString png = QStringLiteral("Imagen PNG (*.png)"), pdf = QStringLiteral("Documento PDF (*.pdf)");
+    QString chosen = png;
+    QString path =
+        QFileDialog::getSaveFileName(window(), QStringLiteral("Guardar el gráfico"),
+                                     QString::fromLatin1(designOf(kind).name) + QStringLiteral(".png"),
+                                     png + QStringLiteral(";;") + pdf, &chosen);
+    if (path.isEmpty())
+        return;
+    // A name typed without its ending takes the kind chosen in the dialog.
+    const QString ending = chosen == pdf ? QStringLiteral(".pdf") : QStringLiteral(".png");
+    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) &&
+        !path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        path += ending;
+    saveChart(kind, path);
 }
 
 void StatisticsForm::saveChart(ChartKind kind, const QString &path) {
@@ -272,7 +279,8 @@ void StatisticsForm::saveChart(ChartKind kind, const QString &path) {
     const bool pdf = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
     const bool saved = pdf ? savePdf(*figures, titleOf(kind), path) : savePng(*figures, titleOf(kind), path);
     if (!saved)
-        showMessage(QStringLiteral("No se ha podido guardar el archivo %1.").arg(path), toolkit::Icon::Critical);
+        showMessage(QStringLiteral("No se ha podido guardar el archivo %1.").arg(path),
+                    toolkit::Icon::Critical);
 }
 
 void StatisticsForm::printChart(ChartKind kind) {

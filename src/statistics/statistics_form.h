@@ -29,7 +29,7 @@ struct ChartControls {
     QStackedWidget *pages; // the chart first, the table second
     QChartView *chart;
     QTableWidget *table;
-    QLabel *state; // "Calculando…", "sin datos", or nothing
+    QLabel *state;            // "Calculando…", "sin datos", or nothing
     QPushButton *tableButton; // toggles between the chart and its table
     QPushButton *copyButton;
     QPushButton *saveButton;
@@ -54,7 +54,6 @@ public:
 
     // Reads every chart again (a read still running is stopped first).
     void refresh();
-    bool reading() const;
     // The figures a chart shows; nullopt until they arrived.
     const std::optional<ChartFigures> &figures(ChartKind kind) const { return figures_[size_t(kind)]; }
     // Saves a chart as PNG, or as PDF when the name ends in ".pdf"; says so when it cannot.
@@ -71,7 +70,6 @@ protected:
 
 private:
     void showFigures(ChartKind kind);
-    void showReading();
     void chartRead(int run, const ChartFigures &figures);
     void readFailed(int run, int number, const QString &text);
     void readFinished(int run);

@@ -88,7 +88,8 @@ Query provinceMedians(const std::vector<std::string> &named) {
     return {"SELECT g, avg(t) FROM (SELECT g, t, row_number() OVER (PARTITION BY g ORDER BY t) AS r,"
             " count(*) OVER (PARTITION BY g) AS n FROM (SELECT " +
                 group +
-                " AS g, \"Tasacion\" AS t FROM \"propiedades\" WHERE \"Tasacion\" IS NOT NULL) AS tasadas) AS orden"
+                " AS g, \"Tasacion\" AS t FROM \"propiedades\" WHERE \"Tasacion\" IS NOT NULL) AS tasadas) "
+                "AS orden"
                 " WHERE r IN ((n + 1) / 2, (n + 2) / 2) GROUP BY g",
             std::move(values)};
 }
@@ -163,7 +164,8 @@ ChartFigures queues(engine::Database &db) {
     for (const data::Queue &queue : data::kQueues) {
         std::optional<double> length = kept[queue.view];
         if (!length || *length < 0 || *length > bound)
-            length = number(db.queryValue("SELECT count(*) FROM \"" + std::string(queue.view) + "\"").value());
+            length =
+                number(db.queryValue("SELECT count(*) FROM \"" + std::string(queue.view) + "\"").value());
         figures.rows.emplace_back(queue.caption);
         figures.values.push_back({length});
     }
@@ -294,8 +296,7 @@ std::vector<Query> queriesOf(engine::Database &db, ChartKind kind, Month current
         return {clientsByType()};
     case ChartKind::PropertiesByType:
         return {propertiesByType()};
-    case ChartKind::PropertiesByProvince:
-    {
+    case ChartKind::PropertiesByProvince: {
         const std::vector<std::string> named = namedProvinces(provinceCounts(db));
         if (named.empty())
             return {propertiesByProvince()};

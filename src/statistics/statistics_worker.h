@@ -1,51 +1,41 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "statistics/statistics_queries.h"
-
-namespace engine {
-class Database;
-}
 
 namespace statistics {
 
 // Reads every chart's figures on a thread of its own, over a connection of its own to the program's
-// database, and hands each to the GUI thread as it is read (queued signals). A run is numbered: a new
-// run stops the one before, and its late signals carry the old number.
+// database, and hands each to the GUI thread as it is read (queued signals). A read is numbered: a new
+// one stops those before it without waiting for them (their late signals carry their old numbers).
 class StatisticsWorker : public QObject {
     Q_OBJECT
 public:
     explicit StatisticsWorker(std::string location, QObject *parent = nullptr);
-    ~StatisticsWorker() override; // stops a run and waits for its thread
+    ~StatisticsWorker() override; // stops every read and waits for their threads
 
-    // Starts a run (stopping one still running); returns its number.
+    // Starts a read (stopping any still going); returns its number.
     int start(Month current);
-    // Asks a running statement to stop and waits for the thread.
+    // Asks the reads going to stop (their running statements are interrupted); does not wait.
     void stop();
-    bool running() const { return running_; }
 
 signals:
     void chartRead(int run, const statistics::ChartFigures &figures);
-    // A run that stopped on an error (the engine's number and text).
+    // A read that stopped on an error (the engine's number and text).
     void failed(int run, int number, const QString &text);
     void finished(int run);
 
 private:
-    void read(int run, Month current);
+    struct Run;
+    void read(Run &run, Month current);
 
     std::string location_;
-    std::thread thread_;
-    std::atomic<bool> stopping_ = false;
-    std::atomic<bool> running_ = false;
     int runs_ = 0;
-    std::mutex mutex_;                   // guards database_
-    std::shared_ptr<engine::Database> database_; // the run's connection, to interrupt it
+    std::vector<std::unique_ptr<Run>> started_; // touched on the GUI thread only
 };
 
 } // namespace statistics
