@@ -5,11 +5,14 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QHeaderView>
+#include <QHorizontalBarSeries>
 #include <QLocale>
 #include <QTableWidget>
 #include <QValueAxis>
+#include <cmath>
 
 namespace statistics {
 
@@ -63,6 +66,9 @@ QChart *buildChart(const ChartFigures &figures, const QString &title) {
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setDropShadowEnabled(false);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setLocale(spanish());
     chart->setLocalizeNumbers(true);
@@ -71,14 +77,20 @@ QChart *buildChart(const ChartFigures &figures, const QString &title) {
         noteNoData(chart);
         return chart;
     }
-    auto *series = new QBarSeries;
+    // The months stand in order under their bars; names read better beside theirs, the first on top.
+    const bool across = figures.kind != ChartKind::ContractsByMonth;
+    QAbstractBarSeries *series = across ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
+                                        : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    std::vector<size_t> order;
+    for (size_t r = 0; r < figures.rows.size(); ++r)
+        order.push_back(across ? figures.rows.size() - 1 - r : r);
     double largest = 0;
     for (size_t c = 0; c < figures.columns.size(); ++c) {
         if (!figures.columns[c].charted)
             continue;
         auto *set = new QBarSet(QString::fromStdString(figures.columns[c].header));
-        for (const auto &row : figures.values) {
-            const double value = row[c].value_or(0);
+        for (size_t r : order) {
+            const double value = figures.values[r][c].value_or(0);
             set->append(value);
             largest = std::max(largest, value);
         }
@@ -88,20 +100,27 @@ QChart *buildChart(const ChartFigures &figures, const QString &title) {
     if (series->count() < 2)
         chart->legend()->hide();
     auto *categories = new QBarCategoryAxis;
-    for (const std::string &row : figures.rows)
-        categories->append(QString::fromStdString(row));
-    auto *values = new QValueAxis;
-    values->setRange(0, largest);
-    values->setLabelFormat(QStringLiteral("%.0f"));
-    values->applyNiceNumbers();
-    if (figures.kind == ChartKind::Queues || figures.kind == ChartKind::PropertiesByProvince) {
-        // Long names read better beside horizontal bars; here they stand under the bars, turned.
-        categories->setLabelsAngle(-45);
-    } else if (figures.kind == ChartKind::ContractsByMonth) {
+    for (size_t r : order)
+        categories->append(QString::fromStdString(figures.rows[r]));
+    // Smaller names where there are many: a name taller than its bar's room reads as "...".
+    QFont small = categories->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * (figures.rows.size() > 10 ? 0.7 : 0.85));
+    categories->setLabelsFont(small);
+    if (!across)
         categories->setLabelsAngle(-90);
-    }
-    chart->addAxis(categories, Qt::AlignBottom);
-    chart->addAxis(values, Qt::AlignLeft);
+    // Whole numbers only, on a step of 1, 2 or 5 times a power of ten, at most some six steps.
+    double step = 1;
+    while (largest / step > 6)
+        step *= (QString::number(step).startsWith(QLatin1Char('2')) ? 2.5 : 2);
+    auto *values = new QValueAxis;
+    values->setLabelsFont(small);
+    values->setLabelFormat(QStringLiteral("%.0f"));
+    values->setTickType(QValueAxis::TicksDynamic);
+    values->setTickAnchor(0);
+    values->setTickInterval(step);
+    values->setRange(0, std::ceil(largest / step) * step);
+    chart->addAxis(categories, across ? Qt::AlignLeft : Qt::AlignBottom);
+    chart->addAxis(values, across ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categories);
     series->attachAxis(values);
     return chart;

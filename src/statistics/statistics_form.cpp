@@ -71,7 +71,7 @@ StatisticsForm::StatisticsForm(toolkit::Runtime &runtime, engine::DBEngine &dbEn
 StatisticsForm::~StatisticsForm() = default;
 
 std::unique_ptr<StatisticsControls> StatisticsForm::createUi(QWidget *window) {
-    toolkit::designWindow(window, QStringLiteral("Estadísticas"), toolkit::rectTw(600, 300, 16500, 12000),
+    toolkit::designWindow(window, QStringLiteral("Estadísticas"), toolkit::rectTw(600, 300, 16500, 13500),
                           toolkit::Border::Sizable);
     auto ui = std::make_unique<StatisticsControls>();
     auto *grid = new QGridLayout(window);
@@ -115,9 +115,10 @@ std::unique_ptr<StatisticsControls> StatisticsForm::createUi(QWidget *window) {
         grid->addWidget(c.frame, place.row, place.column, 1, place.columnSpan);
         tabOrder.insert(tabOrder.end(), {c.tableButton, c.copyButton, c.saveButton, c.printButton, c.table});
     }
-    grid->setRowStretch(0, 1);
-    grid->setRowStretch(1, 1);
-    grid->setRowStretch(2, 1);
+    // The property charts list the most names: the middle row is the tallest.
+    grid->setRowStretch(0, 2);
+    grid->setRowStretch(1, 3);
+    grid->setRowStretch(2, 2);
     ui->state = new QLabel(window);
     ui->state->setObjectName(QStringLiteral("lblEstado"));
     ui->refreshButton = button(window, QStringLiteral("&Actualizar"), QStringLiteral("cmdActualizar"));
@@ -190,8 +191,8 @@ void StatisticsForm::showFigures(ChartKind kind) {
         b->setEnabled(in);
     QChart *old = c.chart->chart();
     if (in) {
-        c.chart->setChart(buildChart(*figures, titleOf(kind)));
-        delete old; // the view gives the chart it replaced back
+        c.chart->setChart(buildChart(*figures, QString())); // the frame says its title
+        delete old;                                         // the view gives the chart it replaced back
         fillTable(c.table, *figures);
         c.state->setText(figures->empty() ? QStringLiteral("sin datos") : QString());
         return;
