@@ -4,6 +4,7 @@
 // a database that cannot be reached.
 #include <QApplication>
 #include <QChartView>
+#include <QClipboard>
 #include <QDate>
 #include <QImage>
 #include <QLabel>
@@ -335,7 +336,8 @@ private slots:
         QCOMPARE(c.pages->currentWidget(), static_cast<QWidget *>(c.chart));
     }
 
-    // PNG and PDF files, and a printed page: the PDF and the page hold the title and the table as text.
+    // Copied, PNG and PDF files, and a printed page: the clipboard holds the table as tab-separated text
+    // and the picture; the PDF and the page hold the title and the table as text.
     void savedAndPrinted_data() {
         QTest::addColumn<ChartKind>("kind");
         for (const statistics::ChartDesign &design : statistics::kChartDesigns)
@@ -362,7 +364,21 @@ private slots:
             });
         testsupport::userClick(w.form.ui().chart(kind).printButton);
         toolkit::setPrinterProvider(previous);
+        testsupport::userClick(w.form.ui().chart(kind).copyButton);
         QVERIFY(w.runtime->shownMessages().empty());
+
+        const QStringList copied =
+            QApplication::clipboard()->text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(copied.size(), int(figures.rows.size()) + 1);
+        for (size_t r = 0; r < figures.rows.size(); ++r) {
+            const QStringList cells = copied[int(r) + 1].split(QLatin1Char('\t'));
+            QCOMPARE(cells.size(), int(figures.columns.size()) + 1);
+            QCOMPARE(cells[0].toStdString(), figures.rows[r]);
+            for (size_t c = 0; c < figures.columns.size(); ++c)
+                QCOMPARE(cells[int(c) + 1],
+                         statistics::figureText(figures.values[r][c], figures.columns[c].decimals));
+        }
+        QCOMPARE(QApplication::clipboard()->image().size(), statistics::kExportSize);
 
         const QImage image(png);
         QCOMPARE(image.size(), statistics::kExportSize);
