@@ -57,10 +57,46 @@ Month thisMonth() {
     return {today.year(), today.month()};
 }
 
-QPushButton *button(QWidget *parent, const QString &caption, const QString &name) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
+// A chart's frame: the chart and its table on two pages, its state and its buttons, each named by
+// the chart (the buttons' accessible names say which chart they act on).
+ChartControls chartFrame(QWidget *window, ChartKind kind) {
+    const QString title = titleOf(kind);
+    ChartControls c{};
+    c.frame = new QGroupBox(title, window);
+    c.frame->setObjectName(nameOf("fra", kind));
+    c.pages = new QStackedWidget(c.frame);
+    c.chart = new QChartView(c.pages);
+    c.chart->setObjectName(nameOf("cht", kind));
+    c.chart->setRenderHint(QPainter::Antialiasing);
+    c.chart->setAccessibleName(QStringLiteral("Gráfico: %1").arg(title));
+    c.chart->setAccessibleDescription(QStringLiteral("Imagen. Sus cifras se leen en la tabla: «Ver tabla»."));
+    c.table = new QTableWidget(c.pages);
+    c.table->setObjectName(nameOf("tbl", kind));
+    c.table->setAccessibleName(QStringLiteral("Tabla: %1").arg(title));
+    c.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    c.table->verticalHeader()->hide();
+    c.pages->addWidget(c.chart);
+    c.pages->addWidget(c.table);
+    c.state = new QLabel(c.frame);
+    c.state->setObjectName(nameOf("lblEstado", kind));
+    const auto button = [&](const QString &caption, const char *name, const QString &spoken) {
+        auto *b = new QPushButton(caption, c.frame);
+        b->setObjectName(nameOf(name, kind));
+        b->setAccessibleName(spoken.arg(title));
+        return b;
+    };
+    c.tableButton = button(QStringLiteral("Ver tabla"), "cmdTabla", QStringLiteral("Ver tabla: %1"));
+    c.copyButton = button(QStringLiteral("Copiar"), "cmdCopiar", QStringLiteral("Copiar: %1"));
+    c.saveButton = button(QStringLiteral("Guardar…"), "cmdGuardar", QStringLiteral("Guardar: %1"));
+    c.printButton = button(QStringLiteral("Imprimir…"), "cmdImprimir", QStringLiteral("Imprimir: %1"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(c.state, 1);
+    for (QPushButton *b : {c.tableButton, c.copyButton, c.saveButton, c.printButton})
+        buttons->addWidget(b);
+    auto *inside = new QVBoxLayout(c.frame);
+    inside->addWidget(c.pages, 1);
+    inside->addLayout(buttons);
+    return c;
 }
 
 } // namespace
@@ -77,41 +113,8 @@ std::unique_ptr<StatisticsControls> StatisticsForm::createUi(QWidget *window) {
     auto *grid = new QGridLayout(window);
     std::vector<QWidget *> tabOrder;
     for (const ChartPlace &place : kPlaces) {
-        const QString title = titleOf(place.kind);
         ChartControls &c = ui->charts[size_t(place.kind)];
-        c.frame = new QGroupBox(title, window);
-        c.frame->setObjectName(nameOf("fra", place.kind));
-        c.pages = new QStackedWidget(c.frame);
-        c.chart = new QChartView(c.pages);
-        c.chart->setObjectName(nameOf("cht", place.kind));
-        c.chart->setRenderHint(QPainter::Antialiasing);
-        c.chart->setAccessibleName(QStringLiteral("Gráfico: %1").arg(title));
-        c.chart->setAccessibleDescription(
-            QStringLiteral("Imagen. Sus cifras se leen en la tabla: «Ver tabla»."));
-        c.table = new QTableWidget(c.pages);
-        c.table->setObjectName(nameOf("tbl", place.kind));
-        c.table->setAccessibleName(QStringLiteral("Tabla: %1").arg(title));
-        c.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        c.table->verticalHeader()->hide();
-        c.pages->addWidget(c.chart);
-        c.pages->addWidget(c.table);
-        c.state = new QLabel(c.frame);
-        c.state->setObjectName(nameOf("lblEstado", place.kind));
-        c.tableButton = button(c.frame, QStringLiteral("Ver tabla"), nameOf("cmdTabla", place.kind));
-        c.copyButton = button(c.frame, QStringLiteral("Copiar"), nameOf("cmdCopiar", place.kind));
-        c.saveButton = button(c.frame, QStringLiteral("Guardar…"), nameOf("cmdGuardar", place.kind));
-        c.printButton = button(c.frame, QStringLiteral("Imprimir…"), nameOf("cmdImprimir", place.kind));
-        c.tableButton->setAccessibleName(QStringLiteral("Ver tabla: %1").arg(title));
-        c.copyButton->setAccessibleName(QStringLiteral("Copiar: %1").arg(title));
-        c.saveButton->setAccessibleName(QStringLiteral("Guardar: %1").arg(title));
-        c.printButton->setAccessibleName(QStringLiteral("Imprimir: %1").arg(title));
-        auto *buttons = new QHBoxLayout;
-        buttons->addWidget(c.state, 1);
-        for (QPushButton *b : {c.tableButton, c.copyButton, c.saveButton, c.printButton})
-            buttons->addWidget(b);
-        auto *inside = new QVBoxLayout(c.frame);
-        inside->addWidget(c.pages, 1);
-        inside->addLayout(buttons);
+        c = chartFrame(window, place.kind);
         grid->addWidget(c.frame, place.row, place.column, 1, place.columnSpan);
         tabOrder.insert(tabOrder.end(), {c.tableButton, c.copyButton, c.saveButton, c.printButton, c.table});
     }
@@ -121,8 +124,10 @@ std::unique_ptr<StatisticsControls> StatisticsForm::createUi(QWidget *window) {
     grid->setRowStretch(2, 2);
     ui->state = new QLabel(window);
     ui->state->setObjectName(QStringLiteral("lblEstado"));
-    ui->refreshButton = button(window, QStringLiteral("&Actualizar"), QStringLiteral("cmdActualizar"));
-    ui->backButton = button(window, QStringLiteral("&Volver"), QStringLiteral("cmdVolver"));
+    ui->refreshButton = new QPushButton(QStringLiteral("&Actualizar"), window);
+    ui->refreshButton->setObjectName(QStringLiteral("cmdActualizar"));
+    ui->backButton = new QPushButton(QStringLiteral("&Volver"), window);
+    ui->backButton->setObjectName(QStringLiteral("cmdVolver"));
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(ui->state, 1);
     bottom->addWidget(ui->refreshButton);
