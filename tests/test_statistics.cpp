@@ -2,6 +2,7 @@
 // value, medians by ordered offset), on a fixture with known answers and on an empty database, on either
 // backend; the tables a screen reader reads; PNG, PDF and printing; a read restarted or closed midway;
 // a database that cannot be reached.
+#include <QAccessible>
 #include <QApplication>
 #include <QChartView>
 #include <QClipboard>
@@ -416,6 +417,50 @@ private slots:
         QVERIFY(w.runtime->shownMessages().empty());
         testsupport::userClick(w.form.ui().refreshButton);
         // Gone while reading: the thread is stopped and waited for.
+    }
+
+    // A screen reader finds each chart's table by its name once shown, and reads its figures cell by cell;
+    // every button is named, without access-key marks, and can be pressed.
+    void screenReaderReadsTheTables() {
+        TempDatabase db;
+        fillKnown(db);
+        Window w(db.pathStd());
+        for (const statistics::ChartDesign &design : statistics::kChartDesigns)
+            testsupport::userClick(w.form.ui().chart(design.kind).tableButton);
+        std::map<QString, QAccessibleInterface *> tables;
+        QStringList buttons;
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+            if (node->role() == QAccessible::Table && !node->state().invisible)
+                tables[node->text(QAccessible::Name)] = node;
+            if (node->role() == QAccessible::PushButton) {
+                buttons << node->text(QAccessible::Name);
+                QVERIFY(node->actionInterface()->actionNames().contains(
+                    QAccessibleActionInterface::pressAction()));
+            }
+            for (int i = 0; i < node->childCount(); ++i)
+                if (QAccessibleInterface *child = node->child(i))
+                    walk(child);
+        };
+        walk(QAccessible::queryAccessibleInterface(w.form.window()));
+        for (const QString &name : buttons)
+            QVERIFY2(!name.isEmpty() && !name.contains(QLatin1Char('&')), qPrintable(name));
+        for (const statistics::ChartDesign &design : statistics::kChartDesigns) {
+            const QString title = QString::fromUtf8(design.title);
+            QVERIFY(buttons.contains(QStringLiteral("Ver gráfico: %1").arg(title)));
+            QVERIFY2(tables.count(QStringLiteral("Tabla: %1").arg(title)), qPrintable(title));
+            QAccessibleTableInterface *table =
+                tables[QStringLiteral("Tabla: %1").arg(title)]->tableInterface();
+            QVERIFY(table);
+            const ChartFigures &figures = *w.form.figures(design.kind);
+            QCOMPARE(table->rowCount(), int(figures.rows.size()));
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QCOMPARE(table->cellAt(r, 0)->text(QAccessible::Name).toStdString(), figures.rows[size_t(r)]);
+                for (int c = 0; c < int(figures.columns.size()); ++c)
+                    QCOMPARE(table->cellAt(r, c + 1)->text(QAccessible::Name),
+                             statistics::figureText(figures.values[size_t(r)][size_t(c)],
+                                                    figures.columns[size_t(c)].decimals));
+            }
+        }
     }
 
     // A database that cannot be reached: the program's message, and the window stays usable.
