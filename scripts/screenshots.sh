@@ -153,7 +153,7 @@ conninfo=${conninfo/dbname=plantilla/dbname=agencia}
 printf 'd' | "$build/brezo98-admin" set-code directivo "$conninfo" >/dev/null
 (cd "$tmp/work" && HOME=$tmp/work LANG=es_ES.UTF-8 LC_ALL='' exec "$build/brezo98") >"$app_log" 2>&1 &
 app_pid=$!
-login=$(wait_window 'Inmobiliaria BREZO S.L.')
+wait_window 'Inmobiliaria BREZO S.L.' >/dev/null
 type_text 'maria'
 xdotool key Tab
 type_text 'd'
