@@ -11,12 +11,14 @@
 #include "intake/client_intake_form.h"
 #include "review/print_documents.h"
 #include "review/screens.h"
+#include "statistics/statistics_form.h"
 #include "toolkit/runtime.h"
 
 struct ProgramWindows {
     explicit ProgramWindows(toolkit::Runtime &rt)
         : runtime(rt), codes(serverOf(rt)), forms(rt, codes),
-          atencionClientes(rt, engine::DBEngine::instance()), reviewScreens(review::makeReviewScreens(rt)) {
+          atencionClientes(rt, engine::DBEngine::instance()), reviewScreens(review::makeReviewScreens(rt)),
+          estadisticas(rt, engine::DBEngine::instance()) {
         review::setLetterheadLogo(&app::logo);
     }
 
@@ -37,4 +39,5 @@ struct ProgramWindows {
     // The work windows, reached by the menu through the runtime under their names.
     intake::ClientIntakeForm atencionClientes;
     std::vector<std::unique_ptr<review::ReviewScreen>> reviewScreens;
+    statistics::StatisticsForm estadisticas;
 };

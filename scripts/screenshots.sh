@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds, then photographs the main windows into docs/screenshots/ (PNG, cropped to the window): the
-# login, the menu, the client intake and the five review screens, the find bar, the print dialog and
-# the printed service request (its PDF page as a picture), over a demo database and the demo access
-# codes, on a virtual display driven with xdotool.
+# login, the menu, the client intake, the five review screens, the statistics window, the find bar, the
+# print dialog and the printed service request (its PDF page as a picture), over a demo database and the
+# demo access codes, on a virtual display driven with xdotool.
 #   bash scripts/screenshots.sh [build folder, default build]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -125,8 +125,49 @@ review propiedades-servicio 'Propiedades pendientes de servicio' 2 10
 review contratos-modificados 'Contratos modificados' 3 11 13
 review propiedades-tasacion 'Propiedades pendientes de tasacion' 3 14
 
+# "Estadísticas" as the director opens it; its charts come from a thread of their own.
+xdotool windowraise "$menu" windowfocus --sync "$menu"
+for option in 1 6 7; do click_menu_option "$menu" "$option"; done
+xdotool key alt+a
+stats=$(wait_window 'Estadísticas')
+sleep 3
+shot estadisticas "$stats"
+xdotool key alt+v
+wait_for "'Estadísticas' to close" gone 'Estadísticas'
+
 xdotool windowraise "$menu" windowfocus --sync "$menu"
 click_tw "$menu" 1680 5040 1095 615  # "&Salir"
 ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for "the program to end" ended
+app_pid=""
+
+# "Estadísticas" once more, on a demo database on a private PostgreSQL server (the desk's setting
+# pointed at it, the codes on the server).
+session_server=$(mktemp -d /tmp/bzss.XXXXXX)
+rmdir "$session_server"
+conninfo=$(bash scripts/pg_server.sh start "$session_server")
+psql -X -q -v ON_ERROR_STOP=1 "${conninfo/dbname=plantilla/dbname=postgres}" -c 'CREATE DATABASE agencia'
+conninfo=${conninfo/dbname=plantilla/dbname=agencia}
+"$build/brezo-db" demo "$conninfo" >/dev/null
+"$build/brezo98-admin" set-database "$conninfo" >/dev/null 2>&1
+printf 'd' | "$build/brezo98-admin" set-code directivo "$conninfo" >/dev/null
+(cd "$tmp/work" && HOME=$tmp/work LANG=es_ES.UTF-8 LC_ALL='' exec "$build/brezo98") >"$app_log" 2>&1 &
+app_pid=$!
+wait_window 'Inmobiliaria BREZO S.L.' >/dev/null
+type_text 'maria'
+xdotool key Tab
+type_text 'd'
+xdotool key alt+a
+menu=$(wait_window 'Menú principal')
+wait_for "the login window to close" gone 'Inmobiliaria BREZO S.L.'
+for option in 1 6 7; do click_menu_option "$menu" "$option"; done
+xdotool key alt+a
+stats=$(wait_window 'Estadísticas')
+sleep 3
+shot estadisticas-servidor "$stats"
+xdotool key alt+v
+wait_for "'Estadísticas' to close" gone 'Estadísticas'
+xdotool windowraise "$menu" windowfocus --sync "$menu"
+click_tw "$menu" 1680 5040 1095 615  # "&Salir"
 wait_for "the program to end" ended
 app_pid=""

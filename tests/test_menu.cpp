@@ -37,7 +37,7 @@ protected:
     void onUnload() override { ++unloads; }
 };
 
-const int kWorkCodes[] = {2, 4, 6, 7, 8, 9};
+const int kWorkCodes[] = {2, 3, 4, 6, 7, 8, 9};
 
 } // namespace
 
@@ -167,7 +167,7 @@ private slots:
                                      << ask;
         QTest::newRow("Estadísticas")
             << "d" << IntList{1, 6, 7} << range(1, 8) << IntList{1, 6, 7} << 3 << "Estadísticas"
-            << "";
+            << "frmEstadisticas";
         QTest::newRow("Supervisión c/v/a") << "d" << IntList{1, 6, 8} << range(1, 8) << IntList{1, 6, 8} << 4
                                            << "Supervisión compra, venta y alquiler"
                                            << "frmClientesPendientes";

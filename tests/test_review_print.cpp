@@ -15,6 +15,7 @@
 #include "support/forms_fixture.h"
 #include "support/review_fixture.h"
 #include "toolkit/bound_controls.h"
+#include "toolkit/printer_choice.h"
 #include "toolkit/record_model.h"
 
 using review::ReviewScreen;
@@ -31,11 +32,11 @@ struct PrintRun {
     bool cancel;
     int asked = 0;
     size_t messagesWhenAsked = 0;
-    review::PrinterProvider previous;
+    toolkit::PrinterProvider previous;
     ReviewScreen &s;
 
     PrintRun(const QString &screen, bool cancelled, bool ticked)
-        : cancel(cancelled), previous(review::setPrinterProvider(
+        : cancel(cancelled), previous(toolkit::setPrinterProvider(
                                  [this](QWidget *, const QString &) -> std::unique_ptr<QPrinter> {
                                      ++asked;
                                      messagesWhenAsked = f.runtime->shownMessages().size();
@@ -50,7 +51,7 @@ struct PrintRun {
         if (ticked)
             testsupport::userClick(s.ui().printBox);
     }
-    ~PrintRun() { review::setPrinterProvider(previous); }
+    ~PrintRun() { toolkit::setPrinterProvider(previous); }
 };
 
 // What a poppler-utils tool says, spaces simplified.

@@ -18,6 +18,10 @@ int runChild(const QString &name, const QStringList &args) {
         return childFind(db);
     if (name == QLatin1String("findscript"))
         return childFindScript(db, args.value(1));
+    if (name == QLatin1String("statistics"))
+        return childStatistics(db);
+    if (name == QLatin1String("statisticsscript"))
+        return childStatisticsScript(db);
     if (name == QLatin1String("intake"))
         return childIntake(db, args.value(1).toInt());
     return -1;

@@ -20,6 +20,9 @@ int childIntake(const QString &db, int n); // n stores through the intake's code
 int childFind(const QString &db);          // find an entry near the queue's end from its first entry
 // Prints the sqlite3 shell script that runs the same find (its fold function from `extension`).
 int childFindScript(const QString &db, const QString &extension);
+int childStatistics(const QString &db); // the statistics window: opened to its last chart in
+// Prints the sqlite3 shell script that runs the window's aggregate statements.
+int childStatisticsScript(const QString &db);
 
 struct FindTarget {
     std::int64_t position = 0;

@@ -113,6 +113,31 @@ FindFigures measureFind(int runs, const QString &self, const QString &shell, con
     return {median(ours), median(shellMs), *std::max_element(pauses.begin(), pauses.end())};
 }
 
+// The statistics window on the million-client file, all charts in, against the sqlite3 shell running
+// its aggregate statements (the sum of the shell's own timings), alternating.
+FindFigures measureStatistics(int runs, const QString &self, const QString &shell, const QString &large,
+                              const QString &dir) {
+    const QString script = dir + QStringLiteral("/statistics.sql");
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    f.write(
+        runOnce(self, {QStringLiteral("child"), QStringLiteral("statisticsscript"), large}).output.toUtf8());
+    f.close();
+    std::vector<double> ours, shellMs, pauses;
+    for (int i = 0; i < runs; ++i) {
+        const Sample s = runOnce(self, {QStringLiteral("child"), QStringLiteral("statistics"), large});
+        ours.push_back(s.ms);
+        pauses.push_back(s.pauseMs);
+        double total = 0;
+        auto times = QRegularExpression(QStringLiteral("Run Time: real ([0-9.]+)"))
+                         .globalMatch(runOnce(shell, {large}, script, true).output);
+        while (times.hasNext())
+            total += times.next().captured(1).toDouble() * 1000;
+        shellMs.push_back(total);
+    }
+    return {median(ours), median(shellMs), *std::max_element(pauses.begin(), pauses.end())};
+}
+
 // The same client+property transactions the intake makes (the values of childIntake), as a script for
 // the sqlite3 shell or, on a server, for psql (the new client's number passed on through \gset).
 enum class Shell { Sqlite3, Psql };
@@ -338,6 +363,7 @@ int runAll(const QStringList &args) {
     const Figure qtOpenLast = child({QStringLiteral("qtmodel"), large});
 
     const FindFigures find = measureFind(runs, self, shell, large, extension, tmp.path());
+    const FindFigures statistics = measureStatistics(runs, self, shell, large, tmp.path());
     measureIntake(runs, self, fileIntake, file);
 
     // The same figures on the server, after the file's.
@@ -360,6 +386,9 @@ int runAll(const QStringList &args) {
     line("find_near_end_1m_ours", find.oursMs, "ms");
     line("find_near_end_1m_sqlite3", find.shellMs, "ms");
     line("find_1m_longest_event_loop_pause", find.pauseMs, "ms");
+    line("statistics_1m_ours", statistics.oursMs, "ms");
+    line("statistics_1m_sqlite3", statistics.shellMs, "ms");
+    line("statistics_1m_longest_event_loop_pause", statistics.pauseMs, "ms");
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
     if (server)
@@ -372,6 +401,8 @@ int runAll(const QStringList &args) {
                                     {"vs_qt_model_time", oursOpenLast.ms / qtOpenLast.ms, 0.05},
                                     {"vs_qt_model_memory", oursOpenLast.rssKb / qtOpenLast.rssKb, 0.05},
                                     {"find_vs_engine", find.oursMs / find.shellMs, 1.5},
+                                    {"statistics_vs_engine", statistics.oursMs / statistics.shellMs, 1.5},
+                                    {"statistics_pause_ms_per_100", statistics.pauseMs / 100, 1.0},
                                     {"startup", login.ms / minimalQt.ms, 1.25},
                                 });
     if (server)

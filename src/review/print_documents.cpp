@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QImage>
 #include <QLocale>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QUrl>
@@ -16,32 +15,14 @@
 #include "toolkit/bound_controls.h"
 #include "toolkit/embedded_picture.h"
 #include "toolkit/field_text.h"
+#include "toolkit/printer_choice.h"
 #include "toolkit/record_model.h"
-#include "toolkit/runtime.h"
 
 namespace review {
 
 namespace {
 
 const toolkit::EmbeddedPicture *letterheadLogo = nullptr;
-
-// The system's print dialog, in the program's language. A run without a screen (tests) asks no one.
-std::unique_ptr<QPrinter> askForPrinter(QWidget *parent, const QString &documentName) {
-    if (toolkit::Runtime::current().headless())
-        return nullptr;
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setDocName(documentName); // the dialog offers "<document>.pdf" when printing to a file
-    QPrintDialog dialog(printer.get(), parent);
-    dialog.setWindowTitle(QStringLiteral("Imprimir"));
-    if (dialog.exec() != QDialog::Accepted)
-        return nullptr;
-    return printer;
-}
-
-PrinterProvider &provider() {
-    static PrinterProvider current = askForPrinter;
-    return current;
-}
 
 // How a column reads on paper.
 QString printedLabel(const QString &column) {
@@ -114,12 +95,6 @@ std::vector<PrintedDocument::Field> storedClient(engine::Database &db, const eng
 
 } // namespace
 
-PrinterProvider setPrinterProvider(PrinterProvider replacement) {
-    PrinterProvider old = std::move(provider());
-    provider() = replacement ? std::move(replacement) : PrinterProvider(askForPrinter);
-    return old;
-}
-
 void setLetterheadLogo(const toolkit::EmbeddedPicture *logo) {
     letterheadLogo = logo;
 }
@@ -153,7 +128,7 @@ std::unique_ptr<QTextDocument> layoutDocument(const PrintedDocument &document) {
 }
 
 bool printDocument(QWidget *parent, const PrintedDocument &document) {
-    const std::unique_ptr<QPrinter> printer = provider()(parent, document.title);
+    const std::unique_ptr<QPrinter> printer = toolkit::choosePrinter(parent, document.title);
     if (!printer)
         return false;
     printer->setDocName(document.title);

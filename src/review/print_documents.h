@@ -1,11 +1,9 @@
 #pragma once
 #include <QDate>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <vector>
 
-class QPrinter;
 class QTextDocument;
 class QWidget;
 
@@ -34,14 +32,6 @@ struct PrintedDocument {
     QDate date;
     std::vector<Section> sections;
 };
-
-// The printer a document goes to, once the user chose it in the system's print dialog (a printer, or
-// a PDF file named after the document); nullptr when the user cancelled.
-using PrinterProvider =
-    std::function<std::unique_ptr<QPrinter>(QWidget *parent, const QString &documentName)>;
-// Replaces how the printer is asked for (tests print to a PDF file, or cancel); an empty provider
-// brings back the dialog. Returns the one it replaces.
-PrinterProvider setPrinterProvider(PrinterProvider provider);
 
 // The agency's logo on every printed page (the program hands it over; none in tests that do not).
 void setLetterheadLogo(const toolkit::EmbeddedPicture *logo);

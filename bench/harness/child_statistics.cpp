@@ -1,0 +1,88 @@
+// The statistics window over the million-client file: from its opening to its last chart in, and the
+// longest its event loop went without a turn meanwhile; and the same aggregate statements as a script
+// for the sqlite3 shell.
+#include <QApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+
+#include "children.h"
+#include "engine/database.h"
+#include "probe.h"
+#include "statistics/chart_building.h"
+#include "statistics/statistics_form.h"
+#include "statistics/statistics_queries.h"
+#include "toolkit/runtime.h"
+
+namespace bench {
+
+namespace {
+
+statistics::Month thisMonth() {
+    return {QDate::currentDate().year(), QDate::currentDate().month()};
+}
+
+// A value as the shell's .parameter command takes it.
+std::string shellValue(const engine::Value &value) {
+    if (const auto *text = std::get_if<std::string>(&value))
+        return "'" + *text + "'";
+    if (const auto *whole = std::get_if<std::int64_t>(&value))
+        return std::to_string(*whole);
+    if (const auto *real = std::get_if<double>(&value))
+        return std::to_string(*real);
+    return "NULL";
+}
+
+} // namespace
+
+int childStatistics(const QString &db) {
+    int argc = 1;
+    char name[] = "brezo-bench";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    toolkit::Runtime runtime{toolkit::AppSettings{}};
+    runtime.setHeadless(true);
+    engine::DBEngine::instance().setLocation(db.toStdString());
+    statistics::StatisticsForm form(runtime, engine::DBEngine::instance());
+    bool done = false;
+    QObject::connect(&form, &statistics::StatisticsForm::readingDone, [&] { done = true; });
+
+    // A timer that wants a turn every 10 ms: the longest gap between its turns, less its interval, is
+    // the longest the window could not answer.
+    QElapsedTimer sinceTurn;
+    double longestGap = 0;
+    QTimer turns;
+    turns.setInterval(10);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTurn.nsecsElapsed() / 1e6);
+        sinceTurn.restart();
+    });
+    QElapsedTimer t;
+    t.start();
+    sinceTurn.start();
+    turns.start();
+    form.show();
+    while (!done)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double ms = t.nsecsElapsed() / 1e6;
+    longestGap = std::max(longestGap, sinceTurn.nsecsElapsed() / 1e6);
+    report(ms);
+    std::printf("pause_ms=%.3f\n", std::max(0.0, longestGap - 10));
+    return runtime.shownMessages().empty() ? 0 : 1;
+}
+
+int childStatisticsScript(const QString &db) {
+    auto database = engine::Database::open(db.toStdString());
+    std::printf(".timer on\n");
+    for (const statistics::ChartDesign &design : statistics::kChartDesigns)
+        for (const statistics::Query &query : statistics::queriesOf(*database, design.kind, thisMonth())) {
+            std::printf(".parameter init\n.parameter clear\n");
+            for (size_t i = 0; i < query.values.size(); ++i)
+                std::printf(".parameter set ?%zu %s\n", i + 1, shellValue(query.values[i]).c_str());
+            std::printf("%s;\n", query.sql.c_str());
+        }
+    return 0;
+}
+
+} // namespace bench
