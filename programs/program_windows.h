@@ -7,6 +7,8 @@
 #include "app/access_codes.h"
 #include "app/app_forms.h"
 #include "app/pictures.h"
+#include "app/program_settings.h"
+#include "backup/backup_form.h"
 #include "engine/database.h"
 #include "intake/client_intake_form.h"
 #include "review/print_documents.h"
@@ -16,8 +18,12 @@
 struct ProgramWindows {
     explicit ProgramWindows(toolkit::Runtime &rt)
         : runtime(rt), codes(serverOf(rt)), forms(rt, codes),
-          atencionClientes(rt, engine::DBEngine::instance()), reviewScreens(review::makeReviewScreens(rt)) {
+          atencionClientes(rt, engine::DBEngine::instance()), reviewScreens(review::makeReviewScreens(rt)),
+          copiaSeguridad(rt, engine::DBEngine::instance(), app::programSettings().fileName()) {
         review::setLetterheadLogo(&app::logo);
+        // The day's automatic copy starts in the background once the menu is up: the login never waits.
+        QObject::connect(&forms.user, &app::LoginForm::loggedIn, &copiaSeguridad,
+                         [this] { copiaSeguridad.copyAutomatically(); });
     }
 
     // The first window is the login; its load shows the splash.
@@ -37,4 +43,5 @@ struct ProgramWindows {
     // The work windows, reached by the menu through the runtime under their names.
     intake::ClientIntakeForm atencionClientes;
     std::vector<std::unique_ptr<review::ReviewScreen>> reviewScreens;
+    backup::BackupForm copiaSeguridad;
 };

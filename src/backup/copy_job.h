@@ -1,0 +1,33 @@
+#pragma once
+#include <QObject>
+#include <atomic>
+#include <thread>
+
+#include "backup/backup_copies.h"
+
+namespace backup {
+
+// One copy at a time on a worker thread: its progress and its outcome arrive on the thread that
+// started it, through the event loop, so the window never waits for the copy.
+class CopyJob : public QObject {
+    Q_OBJECT
+public:
+    explicit CopyJob(QObject *parent = nullptr);
+    // Waits for a running copy (the program's end); its file is then complete and checked, or gone.
+    ~CopyJob() override;
+
+    // False, and nothing started, while another copy runs.
+    bool start(const CopyRequest &request);
+    bool running() const { return worker_.joinable(); }
+
+signals:
+    void progressed(qint64 done, qint64 total);
+    void finished(const backup::CopyOutcome &outcome);
+
+private:
+    void arrived(const CopyOutcome &outcome);
+    std::thread worker_;
+    std::atomic<int> shownPercent_{-1}; // the last percent sent, so the event loop gets a few calls only
+};
+
+} // namespace backup
