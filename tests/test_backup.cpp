@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include "data/backup_database.h"
 #include "data/create_database.h"
 #include "engine/database.h"
 #include "engine/dynaset.h"
@@ -251,6 +252,29 @@ private slots:
                                       "CAST(substr(Nombre, 2) AS INTEGER) < " +
                                           QString::number(written)),
                  written);
+    }
+
+    // The copy tells how far it has come: pages of the file's page count, never backwards, up to all of
+    // them, which is the copy's size.
+    void backupTellsPagesDone() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("bd1.mdb");
+        QCOMPARE(tool({"bulk", file, "--clients", "8000"}).exitCode, 0);
+        std::vector<data::Progress> heard;
+        const data::BackupReport report =
+            data::backupDatabase(file.toStdString(), dir.filePath("copia.mdb").toStdString(),
+                                 [&heard](const data::Progress &progress) { heard.push_back(progress); });
+        QVERIFY(report.pages > 256); // more than one step
+        QVERIFY(heard.size() >= 2);
+        std::int64_t before = 0;
+        for (const data::Progress &progress : heard) {
+            QCOMPARE(progress.what, std::string("páginas"));
+            QCOMPARE(progress.total, report.pages);
+            QVERIFY(progress.done >= before && progress.done <= progress.total);
+            before = progress.done;
+        }
+        QCOMPARE(heard.back().done, report.pages);
+        QVERIFY(heard.front().done < report.pages);
     }
 
     // Nothing is copied, and nothing is overwritten or left behind, when the command cannot be done.

@@ -101,6 +101,22 @@ QString fingerprint(const std::string &connection) {
     return print;
 }
 
+// Texts that COPY's text format must escape, a real number, and counters ahead of their table's highest
+// key (rows deleted at the end), on a database holding the demo set.
+void addRowsThatMustCross(const std::string &location) {
+    const auto db = engine::Database::open(location);
+    db->run(
+        "INSERT INTO \"clientes\" (\"Nombre\", \"Calle\", \"Provincia\", \"Edad\") VALUES (?1, ?2, ?3, ?4)",
+        {std::string("tab\there"), std::string("barra\\n no"), std::string("l1\nl2\r"), 41.25});
+    db->run("INSERT INTO \"clientes\" (\"Nombre\") VALUES ('se va')");
+    db->run("DELETE FROM \"clientes\" WHERE \"Nombre\" = 'se va'");
+    for (const data::DataTable &table : {data::kDataTables[2], data::kDataTables[1]}) {
+        const std::string name = engine::quoteIdentifier(table.name),
+                          key = engine::quoteIdentifier(table.counter);
+        db->run("DELETE FROM " + name + " WHERE " + key + " = (SELECT max(" + key + ") FROM " + name + ")");
+    }
+}
+
 std::int64_t fileNextCounter(const std::string &file, const data::DataTable &table) {
     const engine::SqliteFile db = engine::openConnection(file);
     return engine::queryNumber(
@@ -112,6 +128,29 @@ std::int64_t fileNextCounter(const std::string &file, const data::DataTable &tab
 std::int64_t serverNextCounter(const std::string &connection, const data::DataTable &table) {
     return data::nextCounterValue(*engine::PostgresConnection::connect(connection), table.name,
                                   table.counter);
+}
+
+std::int64_t nextCounter(const std::string &location, const data::DataTable &table) {
+    return engine::backendOf(location) == engine::Backend::sqliteFile ? fileNextCounter(location, table)
+                                                                      : serverNextCounter(location, table);
+}
+
+// `to` holds what `from` holds: every row, each counter's next number (ahead of the highest key, so that
+// a deleted row's number is not given again) and the queue lengths; and it passes check.
+void copiedAsItWas(const std::string &from, const std::string &to) {
+    QCOMPARE(allRows(to), allRows(from));
+    for (const data::DataTable &table : data::kDataTables) {
+        const std::int64_t next = nextCounter(from, table);
+        QVERIFY2(rows(from, table.name, table.counter).size() + 1 < next, table.name);
+        QCOMPARE(nextCounter(to, table), next);
+    }
+    const auto check = tool({"check", q(to)});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.out));
+    const auto db = engine::Database::open(to);
+    engine::Statement added(*db, "INSERT INTO \"clientes\" (\"Nombre\") VALUES ('nueva') RETURNING "
+                                 "\"NumeroCliente\"");
+    QVERIFY(added.step());
+    QCOMPARE(added.columnKey(0, 0), nextCounter(from, data::kDataTables[0]));
 }
 
 } // namespace
@@ -179,18 +218,8 @@ private slots:
     void migrateMovesEveryRowAndCounter() {
         TempFile file;
         data::createDatabase(file.path);
-        {
-            const auto db = engine::Database::open(file.path);
-            data::fillDemo(*db);
-            db->run("INSERT INTO clientes (Nombre, Calle, Provincia, Edad) VALUES (?1, ?2, ?3, ?4)",
-                    {std::string("tab\there"), std::string("barra\\n no"), std::string("l1\nl2\r"), 41.25});
-            db->run("INSERT INTO clientes (Nombre) VALUES ('se va')");
-            db->run("DELETE FROM clientes WHERE Nombre = 'se va'");
-            db->run(
-                "DELETE FROM contratos WHERE NumeroContrato = (SELECT max(NumeroContrato) FROM contratos)");
-            db->run("DELETE FROM propiedades WHERE NumeroPropiedad = (SELECT max(NumeroPropiedad) FROM "
-                    "propiedades)");
-        }
+        data::fillDemo(*engine::Database::open(file.path));
+        addRowsThatMustCross(file.path);
         EmptyServerDatabase server;
 
         const auto migrated = tool({"migrate", q(file.path), q(server.connection)});
@@ -198,20 +227,61 @@ private slots:
         QVERIFY(migrated.out.contains("Recuentos de las colas: iguales a los del archivo"));
         QVERIFY(migrated.out.contains("Comprobación del servidor: correcta"));
 
-        QCOMPARE(allRows(server.connection), allRows(file.path));
-        for (const data::DataTable &table : data::kDataTables) {
-            const std::int64_t next = fileNextCounter(file.path, table);
-            QVERIFY2(rows(file.path, table.name, table.counter).size() + 1 < next, table.name);
-            QCOMPARE(serverNextCounter(server.connection, table), next);
+        copiedAsItWas(file.path, server.connection);
+    }
+
+    // A server's data into a new file and back into another server: rows (texts COPY must escape, a real
+    // number, dates), each counter's next number past rows deleted at the end, and the queue lengths
+    // come back as they were, in the file and in the second server.
+    void exportThenMigrateRoundTrips() {
+        EmptyServerDatabase source;
+        fill(source.connection, "demo");
+        addRowsThatMustCross(source.connection);
+        TempFile file;
+        const auto exported = tool({"export", q(source.connection), q(file.path)});
+        QVERIFY2(exported.exitCode == 0, qPrintable(exported.out + exported.err));
+        QVERIFY(exported.out.contains("Recuentos de las colas: iguales a los del servidor"));
+        QVERIFY(exported.out.contains("Comprobación del archivo: correcta"));
+        EmptyServerDatabase back;
+        const auto migrated = tool({"migrate", q(file.path), q(back.connection)});
+        QVERIFY2(migrated.exitCode == 0, qPrintable(migrated.out + migrated.err));
+        copiedAsItWas(source.connection, back.connection);
+        copiedAsItWas(source.connection, file.path);
+    }
+
+    // export writes only a new file: one already there is left as it was, and a database that is not
+    // the agency's leaves no file.
+    void exportRefuses_data() {
+        QTest::addColumn<QString>("contents");
+        QTest::addColumn<bool>("fileThere");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("archivo ya existente") << "demo" << true << "ya existe; no se sobrescribe";
+        QTest::newRow("base de datos ajena")
+            << "CREATE TABLE otra (x integer)" << false << "no es una base de datos de la agencia";
+    }
+    void exportRefuses() {
+        QFETCH(QString, contents);
+        QFETCH(bool, fileThere);
+        QFETCH(QString, message);
+        EmptyServerDatabase source;
+        fill(source.connection, contents);
+        TempFile file;
+        const QByteArray kept = "no tocar";
+        if (fileThere) {
+            QFile existing(q(file.path));
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write(kept);
         }
-        const auto check = tool({"check", q(server.connection)});
-        QVERIFY2(check.exitCode == 0, qPrintable(check.out));
-        // A deleted client's number is not given again.
-        const auto db = engine::Database::open(server.connection);
-        engine::Statement added(*db, "INSERT INTO \"clientes\" (\"Nombre\") VALUES ('nueva') RETURNING "
-                                     "\"NumeroCliente\"");
-        QVERIFY(added.step());
-        QCOMPARE(added.columnKey(0, 0), fileNextCounter(file.path, data::kDataTables[0]));
+        const auto exported = tool({"export", q(source.connection), q(file.path)});
+        QCOMPARE(exported.exitCode, 1);
+        QVERIFY2(exported.err.contains(message), qPrintable(exported.err));
+        if (fileThere) {
+            QFile existing(q(file.path));
+            QVERIFY(existing.open(QIODevice::ReadOnly));
+            QCOMPARE(existing.readAll(), kept);
+        } else {
+            QVERIFY(!QFile::exists(q(file.path)));
+        }
     }
 
     void migrateRefusesAndLeavesTheTargetAsItWas_data() {

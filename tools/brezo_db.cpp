@@ -11,6 +11,7 @@
 #include "data/check_database.h"
 #include "data/create_database.h"
 #include "data/demo_data.h"
+#include "data/export_database.h"
 #include "data/migrate_database.h"
 #include "data/server_database.h"
 #include "data/upgrade_database.h"
@@ -34,6 +35,9 @@ int usage(bool asked = false) {
         "                                       después lo comprueba\n"
         "  brezo-db migrate ARCHIVO CONEXION    lleva los datos del archivo a una base de datos vacía\n"
         "                                       del servidor y comprueba que quedan iguales\n"
+        "  brezo-db export CONEXION ARCHIVO     copia los datos del servidor, en un solo instante, a un\n"
+        "                                       archivo nuevo que migrate vuelve a cargar; comprueba que\n"
+        "                                       quedan iguales y no sobrescribe ARCHIVO\n"
         "  brezo-db --help                      muestra esta ayuda\n"
         "demo y bulk crean el archivo si no existe.\n"
         "En lugar de ARCHIVO, create, demo, bulk, check y upgrade aceptan la CONEXION a una base de datos de "
@@ -60,9 +64,14 @@ struct Target {
     std::shared_ptr<engine::Database> (*openOrCreate)(const std::string &location); // demo and bulk
     data::CheckReport (*check)(const std::string &location);
     data::UpgradeReport (*upgrade)(const std::string &location);
-    data::BackupReport (*backup)(const std::string &location, const std::string &copy) = nullptr;
+    data::BackupReport (*backup)(const std::string &location, const std::string &copy,
+                                 const data::ProgressFn &progress) = nullptr;
     // Moves the data of a file into a database of this kind.
-    data::CheckReport (*migrateFromFile)(const std::string &file, const std::string &location) = nullptr;
+    data::CheckReport (*migrateFromFile)(const std::string &file, const std::string &location,
+                                         const data::ProgressFn &progress) = nullptr;
+    // Copies a database of this kind into a new file of the same schema.
+    data::CheckReport (*exportToFile)(const std::string &location, const std::string &file,
+                                      const data::ProgressFn &progress) = nullptr;
 };
 
 constexpr Target kFile{.create = data::createDatabase,
@@ -76,7 +85,8 @@ constexpr Target kServer{.create = data::createServerDatabase,
                          .openOrCreate = data::openOrCreateServerDatabase,
                          .check = data::checkServerDatabase,
                          .upgrade = data::upgradeServerDatabase,
-                         .migrateFromFile = data::migrateToServer};
+                         .migrateFromFile = data::migrateToServer,
+                         .exportToFile = data::exportServerToFile};
 
 const Target &targetOf(const std::string &location) {
     switch (engine::backendOf(location)) {
@@ -147,13 +157,20 @@ int main(int argc, char **argv) {
         }
         if (command == "migrate" && argc == 4 && &target == &kFile && targetOf(argv[3]).migrateFromFile) {
             const auto started = std::chrono::steady_clock::now();
-            const data::CheckReport report = targetOf(argv[3]).migrateFromFile(file, argv[3]);
+            const data::CheckReport report = targetOf(argv[3]).migrateFromFile(file, argv[3], {});
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
             std::printf("Migrados los datos de '%s' al servidor en %.1f s.\n", file.c_str(), took.count());
             return printReport(report);
         }
+        if (command == "export" && argc == 4 && target.exportToFile && &targetOf(argv[3]) == &kFile) {
+            const auto started = std::chrono::steady_clock::now();
+            const data::CheckReport report = target.exportToFile(file, argv[3], {});
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+            std::printf("Exportados los datos del servidor a '%s' en %.1f s.\n", argv[3], took.count());
+            return printReport(report);
+        }
         if (command == "backup" && argc == 4 && target.backup) {
-            const data::BackupReport report = target.backup(file, argv[3]);
+            const data::BackupReport report = target.backup(file, argv[3], {});
             std::printf("Copiada la base de datos '%s' en '%s' (%lld clientes); copia comprobada.\n",
                         file.c_str(), argv[3], static_cast<long long>(report.clients));
             return 0;

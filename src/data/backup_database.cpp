@@ -35,17 +35,26 @@ Identity identityOf(sqlite3 *db, const std::string &path) {
             engine::queryNumber(db, "PRAGMA user_version", path)};
 }
 
-void copyPages(sqlite3 *from, sqlite3 *to, const std::string &source, const std::string &dest) {
+void copyPages(sqlite3 *from, sqlite3 *to, const std::string &source, const std::string &dest,
+               const ProgressFn &progress) {
     std::unique_ptr<sqlite3_backup, BackupEnder> backup(sqlite3_backup_init(to, "main", from, "main"));
     if (!backup)
         throw engine::sqliteError(to, sqlite3_errcode(to), dest, "copia de seguridad");
+    const auto tell = [&](bool all) {
+        if (!progress)
+            return;
+        const int total = sqlite3_backup_pagecount(backup.get());
+        progress({"páginas", all ? total : total - sqlite3_backup_remaining(backup.get()), total});
+    };
     int rc = SQLITE_OK;
     while ((rc = sqlite3_backup_step(backup.get(), kPagesPerStep)) != SQLITE_DONE) {
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             sqlite3_sleep(5); // a writer of a rollback-journal file holds it: let it finish
         else if (rc != SQLITE_OK)
             throw engine::sqliteError(to, rc, source, "copia de seguridad");
+        tell(false);
     }
+    tell(true);
     rc = sqlite3_backup_finish(backup.release());
     if (rc != SQLITE_OK)
         throw engine::sqliteError(to, rc, dest, "copia de seguridad");
@@ -73,7 +82,7 @@ BackupReport verifyCopy(const std::string &dest, const Identity &expected) {
 
 } // namespace
 
-BackupReport backupDatabase(const std::string &source, const std::string &dest) {
+BackupReport backupDatabase(const std::string &source, const std::string &dest, const ProgressFn &progress) {
     if (!std::filesystem::is_regular_file(source))
         throw engine::EngineError(engine::err::kFileNotFound,
                                   "No se encuentra el archivo de base de datos '" + source + "'.");
@@ -96,7 +105,7 @@ BackupReport backupDatabase(const std::string &source, const std::string &dest) 
     fillNewFile(dest, [&] {
         {
             SqliteFile to = engine::openConnection(dest);
-            copyPages(from.get(), to.get(), source, dest);
+            copyPages(from.get(), to.get(), source, dest, progress);
             engine::execute(to.get(), "PRAGMA journal_mode = WAL", dest);
         }
         report = verifyCopy(dest, identity);

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "data/progress.h"
+
 namespace data {
 
 struct BackupReport {
@@ -13,7 +15,9 @@ struct BackupReport {
 // copies of the program go on reading and writing it (SQLite's online backup, a few pages at a time),
 // then checks the copy: the agency's file of the same schema version, and PRAGMA quick_check.
 // Throws engine::EngineError with a Spanish text: source missing or not the agency's, dest already
-// there, copy failed; on any failure no file is left at dest.
-BackupReport backupDatabase(const std::string &source, const std::string &dest);
+// there, copy failed; on any failure no file is left at dest. `progress` hears the pages copied of the
+// source's page count after each step ("páginas").
+BackupReport backupDatabase(const std::string &source, const std::string &dest,
+                            const ProgressFn &progress = {});
 
 } // namespace data

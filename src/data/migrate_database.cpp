@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "data/copy_figures.h"
 #include "data/schema_names.h"
 #include "data/server_database.h"
 #include "engine/engine_error.h"
@@ -36,40 +37,17 @@ public:
     std::unique_ptr<engine::Statement> prepare(const std::string &sql) const {
         return std::make_unique<engine::Statement>(engine::prepareOnFile(db_.get(), sql, file_));
     }
-    // The number the file's counter would give next: past its last given and past the highest key.
-    std::int64_t nextCounter(const DataTable &table) const {
-        const auto last =
-            prepare("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
-                    "coalesce((SELECT max(" +
-                    engine::quoteIdentifier(table.counter) + ") FROM " + engine::quoteIdentifier(table.name) +
-                    "), 0))");
-        last->bind(1, std::string(table.name));
-        last->step();
-        return last->columnKey(0, 0) + 1;
-    }
-    std::map<std::string, std::int64_t> queueLengths() const { return lengths(*prepare(kRecuentos)); }
-
-    static std::map<std::string, std::int64_t> lengths(engine::Statement &recuentos) {
-        std::map<std::string, std::int64_t> lengths;
-        while (recuentos.step())
-            lengths[std::get<std::string>(recuentos.column(0))] = recuentos.columnKey(1, -1);
-        return lengths;
-    }
-    static constexpr const char *kRecuentos = "SELECT \"vista\", \"filas\" FROM \"recuentos\"";
+    CopyFigures figures() const { return fileFigures(db_.get(), file_); }
 
 private:
     std::string file_;
     engine::SqliteFile db_;
 };
 
-std::int64_t serverCount(engine::PostgresConnection &server, const std::string &table) {
-    engine::Statement count(server, "SELECT count(*) FROM " + engine::quoteIdentifier(table));
-    count.step();
-    return count.columnKey(0, 0);
-}
-
 // Every row of one table, keys included, in key order; each value converted to the server's kind.
-void copyTable(const FileSnapshot &file, engine::PostgresConnection &server, const DataTable &table) {
+// `progress` hears the rows sent of the table's, after each batch.
+void copyTable(const FileSnapshot &file, engine::PostgresConnection &server, const DataTable &table,
+               Progress done, const ProgressFn &progress) {
     const engine::TableInfo info = server.readTableInfo(table.name);
     std::string columns;
     for (const engine::ColumnSpec &column : info.columns)
@@ -90,23 +68,18 @@ void copyTable(const FileSnapshot &file, engine::PostgresConnection &server, con
                                   row.value(value);
                           }
                           row.end();
+                          ++done.done;
                       }
+                      if (progress)
+                          progress(done);
                       return more;
                   });
 }
 
-void compare(CheckReport &report, const std::string &what, std::int64_t onFile, std::int64_t onServer,
-             const std::string &line) {
-    if (onFile == onServer)
-        report.lines.push_back(line);
-    else
-        addProblem(report, what + ": " + std::to_string(onFile) + " en el archivo y " +
-                               std::to_string(onServer) + " en el servidor");
-}
-
 } // namespace
 
-CheckReport migrateToServer(const std::string &file, const std::string &connection) {
+CheckReport migrateToServer(const std::string &file, const std::string &connection,
+                            const ProgressFn &progress) {
     const CheckReport fileCheck = checkDatabase(file);
     if (!fileCheck.ok) {
         std::string first;
@@ -118,15 +91,17 @@ CheckReport migrateToServer(const std::string &file, const std::string &connecti
                                                               "); brezo-db check lo detalla. No se migra.");
     }
     const FileSnapshot source(file);
+    const CopyFigures figures = source.figures();
     const auto server = engine::PostgresConnection::connect(connection);
     {
         ServerTransaction transaction(*server);
         refuseDatabaseWithTables(*server);
         server->execute(kSchemaSqlPostgres);
         loadWithoutRules(*server, [&] {
-            for (const DataTable &table : kDataTables) {
-                copyTable(source, *server, table);
-                setCounter(*server, table.name, table.counter, source.nextCounter(table) - 1);
+            for (size_t i = 0; i < kDataTables.size(); ++i) {
+                const DataTable &table = kDataTables[i];
+                copyTable(source, *server, table, {table.name, 0, figures.rows[i]}, progress);
+                setCounter(*server, table.name, table.counter, figures.nextCounters[i] - 1);
             }
         });
         transaction.commit();
@@ -136,33 +111,9 @@ CheckReport migrateToServer(const std::string &file, const std::string &connecti
     CheckReport report;
     report.lines.push_back("Archivo: " + file);
     report.lines.push_back("Servidor: " + server->name());
-    for (const DataTable &table : kDataTables) {
-        const std::int64_t rows =
-            source.number("SELECT count(*) FROM " + engine::quoteIdentifier(table.name));
-        compare(report, std::string(table.name) + ", filas", rows, serverCount(*server, table.name),
-                std::string(table.name) + ": " + std::to_string(rows) + " filas");
-        const std::int64_t next = source.nextCounter(table);
-        compare(report, std::string("siguiente ") + table.counter, next,
-                nextCounterValue(*server, table.name, table.counter),
-                std::string("Siguiente ") + table.counter + ": " + std::to_string(next));
-    }
-    engine::Statement serverRecuentos(*server, FileSnapshot::kRecuentos);
-    const auto serverLengths = FileSnapshot::lengths(serverRecuentos);
-    int differences = 0;
-    for (const auto &[view, length] : source.queueLengths()) {
-        const auto there = serverLengths.find(view);
-        const std::int64_t onServer = there == serverLengths.end() ? -1 : there->second;
-        if (onServer != length)
-            compare(report, "recuentos de " + view, length, onServer, {}), ++differences;
-    }
-    if (differences == 0)
-        report.lines.push_back("Recuentos de las colas: iguales a los del archivo");
-    const CheckReport serverCheck = checkServerDatabase(connection);
-    for (const std::string &line : serverCheck.lines)
-        if (!serverCheck.ok && line.rfind("ERROR: ", 0) == 0)
-            addProblem(report, "en el servidor: " + line.substr(7));
-    if (serverCheck.ok)
-        report.lines.push_back("Comprobación del servidor: correcta");
+    compareFigures(report, figures, serverFigures(*server), CopyDirection::fileToServer);
+    addCopyCheck(report, checkServerDatabase(connection), "en el servidor",
+                 "Comprobación del servidor: correcta");
     return report;
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "data/check_database.h"
+#include "data/progress.h"
 
 namespace data {
 
@@ -12,7 +13,8 @@ namespace data {
 // rows are never given again), the queue lengths counted; then ANALYZE. Throws engine::EngineError
 // when the move fails (nothing is kept then). The report compares the server with the file (rows of
 // each table, each counter's next number, the queue lengths) and holds the server's check; it is ok
-// when all of them agree and the check is clean.
-CheckReport migrateToServer(const std::string &file, const std::string &connection);
+// when all of them agree and the check is clean. `progress` hears the rows copied of each table.
+CheckReport migrateToServer(const std::string &file, const std::string &connection,
+                            const ProgressFn &progress = {});
 
 } // namespace data
