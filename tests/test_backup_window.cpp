@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -135,11 +136,14 @@ private slots:
             << QStringList{"bd1-2026-01-01-090000.mdb", "bd1-2026-12-01-090000.mdb",
                            "auto-bd1-2026-12-13-090000.mdb", "auto-bd1-2026-12-14-090000.mdb"}
             << 1 << QStringList{"auto-bd1-2026-12-13-090000.mdb"};
-        QTest::newRow("unrelated files untouched")
-            << QStringList{"notas.txt", "bd1.mdb", "auto-bd1.mdb", "auto-bd1-2026-13-45-990000.mdb",
-                           "auto-bd1-2026-12-01-090000.mdb.txt", "auto-otra-2026-12-01-090000.mdb",
-                           "auto-bd1-2026-12-14-090000.mdb"}
-            << 1 << QStringList{};
+        QTest::newRow("unrelated files untouched") << QStringList{"notas.txt",
+                                                                  "bd1.mdb",
+                                                                  "auto-bd1.mdb",
+                                                                  "auto-bd1-2026-13-45-990000.mdb",
+                                                                  "auto-bd1-2026-12-01-090000.mdb.txt",
+                                                                  "auto-otra-2026-12-01-090000.mdb",
+                                                                  "auto-bd1-2026-12-14-090000.mdb"}
+                                                   << 1 << QStringList{};
     }
     void rotation() {
         QFETCH(QStringList, files);
@@ -154,7 +158,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::newRow("by hand") << int(CopyKind::ByHand) << 1 << "bd1-2026-12-14-093005.mdb";
         QTest::newRow("automatic") << int(CopyKind::Automatic) << 1 << "auto-bd1-2026-12-14-093005.mdb";
-        QTest::newRow("second in the same second") << int(CopyKind::ByHand) << 2 << "bd1-2026-12-14-093005-2.mdb";
+        QTest::newRow("second in the same second")
+            << int(CopyKind::ByHand) << 2 << "bd1-2026-12-14-093005-2.mdb";
     }
     void copyNames() {
         QFETCH(int, kind);
@@ -170,9 +175,9 @@ private slots:
     }
 
     // "Hacer copia ahora": one copy (a second press while it runs makes none), in the folder, which is
-    // created; it passes the check, is listed with its check's result, and the bar ends full.
+    // created; it passes the check, is listed with its check's result, and the bar ends full. On a
+    // server the copy is its data in a file of the same schema, and the window names pg_dump.
     void copyNowMakesACheckedCopy() {
-        SKIP_ON_SERVER();
         form_->show();
         QVERIFY(!QDir(folder()).exists());
         userClick(form_->ui().copyNowButton);
@@ -200,15 +205,21 @@ private slots:
         QCOMPARE(cells[3], QStringLiteral("correcta"));
         QVERIFY(!cells[2].isEmpty());
         QProgressBar *bar = form_->ui().progress;
-        QVERIFY(bar->maximum() > 0);
+        QVERIFY(bar->maximum() > 1); // the pages (or rows) counted, not a bare busy bar
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(form_->ui().copyNowButton->isEnabled());
         QVERIFY(rt_->shownMessages().empty());
+
+        const QString howTo = form_->ui().howTo->text();
+        QVERIFY2(howTo.contains(QStringLiteral("brezo-db restore COPIA ARCHIVO")), qPrintable(howTo));
+        QCOMPARE(howTo.contains(QStringLiteral("pg_dump -Fc '%1' > brezo.dump").arg(db_->path())),
+                 TempDatabase::onServer());
     }
 
     // The list: the copies of the folder only, newest first; a copy found there that no check of this
     // program ran is said to be unchecked; the screen reader hears each control's name.
     void listShowsTheFolder() {
+        SKIP_ON_SERVER();
         QDir().mkpath(folder());
         QFile::copy(db_->path(), QDir(folder()).filePath(QStringLiteral("bd1-2026-12-01-100000.mdb")));
         QFile::copy(db_->path(), QDir(folder()).filePath(QStringLiteral("auto-bd1-2026-12-02-080000.mdb")));
@@ -263,14 +274,17 @@ private slots:
         QVERIFY(form_->copying());
         form_->window()->close();
         QVERIFY(!form_->isLoaded());
-        if (programEnds)
-            form_.reset(); // waits for the copy
-        else
+        if (programEnds) {
+            form_.reset(); // stops the copy at its next step
+            // Stopped, it leaves nothing; past its last step it ends whole.
+            for (const QString &file : filesIn(folder()))
+                QVERIFY(data::checkDatabase(QDir(folder()).filePath(file).toStdString()).ok);
+            QVERIFY(filesIn(folder()).size() <= 1);
+        } else {
             QVERIFY(waitForCopy(*form_));
-        const QStringList files = filesIn(folder());
-        QCOMPARE(files.size(), 1);
-        QVERIFY(data::checkDatabase(QDir(folder()).filePath(files[0]).toStdString()).ok);
-        if (!programEnds) {
+            const QStringList files = filesIn(folder());
+            QCOMPARE(files.size(), 1);
+            QVERIFY(data::checkDatabase(QDir(folder()).filePath(files[0]).toStdString()).ok);
             form_->show();
             QCOMPARE(cellsOfRow(form_->ui().copies, 0)[3], QStringLiteral("correcta"));
         }
@@ -280,8 +294,10 @@ private slots:
     void failedCopy_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("said");
-        QTest::newRow("folder cannot be made") << "folder" << "No se puede crear la carpeta";
-        QTest::newRow("database missing") << "database" << "No se encuentra el archivo de base de datos";
+        QTest::newRow("folder cannot be made") << "folder"
+                                               << "No se puede crear la carpeta";
+        QTest::newRow("database missing") << "database"
+                                          << "No se encuentra el archivo de base de datos";
     }
     void failedCopy() {
         QFETCH(QString, fault);

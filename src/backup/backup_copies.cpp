@@ -9,6 +9,7 @@
 #include <set>
 
 #include "data/backup_database.h"
+#include "data/export_database.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 
@@ -135,23 +136,41 @@ QString freeFileName(const QString &folder, const CopyName &name) {
 }
 
 CopyOutcome makeCopy(const CopyRequest &request, const data::ProgressFn &progress) {
-    (void)progress;
     CopyOutcome outcome;
     if (!QDir().mkpath(request.folder)) {
         outcome.errorNumber = engine::err::kReadOnly;
-        outcome.message = QStringLiteral("No se puede crear la carpeta de las copias '%1'.").arg(request.folder);
+        outcome.message =
+            QStringLiteral("No se puede crear la carpeta de las copias '%1'.").arg(request.folder);
         return outcome;
     }
     outcome.fileName = request.fileName;
     const QString path = QDir(request.folder).filePath(request.fileName);
     try {
-        const data::BackupReport report = data::backupDatabase(request.source, path.toStdString());
+        if (engine::isServerLocation(request.source)) {
+            const data::CheckReport report =
+                data::exportServerToFile(request.source, path.toStdString(), progress);
+            if (!report.ok) {
+                QStringList problems;
+                for (const std::string &line : report.lines)
+                    if (line.starts_with("ERROR: "))
+                        problems << QString::fromStdString(line);
+                throw engine::EngineError(engine::err::kNotADatabase,
+                                          problems.join(QLatin1Char('\n')).toStdString());
+            }
+            outcome.message =
+                QStringLiteral("Copia de los datos del servidor hecha en '%1'; comparada con el "
+                               "servidor y comprobada.")
+                    .arg(path);
+        } else {
+            const data::BackupReport report =
+                data::backupDatabase(request.source, path.toStdString(), progress);
+            outcome.message = QStringLiteral("Copia hecha en '%1' (%2 clientes); copia comprobada.")
+                                  .arg(path)
+                                  .arg(report.clients);
+        }
         outcome.ok = true;
         outcome.bytes = QFileInfo(path).size();
         outcome.check = QStringLiteral("correcta");
-        outcome.message = QStringLiteral("Copia hecha en '%1' (%2 clientes); copia comprobada.")
-                              .arg(path)
-                              .arg(report.clients);
     } catch (const engine::EngineError &e) {
         outcome.fileName.clear();
         outcome.errorNumber = e.number();

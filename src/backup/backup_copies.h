@@ -75,8 +75,8 @@ struct CopyOutcome {
     bool ok = false;
     QString fileName; // the copy's file name in the folder (empty when none was left)
     qint64 bytes = 0;
-    QString check;    // the check's result, as the list shows it
-    QString message;  // what went wrong (Spanish), or what was done
+    QString check;   // the check's result, as the list shows it
+    QString message; // what went wrong (Spanish), or what was done
     int errorNumber = 0;
 };
 

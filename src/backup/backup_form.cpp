@@ -48,7 +48,8 @@ QString shellQuoted(const QString &text) {
 BackupForm::BackupForm(toolkit::Runtime &runtime, engine::DBEngine &dbEngine, QString settingsFile)
     : FormOf(runtime, QStringLiteral("frmCopiaSeguridad")), dbEngine_(dbEngine),
       settingsFile_(std::move(settingsFile)) {
-    connect(&job_, &CopyJob::progressed, this, [this](qint64 done, qint64 total) { showProgress(done, total); });
+    connect(&job_, &CopyJob::progressed, this,
+            [this](const QString &what, qint64 done, qint64 total) { showProgress(what, done, total); });
     connect(&job_, &CopyJob::finished, this, [this](const CopyOutcome &outcome) { finished(outcome); });
 }
 
@@ -82,8 +83,8 @@ std::unique_ptr<BackupControls> BackupForm::createUi(QWidget *window) {
     ui->copies = new QTableWidget(0, ColumnCount, window);
     ui->copies->setGeometry(rectTw(240, 1080, 9120, 2880));
     ui->copies->setObjectName(QStringLiteral("lstCopias"));
-    ui->copies->setHorizontalHeaderLabels(
-        {QStringLiteral("Fecha"), QStringLiteral("Tipo"), QStringLiteral("Tamaño"), QStringLiteral("Comprobación")});
+    ui->copies->setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Tipo"),
+                                           QStringLiteral("Tamaño"), QStringLiteral("Comprobación")});
     ui->copies->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->copies->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->copies->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -109,11 +110,12 @@ std::unique_ptr<BackupControls> BackupForm::createUi(QWidget *window) {
 
     QGroupBox *automaticFrame =
         toolkit::frame(window, QStringLiteral("Copia automática"), rectTw(240, 5100, 9120, 1035));
-    ui->automatic = toolkit::checkBox(automaticFrame, QStringLiteral("Una copia &automática al entrar cada día"),
-                                      rectTw(240, 300, 4455, 285));
+    ui->automatic =
+        toolkit::checkBox(automaticFrame, QStringLiteral("Una copia &automática al entrar cada día"),
+                          rectTw(240, 300, 4455, 285));
     ui->automatic->setObjectName(QStringLiteral("chkAutomatica"));
-    QLabel *keepLabel =
-        toolkit::label(automaticFrame, QStringLiteral("&Días que se conservan:"), rectTw(4920, 330, 2175, 255));
+    QLabel *keepLabel = toolkit::label(automaticFrame, QStringLiteral("&Días que se conservan:"),
+                                       rectTw(4920, 330, 2175, 255));
     ui->keepDays = new QSpinBox(automaticFrame);
     ui->keepDays->setGeometry(rectTw(7215, 285, 975, 345));
     ui->keepDays->setObjectName(QStringLiteral("spnDias"));
@@ -176,8 +178,9 @@ void BackupForm::storeAutomaticSetting() {
 void BackupForm::chooseFolder() {
     const QString current = currentSettings().folder;
     const QString chosen =
-        chooser_ ? chooser_(window(), current)
-                 : QFileDialog::getExistingDirectory(window(), QStringLiteral("Carpeta de las copias"), current);
+        chooser_
+            ? chooser_(window(), current)
+            : QFileDialog::getExistingDirectory(window(), QStringLiteral("Carpeta de las copias"), current);
     if (!chosen.isEmpty())
         setFolder(chosen);
 }
@@ -231,13 +234,17 @@ void BackupForm::showRunning(bool running) {
     }
 }
 
-void BackupForm::showProgress(qint64 done, qint64 total) {
+void BackupForm::showProgress(const QString &what, qint64 done, qint64 total) {
     if (!isLoaded() || total <= 0)
         return;
     // A bar counts in int: large totals are shown in thousandths.
     const bool scaled = total > 1000000;
     ui().progress->setRange(0, scaled ? 1000 : int(total));
     ui().progress->setValue(scaled ? int(done * 1000 / total) : int(done));
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    ui().status->setText(QStringLiteral("Copiando %1: %2 de %3 (%4 %)")
+                             .arg(what, spanish.toString(done), spanish.toString(total))
+                             .arg(done * 100 / total));
 }
 
 void BackupForm::finished(const CopyOutcome &outcome) {
@@ -248,25 +255,28 @@ void BackupForm::finished(const CopyOutcome &outcome) {
         if (request.kind == CopyKind::Automatic) {
             const BackupSettings s = BackupSettings::read(settings);
             const QDir folder(request.folder);
-            for (const QString &old : copiesToRemove(folder.entryList(QDir::Files),
-                                                     databaseNameOf(request.source), s.keepDays))
+            for (const QString &old :
+                 copiesToRemove(folder.entryList(QDir::Files), databaseNameOf(request.source), s.keepDays))
                 QFile::remove(folder.filePath(old));
         }
     }
     if (isLoaded()) {
         BackupControls &controls = ui();
         showRunning(false);
-        controls.progress->setRange(0, 1);
-        controls.progress->setValue(outcome.ok ? 1 : 0);
-        controls.status->setText(outcome.ok ? outcome.message
-                                            : QStringLiteral("La copia no se ha hecho; no queda ningún archivo de ella."));
+        if (controls.progress->maximum() == 0) // no step counted: a busy bar until now
+            controls.progress->setRange(0, 1);
+        controls.progress->setValue(outcome.ok ? controls.progress->maximum() : 0);
+        controls.status->setText(
+            outcome.ok ? outcome.message
+                       : QStringLiteral("La copia no se ha hecho; no queda ningún archivo de ella."));
         listCopies();
     }
     if (!outcome.ok) {
-        const QString text = QStringLiteral("%1 no se ha hecho; no queda ningún archivo de ella.\n\n%2")
-                                 .arg(request.kind == CopyKind::Automatic ? QStringLiteral("La copia automática")
-                                                                          : QStringLiteral("La copia"),
-                                      outcome.message);
+        const QString text =
+            QStringLiteral("%1 no se ha hecho; no queda ningún archivo de ella.\n\n%2")
+                .arg(request.kind == CopyKind::Automatic ? QStringLiteral("La copia automática")
+                                                         : QStringLiteral("La copia"),
+                     outcome.message);
         handle([&] {
             if (outcome.errorNumber != 0)
                 throw engine::EngineError(outcome.errorNumber, text.toStdString());
@@ -285,15 +295,16 @@ void BackupForm::listCopies() {
     table->setRowCount(int(copies.size()));
     for (int row = 0; row < int(copies.size()); ++row) {
         const CopyFile &copy = copies[size_t(row)];
-        const bool beingMade = job_.running() && copy.fileName == running_.fileName &&
-                               QDir(s.folder) == QDir(running_.folder);
+        const bool beingMade =
+            job_.running() && copy.fileName == running_.fileName && QDir(s.folder) == QDir(running_.folder);
         QString check = kUnchecked;
         if (beingMade)
             check = QStringLiteral("haciéndose…");
         else if (const std::optional<QString> kept = BackupSettings::checkResult(settings, copy))
             check = *kept;
         const QString cells[ColumnCount] = {
-            QLocale(QLocale::Spanish, QLocale::Spain).toString(copy.name.made, QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+            QLocale(QLocale::Spanish, QLocale::Spain)
+                .toString(copy.name.made, QStringLiteral("dd/MM/yyyy HH:mm:ss")),
             copy.name.kind == CopyKind::Automatic ? QStringLiteral("automática") : QStringLiteral("a mano"),
             beingMade ? QString() : sizeText(copy.bytes), check};
         for (int column = 0; column < ColumnCount; ++column) {

@@ -23,14 +23,14 @@ class DBEngine;
 namespace backup {
 
 struct BackupControls {
-    QLineEdit *folder;           // where the copies go (read only: "Cambiar carpeta…" changes it)
+    QLineEdit *folder; // where the copies go (read only: "Cambiar carpeta…" changes it)
     QPushButton *changeFolderButton;
-    QTableWidget *copies;        // the copies in the folder: date, kind, size, check
-    QProgressBar *progress;      // the running copy's pages (or rows) done of all
-    QLabel *status;              // what the last or running copy did
-    QCheckBox *automatic;        // an automatic copy at the first login of each day
-    QSpinBox *keepDays;          // how many days of automatic copies stay
-    QLabel *howTo;               // restoring, and a server's own backups
+    QTableWidget *copies;   // the copies in the folder: date, kind, size, check
+    QProgressBar *progress; // the running copy's pages (or rows) done of all
+    QLabel *status;         // what the last or running copy did
+    QCheckBox *automatic;   // an automatic copy at the first login of each day
+    QSpinBox *keepDays;     // how many days of automatic copies stay
+    QLabel *howTo;          // restoring, and a server's own backups
     QPushButton *copyNowButton;
     QPushButton *backButton;
 };
@@ -71,7 +71,7 @@ protected:
 
 private:
     void start(CopyKind kind);
-    void showProgress(qint64 done, qint64 total);
+    void showProgress(const QString &what, qint64 done, qint64 total);
     void finished(const CopyOutcome &outcome);
     void listCopies();
     void chooseFolder();

@@ -2,11 +2,14 @@
 
 #include <QMetaObject>
 
+#include "engine/engine_error.h"
+
 namespace backup {
 
 CopyJob::CopyJob(QObject *parent) : QObject(parent) {}
 
 CopyJob::~CopyJob() {
+    stopping_ = true;
     if (worker_.joinable())
         worker_.join();
 }
@@ -14,14 +17,23 @@ CopyJob::~CopyJob() {
 bool CopyJob::start(const CopyRequest &request) {
     if (running())
         return false;
-    shownPercent_ = -1;
     worker_ = std::thread([this, request] {
-        const CopyOutcome outcome = makeCopy(request, [this](const data::Progress &progress) {
+        // Only a change of step or of percent reaches the event loop: a hundred calls, not a million.
+        std::string lastWhat;
+        int lastPercent = -1;
+        const CopyOutcome outcome = makeCopy(request, [&](const data::Progress &progress) {
+            if (stopping_)
+                throw engine::EngineError(engine::err::kReadOnly, "La copia se ha interrumpido.");
             const int percent = progress.total > 0 ? int(progress.done * 100 / progress.total) : 0;
-            if (shownPercent_.exchange(percent) == percent)
+            if (percent == lastPercent && progress.what == lastWhat)
                 return;
+            lastPercent = percent;
+            lastWhat = progress.what;
             QMetaObject::invokeMethod(
-                this, [this, progress] { emit progressed(progress.done, progress.total); },
+                this,
+                [this, progress] {
+                    emit progressed(QString::fromStdString(progress.what), progress.done, progress.total);
+                },
                 Qt::QueuedConnection);
         });
         QMetaObject::invokeMethod(

@@ -13,7 +13,8 @@ class CopyJob : public QObject {
     Q_OBJECT
 public:
     explicit CopyJob(QObject *parent = nullptr);
-    // Waits for a running copy (the program's end); its file is then complete and checked, or gone.
+    // The program ends: a running copy stops at its next step and leaves no file (or, past its last
+    // step, ends whole and checked).
     ~CopyJob() override;
 
     // False, and nothing started, while another copy runs.
@@ -21,13 +22,13 @@ public:
     bool running() const { return worker_.joinable(); }
 
 signals:
-    void progressed(qint64 done, qint64 total);
+    void progressed(const QString &what, qint64 done, qint64 total);
     void finished(const backup::CopyOutcome &outcome);
 
 private:
     void arrived(const CopyOutcome &outcome);
     std::thread worker_;
-    std::atomic<int> shownPercent_{-1}; // the last percent sent, so the event loop gets a few calls only
+    std::atomic<bool> stopping_{false};
 };
 
 } // namespace backup

@@ -1,9 +1,9 @@
 #include "data/copy_figures.h"
 
+#include "data/server_database.h"
 #include "engine/connection.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
-#include "data/server_database.h"
 
 namespace data {
 

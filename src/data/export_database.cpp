@@ -29,7 +29,8 @@ void loadWithoutTriggers(sqlite3 *db, const std::string &file, const std::functi
         engine::Statement triggers(engine::prepareOnFile(
             db, "SELECT name, sql FROM sqlite_schema WHERE type = 'trigger' ORDER BY name", file));
         while (triggers.step()) {
-            drop += "DROP TRIGGER " + engine::quoteIdentifier(std::get<std::string>(triggers.column(0))) + ";\n";
+            drop +=
+                "DROP TRIGGER " + engine::quoteIdentifier(std::get<std::string>(triggers.column(0))) + ";\n";
             create += std::get<std::string>(triggers.column(1)) + ";\n";
         }
     }
@@ -39,11 +40,11 @@ void loadWithoutTriggers(sqlite3 *db, const std::string &file, const std::functi
     for (const Queue &queue : kQueues) {
         if (!queue.kept)
             continue;
-        engine::Statement count(engine::prepareOnFile(
-            db,
-            "UPDATE recuentos SET filas = (SELECT count(*) FROM " + engine::quoteIdentifier(queue.view) +
-                ") WHERE vista = ?1",
-            file));
+        engine::Statement count(engine::prepareOnFile(db,
+                                                      "UPDATE recuentos SET filas = (SELECT count(*) FROM " +
+                                                          engine::quoteIdentifier(queue.view) +
+                                                          ") WHERE vista = ?1",
+                                                      file));
         count.bind(1, std::string(queue.view));
         count.step();
     }
@@ -59,12 +60,13 @@ void copyTable(engine::PostgresConnection &server, sqlite3 *db, const std::strin
         values += (values.empty() ? "?" : ", ?") + std::to_string(&column - info.columns.data() + 1);
     }
     engine::Statement rows(server,
-                           "SELECT " + columns + " FROM " + engine::quoteIdentifier(table.name) + " ORDER BY " +
-                               engine::quoteIdentifier(table.counter),
+                           "SELECT " + columns + " FROM " + engine::quoteIdentifier(table.name) +
+                               " ORDER BY " + engine::quoteIdentifier(table.counter),
                            engine::Statement::ManyRows{});
-    engine::Statement insert(engine::prepareOnFile(
-        db, "INSERT INTO " + engine::quoteIdentifier(table.name) + " (" + columns + ") VALUES (" + values + ")",
-        file));
+    engine::Statement insert(engine::prepareOnFile(db,
+                                                   "INSERT INTO " + engine::quoteIdentifier(table.name) +
+                                                       " (" + columns + ") VALUES (" + values + ")",
+                                                   file));
     const int count = static_cast<int>(info.columns.size());
     while (rows.step()) {
         for (int i = 0; i < count; ++i)
