@@ -20,6 +20,8 @@ int runChild(const QString &name, const QStringList &args) {
         return childFindScript(db, args.value(1));
     if (name == QLatin1String("intake"))
         return childIntake(db, args.value(1).toInt());
+    if (name == QLatin1String("backup"))
+        return childBackup(db, args.value(1));
     return -1;
 }
 

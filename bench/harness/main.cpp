@@ -113,6 +113,26 @@ FindFigures measureFind(int runs, const QString &self, const QString &shell, con
     return {median(ours), median(shellMs), *std::max_element(pauses.begin(), pauses.end())};
 }
 
+// The copy of the million-row file from the backup window, and the sqlite3 shell's ".backup" of it,
+// alternating; each copy is removed after its sample.
+struct BackupFigures {
+    double oursMs = 0, shellMs = 0;
+};
+BackupFigures measureBackup(int runs, const QString &self, const QString &shell, const QString &large,
+                            const QString &dir) {
+    std::vector<double> ours, shellMs;
+    const QString folder = dir + QStringLiteral("/copias");
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(runOnce(self, {QStringLiteral("child"), QStringLiteral("backup"), large, folder}).ms);
+        QDir(folder).removeRecursively();
+        const QString out = dir + QStringLiteral("/shell_copy.mdb");
+        shellMs.push_back(
+            runOnce(shell, {large, QStringLiteral(".backup '%1'").arg(out)}, QString(), true).ms);
+        QFile::remove(out);
+    }
+    return {median(ours), median(shellMs)};
+}
+
 // The same client+property transactions the intake makes (the values of childIntake), as a script for
 // the sqlite3 shell or, on a server, for psql (the new client's number passed on through \gset).
 enum class Shell { Sqlite3, Psql };
@@ -338,6 +358,7 @@ int runAll(const QStringList &args) {
     const Figure qtOpenLast = child({QStringLiteral("qtmodel"), large});
 
     const FindFigures find = measureFind(runs, self, shell, large, extension, tmp.path());
+    const BackupFigures backup = measureBackup(runs, self, shell, large, tmp.path());
     measureIntake(runs, self, fileIntake, file);
 
     // The same figures on the server, after the file's.
@@ -360,6 +381,8 @@ int runAll(const QStringList &args) {
     line("find_near_end_1m_ours", find.oursMs, "ms");
     line("find_near_end_1m_sqlite3", find.shellMs, "ms");
     line("find_1m_longest_event_loop_pause", find.pauseMs, "ms");
+    line("backup_window_1m", backup.oursMs, "ms");
+    line("backup_1m_sqlite3", backup.shellMs, "ms");
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
     if (server)
@@ -372,6 +395,7 @@ int runAll(const QStringList &args) {
                                     {"vs_qt_model_time", oursOpenLast.ms / qtOpenLast.ms, 0.05},
                                     {"vs_qt_model_memory", oursOpenLast.rssKb / qtOpenLast.rssKb, 0.05},
                                     {"find_vs_engine", find.oursMs / find.shellMs, 1.5},
+                                    {"backup_vs_engine", backup.oursMs / backup.shellMs, 1.5},
                                     {"startup", login.ms / minimalQt.ms, 1.25},
                                 });
     if (server)
