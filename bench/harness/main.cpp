@@ -114,23 +114,27 @@ FindFigures measureFind(int runs, const QString &self, const QString &shell, con
 }
 
 // The copy of the million-row file from the backup window, and the sqlite3 shell's ".backup" of it,
-// alternating; each copy is removed after its sample.
+// bare and then with the same check of the copy ours makes (PRAGMA quick_check), alternating; each
+// copy is removed after its sample.
 struct BackupFigures {
-    double oursMs = 0, shellMs = 0;
+    double oursMs = 0, shellMs = 0, shellCheckedMs = 0;
 };
 BackupFigures measureBackup(int runs, const QString &self, const QString &shell, const QString &large,
                             const QString &dir) {
-    std::vector<double> ours, shellMs;
+    std::vector<double> ours, bare, checked;
     const QString folder = dir + QStringLiteral("/copias");
+    const QString out = dir + QStringLiteral("/shell_copy.mdb");
     for (int i = 0; i < runs; ++i) {
         ours.push_back(runOnce(self, {QStringLiteral("child"), QStringLiteral("backup"), large, folder}).ms);
         QDir(folder).removeRecursively();
-        const QString out = dir + QStringLiteral("/shell_copy.mdb");
-        shellMs.push_back(
-            runOnce(shell, {large, QStringLiteral(".backup '%1'").arg(out)}, QString(), true).ms);
+        const double copy =
+            runOnce(shell, {large, QStringLiteral(".backup '%1'").arg(out)}, QString(), true).ms;
+        bare.push_back(copy);
+        checked.push_back(copy +
+                          runOnce(shell, {out, QStringLiteral("PRAGMA quick_check")}, QString(), true).ms);
         QFile::remove(out);
     }
-    return {median(ours), median(shellMs)};
+    return {median(ours), median(bare), median(checked)};
 }
 
 // The same client+property transactions the intake makes (the values of childIntake), as a script for
@@ -383,6 +387,7 @@ int runAll(const QStringList &args) {
     line("find_1m_longest_event_loop_pause", find.pauseMs, "ms");
     line("backup_window_1m", backup.oursMs, "ms");
     line("backup_1m_sqlite3", backup.shellMs, "ms");
+    line("backup_1m_sqlite3_then_quick_check", backup.shellCheckedMs, "ms");
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
     if (server)
@@ -396,6 +401,7 @@ int runAll(const QStringList &args) {
                                     {"vs_qt_model_memory", oursOpenLast.rssKb / qtOpenLast.rssKb, 0.05},
                                     {"find_vs_engine", find.oursMs / find.shellMs, 1.5},
                                     {"backup_vs_engine", backup.oursMs / backup.shellMs, 1.5},
+                                    {"backup_vs_engine_checked", backup.oursMs / backup.shellCheckedMs, 1.5},
                                     {"startup", login.ms / minimalQt.ms, 1.25},
                                 });
     if (server)
