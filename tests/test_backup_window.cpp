@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -24,6 +25,7 @@
 #include "program_windows.h"
 #include "support/app_fixture.h"
 #include "support/forms_fixture.h"
+#include "support/program_run.h"
 #include "support/temp_database.h"
 #include "toolkit/translations.h"
 
@@ -321,6 +323,44 @@ private slots:
         QCOMPARE(form_->ui().copies->rowCount(), 0);
         QVERIFY(filesIn(folder()).isEmpty());
         QVERIFY(form_->ui().copyNowButton->isEnabled());
+    }
+
+    // A copy made from the window while another program keeps storing clients holds every store
+    // acknowledged before the press, none missing before the last it holds, and passes the check.
+    void copyWhileAnotherProgramStores() {
+        SKIP_ON_SERVER();
+        const QString file = copies_.filePath("grande.mdb");
+        const qint64 bulk = 20000; // thousands of pages: the copy takes many steps
+        QCOMPARE(testsupport::runDbTool({"bulk", file, "--clients", QString::number(bulk)}).exitCode, 0);
+        engine::DBEngine::instance().setLocation(file.toStdString());
+        QProcess writer;
+        QVERIFY(testsupport::startIntakeWriter(writer, file, 1000000, "W"));
+        const auto clients = [](const QString &path) {
+            return std::get<std::int64_t>(
+                *engine::Database::open(path.toStdString())->queryValue("SELECT count(*) FROM clientes"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(clients(file) > bulk + 50, 60000);
+
+        const qint64 acknowledged = clients(file);
+        form_->show();
+        userClick(form_->ui().copyNowButton);
+        const bool made = waitForCopy(*form_);
+        const bool stillStoring = writer.state() == QProcess::Running;
+        writer.kill();
+        writer.waitForFinished();
+        QVERIFY(made);
+        QVERIFY(stillStoring);
+        const QStringList files = filesIn(folder());
+        QCOMPARE(files.size(), 1);
+        const QString copy = QDir(folder()).filePath(files[0]);
+        QVERIFY(data::checkDatabase(copy.toStdString()).ok);
+        const qint64 held = clients(copy);
+        QVERIFY2(held >= acknowledged, qPrintable(QStringLiteral("%1 < %2").arg(held).arg(acknowledged)));
+        const auto copied = engine::Database::open(copy.toStdString());
+        QCOMPARE(copied->queryValue("SELECT count(*) FROM clientes WHERE Nombre GLOB 'W[0-9]*' AND "
+                                    "CAST(substr(Nombre, 2) AS INTEGER) < ?1",
+                                    {engine::Value(std::int64_t(held - bulk))}),
+                 std::optional<engine::Value>(std::int64_t(held - bulk)));
     }
 
     // Through the program's own windows: each login asks for the day's automatic copy, made in the
