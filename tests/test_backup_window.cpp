@@ -406,6 +406,10 @@ private slots:
         QVERIFY(waitForCopy(windows.copiaSeguridad));
         QCOMPARE(filesIn(folder()),
                  (QStringList{"auto-bd1-2026-12-15-080000.mdb", "bd1-2026-12-14-150000.mdb"}));
+        QVERIFY(!app::programSettings().contains(
+            "copiasDeSeguridad/comprobaciones/auto-bd1-2026-12-14-090000.mdb"));
+        QVERIFY(app::programSettings().contains(
+            "copiasDeSeguridad/comprobaciones/auto-bd1-2026-12-15-080000.mdb"));
 
         // Off: none at all.
         windows.copiaSeguridad.ui().automatic->setChecked(false);

@@ -119,6 +119,11 @@ void BackupSettings::writeCheckResult(QSettings &settings, const QString &fileNa
     settings.sync();
 }
 
+void BackupSettings::forgetCheckResult(QSettings &settings, const QString &fileName) {
+    settings.remove(kChecksGroup + fileName);
+    settings.sync();
+}
+
 QString databaseNameOf(const std::string &source) {
     if (engine::isServerLocation(source))
         return QStringLiteral("servidor");

@@ -57,6 +57,7 @@ struct BackupSettings {
     static std::optional<QString> checkResult(QSettings &settings, const CopyFile &copy);
     static void writeCheckResult(QSettings &settings, const QString &fileName, qint64 bytes,
                                  const QString &result);
+    static void forgetCheckResult(QSettings &settings, const QString &fileName);
 };
 
 // The first of name's file names (sequence 1, 2...) that is free in `folder`, companions included.

@@ -257,7 +257,8 @@ void BackupForm::finished(const CopyOutcome &outcome) {
             const QDir folder(request.folder);
             for (const QString &old :
                  copiesToRemove(folder.entryList(QDir::Files), databaseNameOf(request.source), s.keepDays))
-                QFile::remove(folder.filePath(old));
+                if (QFile::remove(folder.filePath(old)))
+                    BackupSettings::forgetCheckResult(settings, old);
         }
     }
     if (isLoaded()) {
