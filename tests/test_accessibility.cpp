@@ -189,7 +189,7 @@ private slots:
                "Provincia|Aceptar|Nuevo cliente|Volver";
         QTest::newRow("backup") << "frmCopiaSeguridad"
                                 << "Carpeta de las copias|Cambiar carpeta…|Hacer copia ahora|"
-                                   "Una copia automática al entrar cada día|Volver";
+                                   "Una copia automática al entrar cada día|Comprobar copia|Volver";
         for (const char *screen :
              {"frmClientesPendientes", "frmContratosPendientes", "frmPropiedadesPendientesServicio",
               "frmPropiedadesPendientesTasacion", "frmConsultaContratosModificados"})

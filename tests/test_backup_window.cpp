@@ -244,6 +244,46 @@ private slots:
         QCOMPARE(form_->window()->windowTitle(), QStringLiteral("Copia de seguridad"));
     }
 
+    // "Comprobar copia" on a copy found in the folder: checked in the background, its result listed
+    // and kept for the next time the window lists it.
+    void checkChosenCopy_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("a good copy") << false << "correcta";
+        QTest::newRow("a damaged copy") << true << "con errores";
+    }
+    void checkChosenCopy() {
+        SKIP_ON_SERVER();
+        QFETCH(bool, damaged);
+        QFETCH(QString, result);
+        QDir().mkpath(folder());
+        const QString copy = QDir(folder()).filePath(QStringLiteral("bd1-2026-12-01-100000.mdb"));
+        QVERIFY(QFile::copy(db_->path(), copy));
+        if (damaged) {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() / 2);
+            file.write(QByteArray(8192, '\x5a'));
+        }
+        form_->show();
+        QTableWidget *table = form_->ui().copies;
+        QCOMPARE(cellsOfRow(table, 0)[3], QStringLiteral("sin comprobar"));
+        QVERIFY(!form_->ui().checkButton->isEnabled());
+        table->selectRow(0);
+        QSignalSpy checked(form_.get(), &BackupForm::checkFinished);
+        userClick(form_->ui().checkButton);
+        QVERIFY(form_->copying());
+        QVERIFY(!form_->ui().copyNowButton->isEnabled());
+        QVERIFY(checked.wait(120000));
+        QCOMPARE(checked.takeFirst().at(0).toBool(), !damaged);
+        QCOMPARE(cellsOfRow(table, 0)[3], result);
+        QVERIFY(form_->ui().checkButton->isEnabled()); // the copy stays chosen
+        QVERIFY(rt_->shownMessages().empty());
+
+        BackupForm again(*rt_, engine::DBEngine::instance(), settingsFile());
+        QCOMPARE(cellsOfRow(again.ui().copies, 0)[3], result);
+    }
+
     // The folder and the automatic copy's setting are kept with the program's settings.
     void settingsRemembered() {
         form_->show();

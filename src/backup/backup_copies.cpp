@@ -9,6 +9,7 @@
 #include <set>
 
 #include "data/backup_database.h"
+#include "data/check_database.h"
 #include "data/export_database.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
@@ -184,6 +185,29 @@ CopyOutcome makeCopy(const CopyRequest &request, const data::ProgressFn &progres
         outcome.fileName.clear();
         outcome.message = QString::fromUtf8(e.what());
     }
+    return outcome;
+}
+
+CopyOutcome checkCopy(const QString &folder, const QString &fileName) {
+    const QString path = QDir(folder).filePath(fileName);
+    CopyOutcome outcome;
+    outcome.fileName = fileName;
+    outcome.check = QStringLiteral("con errores");
+    try {
+        const data::CheckReport report = data::checkDatabase(path.toStdString());
+        outcome.ok = report.ok;
+        outcome.message = QStringLiteral("Copia '%1' comprobada: correcta.").arg(fileName);
+        for (const std::string &line : report.lines)
+            if (line.starts_with("ERROR: ")) {
+                outcome.message = QString::fromStdString(line);
+                break;
+            }
+    } catch (const std::exception &e) {
+        outcome.message = QString::fromUtf8(e.what());
+    }
+    if (outcome.ok)
+        outcome.check = QStringLiteral("correcta");
+    outcome.bytes = QFileInfo(path).size(); // as the check left it
     return outcome;
 }
 

@@ -69,6 +69,7 @@ struct CopyRequest {
     QString folder;
     QString fileName; // see freeFileName
     CopyKind kind = CopyKind::ByHand;
+    bool checkOnly = false; // the copy is there already: only checked
 };
 
 // A copy made and checked, or why not.
@@ -84,6 +85,10 @@ struct CopyOutcome {
 // Makes the copy (creating the folder when needed) and checks it, on the calling thread; `progress`
 // is called from it. Never throws: a failure is in the outcome, and leaves no file.
 CopyOutcome makeCopy(const CopyRequest &request, const data::ProgressFn &progress = {});
+
+// `brezo-db check` of a copy in `folder`, on the calling thread: ok with check "correcta", or not with
+// "con errores" and the first problem as the message. Never throws.
+CopyOutcome checkCopy(const QString &folder, const QString &fileName);
 
 // The database's name in a copy's file name: the file's stem ("bd1"), or "servidor" for a server.
 QString databaseNameOf(const std::string &source);

@@ -130,14 +130,20 @@ std::unique_ptr<BackupControls> BackupForm::createUi(QWidget *window) {
     ui->howTo = toolkit::label(window, QString(), rectTw(240, 6240, 9120, 975));
     ui->howTo->setObjectName(QStringLiteral("lblComoRestaurar"));
     ui->howTo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ui->checkButton =
+        toolkit::commandButton(window, QStringLiteral("Co&mprobar copia"), rectTw(6120, 7320, 1815, 495));
+    ui->checkButton->setObjectName(QStringLiteral("cmdComprobar"));
+    ui->checkButton->setEnabled(false);
     ui->backButton = toolkit::commandButton(window, QStringLiteral("&Volver"), rectTw(8145, 7320, 1215, 495));
     ui->backButton->setObjectName(QStringLiteral("cmdVolver"));
 
-    setTabOrder({ui->copyNowButton, ui->copies, ui->changeFolderButton, ui->automatic, ui->keepDays,
-                 ui->howTo, ui->backButton});
+    setTabOrder({ui->copyNowButton, ui->copies, ui->checkButton, ui->changeFolderButton, ui->automatic,
+                 ui->keepDays, ui->howTo, ui->backButton});
 
     on(ui->copyNowButton, &QPushButton::clicked, [this] { copyNow(); });
     on(ui->changeFolderButton, &QPushButton::clicked, [this] { chooseFolder(); });
+    on(ui->checkButton, &QPushButton::clicked, [this] { checkChosenCopy(); });
+    on(ui->copies, &QTableWidget::itemSelectionChanged, [this] { showRunning(job_.running()); });
     on(ui->backButton, &QPushButton::clicked, [this] { hide(); });
     return ui;
 }
@@ -208,6 +214,20 @@ void BackupForm::copyAutomatically() {
     start(CopyKind::Automatic);
 }
 
+void BackupForm::checkChosenCopy() {
+    const QList<QTableWidgetItem *> chosen = ui().copies->selectedItems();
+    if (chosen.isEmpty() || job_.running())
+        return;
+    const QString fileName =
+        ui().copies->item(chosen.first()->row(), DateColumn)->data(Qt::UserRole).toString();
+    CopyRequest request{source(), currentSettings().folder, fileName, CopyKind::ByHand, true};
+    if (!job_.check(request.folder, request.fileName))
+        return;
+    running_ = std::move(request);
+    showRunning(true);
+    listCopies();
+}
+
 void BackupForm::start(CopyKind kind) {
     if (job_.running())
         return;
@@ -228,9 +248,12 @@ void BackupForm::showRunning(bool running) {
     BackupControls &controls = ui();
     controls.copyNowButton->setEnabled(!running);
     controls.changeFolderButton->setEnabled(!running);
+    controls.checkButton->setEnabled(!running && !controls.copies->selectedItems().isEmpty());
     if (running) {
         controls.progress->setRange(0, 0); // busy until the first pages are counted
-        controls.status->setText(QStringLiteral("Haciendo la copia %1…").arg(running_.fileName));
+        controls.status->setText((running_.checkOnly ? QStringLiteral("Comprobando la copia %1…")
+                                                     : QStringLiteral("Haciendo la copia %1…"))
+                                     .arg(running_.fileName));
     }
 }
 
@@ -249,6 +272,19 @@ void BackupForm::showProgress(const QString &what, qint64 done, qint64 total) {
 
 void BackupForm::finished(const CopyOutcome &outcome) {
     const CopyRequest request = running_;
+    if (request.checkOnly) {
+        QSettings settings(settingsFile_, QSettings::NativeFormat);
+        BackupSettings::writeCheckResult(settings, outcome.fileName, outcome.bytes, outcome.check);
+        if (isLoaded()) {
+            showRunning(false);
+            ui().progress->setRange(0, 1);
+            ui().progress->setValue(1);
+            ui().status->setText(outcome.message);
+            listCopies();
+        }
+        emit checkFinished(outcome.ok);
+        return;
+    }
     if (outcome.ok) {
         QSettings settings(settingsFile_, QSettings::NativeFormat);
         BackupSettings::writeCheckResult(settings, outcome.fileName, outcome.bytes, outcome.check);
@@ -292,6 +328,8 @@ void BackupForm::listCopies() {
     const BackupSettings s = currentSettings();
     QSettings settings(settingsFile_, QSettings::NativeFormat);
     const std::vector<CopyFile> copies = backup::listCopies(s.folder);
+    const QList<QTableWidgetItem *> chosen = table->selectedItems();
+    const QString chosenFile = chosen.isEmpty() ? QString() : chosen.first()->data(Qt::UserRole).toString();
     table->setRowCount(0);
     table->setRowCount(int(copies.size()));
     for (int row = 0; row < int(copies.size()); ++row) {
@@ -300,19 +338,22 @@ void BackupForm::listCopies() {
             job_.running() && copy.fileName == running_.fileName && QDir(s.folder) == QDir(running_.folder);
         QString check = kUnchecked;
         if (beingMade)
-            check = QStringLiteral("haciéndose…");
+            check = running_.checkOnly ? QStringLiteral("comprobándose…") : QStringLiteral("haciéndose…");
         else if (const std::optional<QString> kept = BackupSettings::checkResult(settings, copy))
             check = *kept;
         const QString cells[ColumnCount] = {
             QLocale(QLocale::Spanish, QLocale::Spain)
                 .toString(copy.name.made, QStringLiteral("dd/MM/yyyy HH:mm:ss")),
             copy.name.kind == CopyKind::Automatic ? QStringLiteral("automática") : QStringLiteral("a mano"),
-            beingMade ? QString() : sizeText(copy.bytes), check};
+            beingMade && !running_.checkOnly ? QString() : sizeText(copy.bytes), check};
         for (int column = 0; column < ColumnCount; ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
             item->setToolTip(copy.fileName);
+            item->setData(Qt::UserRole, copy.fileName);
             table->setItem(row, column, item);
         }
+        if (copy.fileName == chosenFile)
+            table->selectRow(row);
     }
 }
 

@@ -32,6 +32,7 @@ struct BackupControls {
     QSpinBox *keepDays;     // how many days of automatic copies stay
     QLabel *howTo;          // restoring, and a server's own backups
     QPushButton *copyNowButton;
+    QPushButton *checkButton; // checks the copy chosen in the list
     QPushButton *backButton;
 };
 
@@ -51,6 +52,8 @@ public:
     void copyAutomatically();
     // "Hacer copia ahora": does nothing while a copy runs.
     void copyNow();
+    // "Comprobar copia": `brezo-db check` of the copy chosen in the list, in the background.
+    void checkChosenCopy();
     // The folder chosen: remembered, listed.
     void setFolder(const QString &folder);
     bool copying() const { return job_.running(); }
@@ -63,7 +66,8 @@ public:
     }
 
 signals:
-    void copyFinished(bool ok); // after the list and the settings are up to date
+    void copyFinished(bool ok);  // after the list and the settings are up to date
+    void checkFinished(bool ok); // the same for a check of a copy
 
 protected:
     std::unique_ptr<BackupControls> createUi(QWidget *window) override;
@@ -84,7 +88,7 @@ private:
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
     std::function<QString(QWidget *, const QString &)> chooser_;
     CopyJob job_;
-    CopyRequest running_; // the copy the job makes
+    CopyRequest running_; // the copy the job makes, or checks
 };
 
 } // namespace backup

@@ -15,13 +15,21 @@ CopyJob::~CopyJob() {
 }
 
 bool CopyJob::start(const CopyRequest &request) {
+    return run([request](const data::ProgressFn &progress) { return makeCopy(request, progress); });
+}
+
+bool CopyJob::check(const QString &folder, const QString &fileName) {
+    return run([folder, fileName](const data::ProgressFn &) { return checkCopy(folder, fileName); });
+}
+
+bool CopyJob::run(std::function<CopyOutcome(const data::ProgressFn &)> work) {
     if (running())
         return false;
-    worker_ = std::thread([this, request] {
+    worker_ = std::thread([this, work = std::move(work)] {
         // Only a change of step or of percent reaches the event loop: a hundred calls, not a million.
         std::string lastWhat;
         int lastPercent = -1;
-        const CopyOutcome outcome = makeCopy(request, [&](const data::Progress &progress) {
+        const CopyOutcome outcome = work([&](const data::Progress &progress) {
             if (stopping_)
                 throw engine::EngineError(engine::err::kReadOnly, "La copia se ha interrumpido.");
             const int percent = progress.total > 0 ? int(progress.done * 100 / progress.total) : 0;

@@ -1,14 +1,15 @@
 #pragma once
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "backup/backup_copies.h"
 
 namespace backup {
 
-// One copy at a time on a worker thread: its progress and its outcome arrive on the thread that
-// started it, through the event loop, so the window never waits for the copy.
+// One copy (or one check of a copy) at a time on a worker thread: its progress and its outcome arrive
+// on the thread that started it, through the event loop, so the window never waits for it.
 class CopyJob : public QObject {
     Q_OBJECT
 public:
@@ -17,8 +18,9 @@ public:
     // step, ends whole and checked).
     ~CopyJob() override;
 
-    // False, and nothing started, while another copy runs.
+    // False, and nothing started, while another copy or check runs.
     bool start(const CopyRequest &request);
+    bool check(const QString &folder, const QString &fileName);
     bool running() const { return worker_.joinable(); }
 
 signals:
@@ -26,6 +28,7 @@ signals:
     void finished(const backup::CopyOutcome &outcome);
 
 private:
+    bool run(std::function<CopyOutcome(const data::ProgressFn &)> work);
     void arrived(const CopyOutcome &outcome);
     std::thread worker_;
     std::atomic<bool> stopping_{false};
