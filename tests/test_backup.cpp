@@ -2,8 +2,11 @@
 // moment or has closed the file, and `brezo-db backup` copies a file that other programs keep writing.
 #include <QtTest>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <memory>
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -78,6 +81,16 @@ void storeOnOwnConnection(const QString &file, const QString &name) {
     clientes->update();
 }
 
+// A program that stores clients one by one (named `name`0, `name`1...), killed once the first is
+// acknowledged, before any checkpoint of its own: its stores stay in the WAL file.
+bool killedAfterAStore(const QString &file, const QString &name) {
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QCoreApplication::applicationDirPath() + "/intake_store_loop", {file, name});
+    return writer.waitForReadyRead(30000) && ::kill(pid_t(writer.processId()), SIGKILL) == 0 &&
+           writer.waitForFinished(30000);
+}
+
 using Run = testsupport::ProgramRun;
 constexpr auto tool = testsupport::runDbTool;
 
@@ -85,6 +98,25 @@ QByteArray contentsOf(const QString &file) {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// What a restore leaves beside the file: the replaced file kept, or its work file.
+QStringList restoreLeftovers(const QString &dir) {
+    return QDir(dir).entryList({"*sustituido*", "*restaurando*"}, QDir::Files);
+}
+
+// lock_holder with the file open as `mode` says, until the object goes.
+struct Holder {
+    Holder(const QString &file, const QString &mode) {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationDirPath() + "/lock_holder", {file, mode});
+    }
+    ~Holder() {
+        process.closeWriteChannel();
+        process.waitForFinished(30000);
+    }
+    bool holding() { return process.waitForReadyRead(30000) && process.readAll().contains("locked"); }
+    QProcess process;
+};
 
 } // namespace
 
@@ -197,12 +229,7 @@ private slots:
         QCOMPARE(number(holder.get(), "SELECT count(*) FROM clientes"), std::int64_t(0));
         if (openBefore)
             engine::DBEngine::instance().openDatabase("bd1");
-        QProcess writer;
-        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer.start(QCoreApplication::applicationDirPath() + "/intake_store_loop", {file.path(), "Muerto"});
-        QVERIFY(writer.waitForReadyRead(30000)); // the first client acknowledged
-        QCOMPARE(::kill(pid_t(writer.processId()), SIGKILL), 0);
-        QVERIFY(writer.waitForFinished(30000));
+        QVERIFY(killedAfterAStore(file.path(), "Muerto"));
         QCOMPARE(clientsNamed(file.path(), "Muerto0"), std::int64_t(1));
         QCOMPARE(mainFileAloneHolds(file.path(), "Muerto0"), std::int64_t(0));
         if (openBefore) {
@@ -271,6 +298,98 @@ private slots:
         }
         QCOMPARE(heard.back().done, report.pages);
         QVERIFY(heard.front().done < report.pages);
+    }
+
+    // A restore is refused, the file left as it was and nothing left beside it, while another program
+    // has the file open (busy or idle: it would go on with the replaced file) and when the copy fails
+    // its check.
+    void restoreRefused_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("copyFault");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("abierto en otro programa, sin hacer nada") << "idle"
+                                                                  << ""
+                                                                  << "está abierto en otro programa";
+        QTest::newRow("abierto en otro programa, escribiendo") << "write"
+                                                               << ""
+                                                               << "está abierto en otro programa";
+        QTest::newRow("copia con recuentos mal")
+            << ""
+            << "UPDATE recuentos SET filas = filas + 1 WHERE vista = 'ClientesPendientes'"
+            << "La copia 'COPY' no está en buen estado (recuentos dice";
+        QTest::newRow("copia que no es una base de datos") << ""
+                                                           << "garbage"
+                                                           << "La copia 'COPY' no está en buen estado";
+    }
+    void restoreRefused() {
+        QFETCH(QString, holder);
+        QFETCH(QString, copyFault);
+        QFETCH(QString, said);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        const QString copy = file.dir() + "/copia.mdb";
+        QCOMPARE(tool({"backup", file.path(), copy}).exitCode, 0);
+        storeOnOwnConnection(file.path(), "Tras la copia");
+        if (copyFault == "garbage") {
+            QFile damaged(copy);
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write(QByteArray(8192, 'x'));
+        } else if (!copyFault.isEmpty()) {
+            QCOMPARE(
+                sqlite3_exec(openFile(copy).get(), copyFault.toUtf8().constData(), nullptr, nullptr, nullptr),
+                SQLITE_OK);
+        }
+        const QByteArray before = contentsOf(file.path()), walBefore = contentsOf(file.path() + "-wal");
+        std::unique_ptr<Holder> other;
+        if (!holder.isEmpty()) {
+            other = std::make_unique<Holder>(file.path(), holder);
+            QVERIFY(other->holding());
+        }
+
+        const Run restore = tool({"restore", copy, file.path()});
+        QCOMPARE(restore.exitCode, 1);
+        QVERIFY2(restore.err.contains(QString(said).replace("COPY", copy)), qPrintable(restore.err));
+        QCOMPARE(contentsOf(file.path()), before);
+        QCOMPARE(contentsOf(file.path() + "-wal"), walBefore);
+        QCOMPARE(restoreLeftovers(file.dir()), QStringList());
+        other.reset();
+        QCOMPARE(clientsNamed(file.path(), "Tras la copia"), std::int64_t(1));
+    }
+
+    // A restore puts the copy in place and keeps the file it replaced beside it, with the stores still
+    // in its WAL file (a program killed before its checkpoint), under a name with the date and time;
+    // a second restore in the same second keeps its own and overwrites none. Both pass check.
+    void restoreKeepsTheReplacedFile() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        const QString copy = file.dir() + "/copia.mdb";
+        QCOMPARE(tool({"backup", file.path(), copy}).exitCode, 0);
+        QVERIFY(killedAfterAStore(file.path(), "Muerto"));
+        QCOMPARE(mainFileAloneHolds(file.path(), "Muerto0"), std::int64_t(0)); // in the WAL file only
+
+        QStringList kept;
+        for (int round = 0; round < 2; ++round) {
+            const Run restore = tool({"restore", copy, file.path()});
+            QVERIFY2(restore.exitCode == 0, qPrintable(restore.out + restore.err));
+            QVERIFY2(restore.out.contains("Resultado: correcta"), qPrintable(restore.out));
+            const QRegularExpressionMatch match =
+                QRegularExpression("se guarda en '([^']+)'").match(restore.out);
+            QVERIFY2(match.hasMatch(), qPrintable(restore.out));
+            kept << match.captured(1);
+            QVERIFY2(QRegularExpression("/bd1-sustituido-\\d{8}-\\d{6}(-\\d+)?\\.mdb$")
+                         .match(kept.last())
+                         .hasMatch(),
+                     qPrintable(kept.last()));
+            QCOMPARE(clientsNamed(file.path(), "Muerto0"), std::int64_t(0));
+            QCOMPARE(number(openFile(file.path()).get(), "SELECT count(*) FROM clientes"),
+                     number(openFile(copy).get(), "SELECT count(*) FROM clientes"));
+        }
+        QVERIFY(kept[0] != kept[1]);
+        QCOMPARE(QDir(file.dir()).entryList({"*restaurando*"}, QDir::Files), QStringList());
+        QCOMPARE(clientsNamed(kept[0], "Muerto0"), std::int64_t(1));
+        QCOMPARE(clientsNamed(kept[1], "Muerto0"), std::int64_t(0));
+        for (const QString &replaced : kept) {
+            const Run check = tool({"check", replaced});
+            QVERIFY2(check.exitCode == 0, qPrintable(check.out));
+        }
     }
 
     // Nothing is copied, and nothing is overwritten or left behind, when the command cannot be done.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "data/backup_database.h"
 #include "data/bulk_data.h"
 #include "data/check_database.h"
@@ -13,10 +15,12 @@
 #include "data/demo_data.h"
 #include "data/export_database.h"
 #include "data/migrate_database.h"
+#include "data/restore_database.h"
 #include "data/server_database.h"
 #include "data/upgrade_database.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
+#include "terminal_progress.h"
 
 namespace {
 
@@ -38,13 +42,19 @@ int usage(bool asked = false) {
         "  brezo-db export CONEXION ARCHIVO     copia los datos del servidor, en un solo instante, a un\n"
         "                                       archivo nuevo que migrate vuelve a cargar; comprueba que\n"
         "                                       quedan iguales y no sobrescribe ARCHIVO\n"
+        "  brezo-db restore COPIA ARCHIVO       pone la copia en lugar de ARCHIVO: comprueba antes la\n"
+        "                                       copia, no lo hace mientras un programa tenga ARCHIVO\n"
+        "                                       abierto, guarda el archivo sustituido a su lado (con la\n"
+        "                                       fecha y la hora en el nombre) y comprueba el resultado\n"
         "  brezo-db --help                      muestra esta ayuda\n"
         "demo y bulk crean el archivo si no existe.\n"
         "En lugar de ARCHIVO, create, demo, bulk, check y upgrade aceptan la CONEXION a una base de datos de "
         "un\n"
         "servidor PostgreSQL (\"service=brezo\", \"host=... dbname=...\" o \"postgresql://...\"; sin\n"
         "contraseña: ~/.pgpass). create la pide vacía; demo y bulk crean en ella el esquema si está vacía;\n"
-        "upgrade la hace el dueño del esquema, con los programas cerrados.\n",
+        "upgrade la hace el dueño del esquema, con los programas cerrados.\n"
+        "En una terminal, bulk, migrate, export, restore, backup y upgrade muestran en una línea cuánto\n"
+        "llevan hecho.\n",
         asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
@@ -63,7 +73,7 @@ struct Target {
     const char *created; // what create says before the location
     std::shared_ptr<engine::Database> (*openOrCreate)(const std::string &location); // demo and bulk
     data::CheckReport (*check)(const std::string &location);
-    data::UpgradeReport (*upgrade)(const std::string &location);
+    data::UpgradeReport (*upgrade)(const std::string &location, const data::ProgressFn &progress);
     data::BackupReport (*backup)(const std::string &location, const std::string &copy,
                                  const data::ProgressFn &progress) = nullptr;
     // Moves the data of a file into a database of this kind.
@@ -72,6 +82,9 @@ struct Target {
     // Copies a database of this kind into a new file of the same schema.
     data::CheckReport (*exportToFile)(const std::string &location, const std::string &file,
                                       const data::ProgressFn &progress) = nullptr;
+    // Puts a copy (a file) in the place of a database of this kind.
+    data::RestoreReport (*restore)(const std::string &copy, const std::string &location,
+                                   const data::ProgressFn &progress) = nullptr;
 };
 
 constexpr Target kFile{.create = data::createDatabase,
@@ -79,7 +92,8 @@ constexpr Target kFile{.create = data::createDatabase,
                        .openOrCreate = openOrCreateFile,
                        .check = data::checkDatabase,
                        .upgrade = data::upgradeDatabase,
-                       .backup = data::backupDatabase};
+                       .backup = data::backupDatabase,
+                       .restore = data::restoreDatabase};
 constexpr Target kServer{.create = data::createServerDatabase,
                          .created = "Creadas las tablas de la agencia en la base de datos",
                          .openOrCreate = data::openOrCreateServerDatabase,
@@ -107,6 +121,12 @@ int printReport(const data::CheckReport &report) {
 
 } // namespace
 
+// What restore says about a server: its data are put back by the server's own tools.
+constexpr const char *kServerRestore =
+    "brezo-db: restore repone una copia en un archivo. Una base de datos del servidor se repone con\n"
+    "pg_restore, desde una copia de pg_dump, o con brezo-db migrate COPIA CONEXION en una base de\n"
+    "datos vacía, desde un archivo de brezo-db export.\n";
+
 int main(int argc, char **argv) {
     data::tuneProcessForBulkLoad();
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
@@ -116,6 +136,9 @@ int main(int argc, char **argv) {
     const std::string command = argv[1];
     const std::string file = argv[2];
     const Target &target = targetOf(file);
+    // The long commands' progress, on standard error and only on a terminal.
+    tools::TerminalProgress line(stderr, tools::isTerminal(STDERR_FILENO));
+    const data::ProgressFn progress = line.function();
     try {
         if (command == "create" && argc == 3) {
             target.create(file);
@@ -133,7 +156,8 @@ int main(int argc, char **argv) {
             if (!end || *end != '\0' || clients < 1)
                 return usage();
             const auto started = std::chrono::steady_clock::now();
-            data::fillBulk(*target.openOrCreate(file), clients);
+            data::fillBulk(*target.openOrCreate(file), clients, progress);
+            line.finish();
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
             std::printf("Añadidos %lld clientes a '%s' en %.1f s.\n", clients, file.c_str(), took.count());
             return 0;
@@ -142,7 +166,8 @@ int main(int argc, char **argv) {
             return printReport(target.check(file));
         }
         if (command == "upgrade" && argc == 3) {
-            const data::UpgradeReport report = target.upgrade(file);
+            const data::UpgradeReport report = target.upgrade(file, progress);
+            line.finish();
             if (!report.backup.empty())
                 std::printf("Copia de seguridad de la versión %d en '%s'.\n", report.from,
                             report.backup.c_str());
@@ -157,25 +182,41 @@ int main(int argc, char **argv) {
         }
         if (command == "migrate" && argc == 4 && &target == &kFile && targetOf(argv[3]).migrateFromFile) {
             const auto started = std::chrono::steady_clock::now();
-            const data::CheckReport report = targetOf(argv[3]).migrateFromFile(file, argv[3], {});
+            const data::CheckReport report = targetOf(argv[3]).migrateFromFile(file, argv[3], progress);
+            line.finish();
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
             std::printf("Migrados los datos de '%s' al servidor en %.1f s.\n", file.c_str(), took.count());
             return printReport(report);
         }
         if (command == "export" && argc == 4 && target.exportToFile && &targetOf(argv[3]) == &kFile) {
             const auto started = std::chrono::steady_clock::now();
-            const data::CheckReport report = target.exportToFile(file, argv[3], {});
+            const data::CheckReport report = target.exportToFile(file, argv[3], progress);
+            line.finish();
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
             std::printf("Exportados los datos del servidor a '%s' en %.1f s.\n", argv[3], took.count());
             return printReport(report);
         }
         if (command == "backup" && argc == 4 && target.backup) {
-            const data::BackupReport report = target.backup(file, argv[3], {});
+            const data::BackupReport report = target.backup(file, argv[3], progress);
+            line.finish();
             std::printf("Copiada la base de datos '%s' en '%s' (%lld clientes); copia comprobada.\n",
                         file.c_str(), argv[3], static_cast<long long>(report.clients));
             return 0;
         }
+        if (command == "restore" && argc == 4 && &target == &kFile) {
+            if (!targetOf(argv[3]).restore) {
+                std::fputs(kServerRestore, stderr);
+                return 1;
+            }
+            const data::RestoreReport report = targetOf(argv[3]).restore(file, argv[3], progress);
+            line.finish();
+            std::printf("Repuesta la copia '%s' en '%s'.\n", file.c_str(), argv[3]);
+            if (!report.kept.empty())
+                std::printf("El archivo sustituido se guarda en '%s'.\n", report.kept.c_str());
+            return printReport(report.check);
+        }
     } catch (const engine::EngineError &e) {
+        line.finish();
         std::fprintf(stderr, "brezo-db: error %d: %s\n", e.number(), e.text().c_str());
         return 1;
     }

@@ -67,6 +67,12 @@ BackupReport verifyCopy(const std::string &dest, const Identity &expected) {
         throw engine::EngineError(engine::err::kNotADatabase,
                                   "La copia '" + dest +
                                       "' no es como el original (application_id o versión del esquema).");
+    // The pages are the file's, byte for byte, and every row met the CHECK constraints when it was
+    // written: what a copy can get wrong is its structure (b-trees, free pages, NOT NULL), which
+    // quick_check still reads in full. Evaluating each row's CHECKs again took 5 of its 6 seconds on a
+    // million clients; `brezo-db check` evaluates them.
+    // Mapped, the pages are read without a copy each into the page cache.
+    engine::execute(copy.get(), "PRAGMA ignore_check_constraints = 1; PRAGMA mmap_size = 1073741824", dest);
     engine::Statement check(engine::prepareOnFile(copy.get(), "PRAGMA quick_check", dest));
     while (check.step()) {
         const engine::Value line = check.column(0);

@@ -89,7 +89,10 @@ struct BulkClient {
     const char *localidad;
 };
 
-void fillBulkFile(engine::Database &db, std::int64_t clients) {
+// How many clients go by between two words to `progress`.
+constexpr std::int64_t kClientsPerProgress = 4096;
+
+void fillBulkFile(engine::Database &db, std::int64_t clients, const ProgressFn &progress) {
     // Room for the whole load in memory: a small page cache spills to the journal and reads pages back
     // from it again and again, which takes minutes instead of seconds.
     db.connection().execute("PRAGMA cache_size = -1048576");
@@ -145,6 +148,8 @@ void fillBulkFile(engine::Database &db, std::int64_t clients) {
             contract.step();
             contract.reset();
         }
+        if (progress && (i % kClientsPerProgress == 0 || i == clients))
+            progress({"clientes", i, clients});
     }
     transaction.commit();
     db.connection().execute("PRAGMA cache_size = -2000");
@@ -152,8 +157,10 @@ void fillBulkFile(engine::Database &db, std::int64_t clients) {
 
 // One COPY of a table's generated rows; `row` writes client i's row (if it has one) and says whether
 // it wrote one.
+// `progress` hears `what` for the clients gone through, after each batch.
 void copyGenerated(engine::Connection &server, const std::string &copy, std::int64_t clients,
-                   const std::function<bool(CopyRow &, const BulkClient &)> &row) {
+                   const std::function<bool(CopyRow &, const BulkClient &)> &row, const char *what,
+                   const ProgressFn &progress) {
     std::int64_t i = 1;
     server.copyIn(copy, [&](std::string &batch) {
         for (; i <= clients && batch.size() < kCopyBatchBytes; ++i) {
@@ -161,6 +168,8 @@ void copyGenerated(engine::Connection &server, const std::string &copy, std::int
             if (row(out, BulkClient(i)))
                 out.end();
         }
+        if (progress)
+            progress({what, i - 1, clients});
         return i <= clients;
     });
 }
@@ -168,7 +177,7 @@ void copyGenerated(engine::Connection &server, const std::string &copy, std::int
 // COPY with the keys given here, drawn from each counter, and the triggers off (see loadWithoutRules):
 // row by row, every insert would update the same counter row of recuentos, which the server makes
 // slower with each update of one transaction.
-void fillBulkServer(engine::Database &db, std::int64_t clients) {
+void fillBulkServer(engine::Database &db, std::int64_t clients, const ProgressFn &progress) {
     engine::Connection &server = db.connection();
     engine::Transaction transaction(db);
     loadWithoutRules(server, [&] {
@@ -181,36 +190,42 @@ void fillBulkServer(engine::Database &db, std::int64_t clients) {
             "COPY \"clientes\" (\"NumeroCliente\", \"TipoCliente\", \"ClienteAceptado\", \"Nombre\", "
             "\"PrimerApellido\", \"SegundoApellido\", \"NIF\", \"Edad\", \"Telefono\", \"CodigoPostal\", "
             "\"Calle\", \"Numero\", \"Localidad\", \"Provincia\", \"Pais\") FROM STDIN",
-            clients, [&](CopyRow &row, const BulkClient &c) {
+            clients,
+            [&](CopyRow &row, const BulkClient &c) {
                 row.number(firstClient + c.i - 1).text(c.tipo()).yesNo(false).text(c.nombre());
                 row.text(c.primerApellido()).text(c.segundoApellido()).text(c.nif()).number(c.edad());
                 row.text(c.telefono).text(c.codigoPostal).text(c.calle()).text(c.numero());
                 row.text(c.localidad).text(c.localidad).text("España");
                 return true;
-            });
+            },
+            "clientes", progress);
         copyGenerated(
             server,
             "COPY \"propiedades\" (\"NumeroCliente\", \"NumeroPropiedad\", \"TipoPropiedad\", "
             "\"Tasacion\", \"Servicio\", \"Telefono\", \"CodigoPostal\", \"Calle\", \"Numero\", "
             "\"Localidad\", \"Provincia\", \"Pais\") FROM STDIN",
-            clients, [&](CopyRow &row, const BulkClient &c) {
+            clients,
+            [&](CopyRow &row, const BulkClient &c) {
                 row.number(firstClient + c.i - 1).number(firstProperty + c.i - 1);
                 row.text(c.tipoPropiedad()).value(c.tasacion()).value(c.servicio()).text(c.telefono);
                 row.text(c.codigoPostal).text(c.calleProp()).text(c.numeroProp()).text(c.localidad);
                 row.text(c.localidad).text("España");
                 return true;
-            });
+            },
+            "propiedades", progress);
         copyGenerated(
             server,
             "COPY \"contratos\" (\"NumeroCliente\", \"NumeroContrato\", \"TipoContrato\", "
             "\"ContratoActivo\", \"FechaAlta\", \"ContratoModificado\") FROM STDIN",
-            clients, [&](CopyRow &row, const BulkClient &c) {
+            clients,
+            [&](CopyRow &row, const BulkClient &c) {
                 if (!c.hasContract())
                     return false;
                 row.number(firstClient + c.i - 1).number(firstContract + c.i / 2 - 1).text(c.tipo());
                 row.yesNo(true).text(c.fechaAlta()).yesNo(c.contratoModificado());
                 return true;
-            });
+            },
+            "contratos", progress);
         setCounter(server, "clientes", "NumeroCliente", firstClient + clients - 1);
         setCounter(server, "propiedades", "NumeroPropiedad", firstProperty + clients - 1);
         setCounter(server, "contratos", "NumeroContrato", firstContract + clients / 2 - 1);
@@ -221,13 +236,13 @@ void fillBulkServer(engine::Database &db, std::int64_t clients) {
 
 } // namespace
 
-void fillBulk(engine::Database &db, std::int64_t clients) {
+void fillBulk(engine::Database &db, std::int64_t clients, const ProgressFn &progress) {
     switch (db.backend()) {
     case engine::Backend::sqliteFile:
-        fillBulkFile(db, clients);
+        fillBulkFile(db, clients, progress);
         break;
     case engine::Backend::postgresServer:
-        fillBulkServer(db, clients);
+        fillBulkServer(db, clients, progress);
         break;
     }
 }

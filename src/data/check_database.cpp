@@ -221,6 +221,18 @@ void addProblem(CheckReport &report, const std::string &line) {
     report.lines.push_back("ERROR: " + line);
 }
 
+void refuseUnhealthyFile(const std::string &path, const std::string &what, const std::string &notDone) {
+    const CheckReport check = checkDatabase(path);
+    if (check.ok)
+        return;
+    std::string first;
+    for (const std::string &line : check.lines)
+        if (first.empty() && line.rfind("ERROR: ", 0) == 0)
+            first = line.substr(7);
+    throw engine::EngineError(engine::err::kInternal, what + " '" + path + "' no está en buen estado (" +
+                                                          first + "); brezo-db check lo detalla. " + notDone);
+}
+
 CheckReport checkDatabase(const std::string &path) {
     CheckReport report;
     if (!std::filesystem::is_regular_file(path)) {

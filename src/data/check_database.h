@@ -17,6 +17,10 @@ void addProblem(CheckReport &report, const std::string &line);
 
 CheckReport checkDatabase(const std::string &path);
 
+// Throws engine::EngineError when checkDatabase finds problems in `path`: "`what` 'path' no está en buen
+// estado (its first problem); brezo-db check lo detalla. `notDone`".
+void refuseUnhealthyFile(const std::string &path, const std::string &what, const std::string &notDone);
+
 // The same for a database on a server (`connection` a libpq connection string): identity and version
 // from its table esquema, links, the tables, views, triggers, functions and indexes by name against
 // those the server's schema text creates, triggers left off, counters behind their table's highest

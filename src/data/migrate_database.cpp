@@ -80,16 +80,7 @@ void copyTable(const FileSnapshot &file, engine::PostgresConnection &server, con
 
 CheckReport migrateToServer(const std::string &file, const std::string &connection,
                             const ProgressFn &progress) {
-    const CheckReport fileCheck = checkDatabase(file);
-    if (!fileCheck.ok) {
-        std::string first;
-        for (const std::string &line : fileCheck.lines)
-            if (first.empty() && line.rfind("ERROR: ", 0) == 0)
-                first = line.substr(7);
-        throw engine::EngineError(engine::err::kInternal, "El archivo '" + file +
-                                                              "' no está en buen estado (" + first +
-                                                              "); brezo-db check lo detalla. No se migra.");
-    }
+    refuseUnhealthyFile(file, "El archivo", "No se migra.");
     const FileSnapshot source(file);
     const CopyFigures figures = source.figures();
     const auto server = engine::PostgresConnection::connect(connection);

@@ -44,21 +44,30 @@ bool refuseUnknown(const std::string &database, std::optional<std::int64_t> appl
 
 // Runs every step after `from` with `run`, each followed by `version` to confirm it took.
 template <typename Run, typename Version>
-void runSteps(const std::string &database, std::int64_t from, Run run, Version version) {
+void runSteps(const std::string &database, std::int64_t from, Run run, Version version,
+              const ProgressFn &progress) {
+    Progress done{"pasos", 0, 0};
+    for (const UpgradeStep &step : kUpgradeSteps)
+        done.total += step.version > from;
     for (const UpgradeStep &step : kUpgradeSteps) {
         if (step.version <= from)
             continue;
+        if (progress)
+            progress(done);
         run(step);
+        ++done.done;
         if (version() != step.version)
             throw engine::EngineError(engine::err::kInternal,
                                       "El paso a la versión " + std::to_string(step.version) +
                                           " no ha dejado esa versión en '" + database + "'.");
     }
+    if (progress)
+        progress(done);
 }
 
 } // namespace
 
-UpgradeReport upgradeDatabase(const std::string &path) {
+UpgradeReport upgradeDatabase(const std::string &path, const ProgressFn &progress) {
     if (!std::filesystem::is_regular_file(path))
         throw engine::EngineError(engine::err::kFileNotFound,
                                   "No se encuentra el archivo de base de datos '" + path + "'.");
@@ -73,13 +82,14 @@ UpgradeReport upgradeDatabase(const std::string &path) {
             return report;
         }
         report.backup = path + ".v" + std::to_string(report.from) + ".bak";
-        backupDatabase(path, report.backup);
+        backupDatabase(path, report.backup, progress);
         // Waits for any writer, and keeps others out until every step is in or none is.
         engine::execute(db.get(), "BEGIN IMMEDIATE", path);
         try {
             runSteps(
                 path, report.from,
-                [&](const UpgradeStep &step) { engine::execute(db.get(), step.file, path); }, version);
+                [&](const UpgradeStep &step) { engine::execute(db.get(), step.file, path); }, version,
+                progress);
             engine::execute(db.get(), "COMMIT", path);
         } catch (...) {
             sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -91,7 +101,7 @@ UpgradeReport upgradeDatabase(const std::string &path) {
     return report;
 }
 
-UpgradeReport upgradeServerDatabase(const std::string &connection) {
+UpgradeReport upgradeServerDatabase(const std::string &connection, const ProgressFn &progress) {
     UpgradeReport report;
     {
         const auto server = engine::PostgresConnection::connect(connection);
@@ -125,7 +135,7 @@ UpgradeReport upgradeServerDatabase(const std::string &connection) {
         if (refuseUnknown(server->name(), applicationId, report.from)) {
             runSteps(
                 server->name(), report.from, [&](const UpgradeStep &step) { server->execute(step.server); },
-                version);
+                version, progress);
             transaction.commit();
             report.to = static_cast<int>(version());
         }

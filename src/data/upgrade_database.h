@@ -2,6 +2,7 @@
 #include <string>
 
 #include "data/check_database.h"
+#include "data/progress.h"
 
 namespace data {
 
@@ -17,11 +18,12 @@ struct UpgradeReport {
 // Brings the agency's file `path` from any earlier schema version to this program's, one step of
 // upgrades/ at a time, all in one transaction, after copying it to `path`.v<from>.bak (which must not
 // exist yet); then checks it. Throws engine::EngineError, the file unchanged: not the agency's, a newer
-// version than this program's, a version no step starts from, the copy or a step failed.
-UpgradeReport upgradeDatabase(const std::string &path);
+// version than this program's, a version no step starts from, the copy or a step failed. `progress`
+// hears the copy's pages, then the steps done of those to run.
+UpgradeReport upgradeDatabase(const std::string &path, const ProgressFn &progress = {});
 
 // The same on a server (`connection`, a libpq connection string), as the schema's owner; no copy (the
 // server's own backups are the administrator's), every step in one transaction.
-UpgradeReport upgradeServerDatabase(const std::string &connection);
+UpgradeReport upgradeServerDatabase(const std::string &connection, const ProgressFn &progress = {});
 
 } // namespace data
