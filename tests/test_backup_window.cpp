@@ -213,7 +213,8 @@ private slots:
         QVERIFY(rt_->shownMessages().empty());
 
         const QString howTo = form_->ui().howTo->text();
-        QVERIFY2(howTo.contains(QStringLiteral("brezo-db restore COPIA ARCHIVO")), qPrintable(howTo));
+        QCOMPARE(howTo.contains(QStringLiteral("brezo-db restore COPIA ARCHIVO")), !TempDatabase::onServer());
+        QCOMPARE(howTo.contains(QStringLiteral("brezo-db migrate COPIA CONEXIÓN")), TempDatabase::onServer());
         QCOMPARE(howTo.contains(QStringLiteral("pg_dump -Fc '%1' > brezo.dump").arg(db_->path())),
                  TempDatabase::onServer());
     }

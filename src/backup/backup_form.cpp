@@ -157,12 +157,18 @@ void BackupForm::onLoad() {
     controls.keepDays->setEnabled(settings.automatic);
 
     const std::string location = source();
-    QString howTo = QStringLiteral("Restaurar una copia es tarea de la herramienta brezo-db: con todos los "
-                                   "programas cerrados, ejecute «brezo-db restore COPIA ARCHIVO».");
+    QString howTo;
     if (engine::isServerLocation(location))
-        howTo += QStringLiteral("\nLas copias del propio servidor son tarea de su administrador, p. ej. "
-                                "«pg_dump -Fc %1 > brezo.dump».")
-                     .arg(shellQuoted(QString::fromStdString(location)));
+        howTo =
+            QStringLiteral("Volver a una copia es tarea de la herramienta brezo-db: la carga en una base de "
+                           "datos vacía del servidor «brezo-db migrate COPIA CONEXIÓN». Las copias del "
+                           "propio servidor son tarea de su administrador, p. ej. «pg_dump -Fc %1 > "
+                           "brezo.dump».")
+                .arg(shellQuoted(QString::fromStdString(location)));
+    else
+        howTo =
+            QStringLiteral("Volver a una copia es tarea de la herramienta brezo-db: con todos los programas "
+                           "cerrados, ejecute «brezo-db restore COPIA ARCHIVO».");
     controls.howTo->setText(howTo);
 
     // Connected after the values are set, so loading the window stores nothing.
