@@ -114,7 +114,7 @@ FindFigures measureFind(int runs, const QString &self, const QString &shell, con
 }
 
 // The copy of the million-row file from the backup window, and the sqlite3 shell's ".backup" of it,
-// bare and then with the same check of the copy ours makes (PRAGMA quick_check), alternating; each
+// bare and then with the same check of the copy ours makes (quick_check, CHECKs left), alternating; each
 // copy is removed after its sample.
 struct BackupFigures {
     double oursMs = 0, shellMs = 0, shellCheckedMs = 0;
@@ -130,8 +130,10 @@ BackupFigures measureBackup(int runs, const QString &self, const QString &shell,
         const double copy =
             runOnce(shell, {large, QStringLiteral(".backup '%1'").arg(out)}, QString(), true).ms;
         bare.push_back(copy);
-        checked.push_back(copy +
-                          runOnce(shell, {out, QStringLiteral("PRAGMA quick_check")}, QString(), true).ms);
+        // The check data::backupDatabase makes of its copy, as it makes it.
+        const QString check = QStringLiteral("PRAGMA ignore_check_constraints = 1; PRAGMA mmap_size = "
+                                             "1073741824; PRAGMA quick_check");
+        checked.push_back(copy + runOnce(shell, {out, check}, QString(), true).ms);
         QFile::remove(out);
     }
     return {median(ours), median(bare), median(checked)};
