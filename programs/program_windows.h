@@ -7,6 +7,8 @@
 #include "app/access_codes.h"
 #include "app/app_forms.h"
 #include "app/pictures.h"
+#include "app/program_settings.h"
+#include "backup/backup_form.h"
 #include "engine/database.h"
 #include "intake/client_intake_form.h"
 #include "review/print_documents.h"
@@ -18,8 +20,12 @@ struct ProgramWindows {
     explicit ProgramWindows(toolkit::Runtime &rt)
         : runtime(rt), codes(serverOf(rt)), forms(rt, codes),
           atencionClientes(rt, engine::DBEngine::instance()), reviewScreens(review::makeReviewScreens(rt)),
-          estadisticas(rt, engine::DBEngine::instance()) {
+          estadisticas(rt, engine::DBEngine::instance()),
+          copiaSeguridad(rt, engine::DBEngine::instance(), app::programSettings().fileName()) {
         review::setLetterheadLogo(&app::logo);
+        // The day's automatic copy starts in the background once the menu is up: the login never waits.
+        QObject::connect(&forms.user, &app::LoginForm::loggedIn, &copiaSeguridad,
+                         [this] { copiaSeguridad.copyAutomatically(); });
     }
 
     // The first window is the login; its load shows the splash.
@@ -40,4 +46,5 @@ struct ProgramWindows {
     intake::ClientIntakeForm atencionClientes;
     std::vector<std::unique_ptr<review::ReviewScreen>> reviewScreens;
     statistics::StatisticsForm estadisticas;
+    backup::BackupForm copiaSeguridad;
 };

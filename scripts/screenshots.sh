@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds, then photographs the main windows into docs/screenshots/ (PNG, cropped to the window): the
 # login, the menu, the client intake, the five review screens, the statistics window, the find bar, the
-# print dialog and the printed service request (its PDF page as a picture), over a demo database and the
-# demo access codes, on a virtual display driven with xdotool.
+# print dialog, the printed service request (its PDF page as a picture) and the backup window, over a demo
+# database and the demo access codes, on a virtual display driven with xdotool.
 #   bash scripts/screenshots.sh [build folder, default build]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -134,6 +134,18 @@ sleep 3
 shot estadisticas "$stats"
 xdotool key alt+v
 wait_for "'Estadísticas' to close" gone 'Estadísticas'
+# The backup window after a copy made by hand (the day's automatic copy was made at the login).
+xdotool windowraise "$menu" windowfocus --sync "$menu"
+click_menu_option "$menu" 4
+xdotool key alt+a
+backup=$(wait_window 'Copia de seguridad')
+xdotool key alt+h
+copied() { [ "$(find "$tmp/copias" -name 'bd1-*.mdb' | wc -l)" -ge 1 ] && ! [ -e "$tmp/copias/"bd1-*.mdb-wal ]; }
+wait_for "the copy made by hand" copied
+sleep 1
+shot copia-seguridad "$backup"
+xdotool key alt+v
+wait_for "'Copia de seguridad' to close" gone 'Copia de seguridad'
 
 xdotool windowraise "$menu" windowfocus --sync "$menu"
 click_tw "$menu" 1680 5040 1095 615  # "&Salir"

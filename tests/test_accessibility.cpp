@@ -15,6 +15,7 @@
 
 #include "app/access_codes.h"
 #include "app/app_forms.h"
+#include "backup/backup_form.h"
 #include "engine/database.h"
 #include "intake/client_intake_form.h"
 #include "review/review_screen.h"
@@ -42,15 +43,19 @@ struct AppRun {
     std::unique_ptr<toolkit::Runtime> runtime;
     std::unique_ptr<app::AppForms> forms;
     std::unique_ptr<intake::ClientIntakeForm> intake;
+    std::unique_ptr<backup::BackupForm> backup;
 
     AppRun() {
         testsupport::provisionDemoCodes(codes);
         runtime = testsupport::headlessRuntime();
         forms = std::make_unique<app::AppForms>(*runtime, codes);
         intake = std::make_unique<intake::ClientIntakeForm>(*runtime, engine::DBEngine::instance());
+        backup = std::make_unique<backup::BackupForm>(*runtime, engine::DBEngine::instance(),
+                                                      settings.path() + QStringLiteral("/copias.conf"));
         runtime->runHandler([this] { forms->user.show(); });
     }
     ~AppRun() {
+        backup.reset();
         intake.reset();
         forms.reset();
         runtime.reset();
@@ -182,6 +187,9 @@ private slots:
             << "Tipo|Nombre|Primer Apellido|Segundo Apellido|N.I.F.|Edad|Teléfono|Código Postal|"
                "Calle|Número|Ciudad|Tipo|Tasación|Teléfono|Código Postal|Calle|Número|Ciudad|"
                "Provincia|Aceptar|Nuevo cliente|Volver";
+        QTest::newRow("backup") << "frmCopiaSeguridad"
+                                << "Carpeta de las copias|Cambiar carpeta…|Hacer copia ahora|"
+                                   "Una copia automática al entrar cada día|Comprobar copia|Volver";
         for (const char *screen :
              {"frmClientesPendientes", "frmContratosPendientes", "frmPropiedadesPendientesServicio",
               "frmPropiedadesPendientesTasacion", "frmConsultaContratosModificados"})
@@ -194,7 +202,7 @@ private slots:
         std::unique_ptr<AppRun> run;
         std::unique_ptr<testsupport::ReviewFixture> review;
         QWidget *top = nullptr;
-        if (window.startsWith(QLatin1String("frm"))) {
+        if (window.startsWith(QLatin1String("frm")) && window != QLatin1String("frmCopiaSeguridad")) {
             review = std::make_unique<testsupport::ReviewFixture>();
             top = review->open(window).window();
         } else {

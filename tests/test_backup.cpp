@@ -250,11 +250,7 @@ private slots:
         QCOMPARE(tool({"bulk", file, "--clients", QString::number(bulk)}).exitCode, 0);
 
         QProcess writer;
-        writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer.start(QCoreApplication::applicationDirPath() + "/intake_writer", {file, "1000000", "W"});
-        QVERIFY(writer.waitForReadyRead(30000)); // "ready"
-        writer.write("go\n");
-        writer.closeWriteChannel();
+        QVERIFY(testsupport::startIntakeWriter(writer, file, 1000000, "W"));
         const SqliteFile live = openFile(file);
         QTRY_VERIFY_WITH_TIMEOUT(number(live.get(), "SELECT count(*) FROM clientes") > bulk + 50, 60000);
 

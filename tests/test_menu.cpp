@@ -37,7 +37,7 @@ protected:
     void onUnload() override { ++unloads; }
 };
 
-const int kWorkCodes[] = {2, 3, 4, 6, 7, 8, 9};
+const int kWorkCodes[] = {1, 2, 3, 4, 6, 7, 8, 9};
 
 } // namespace
 
@@ -159,7 +159,10 @@ private slots:
             << "d" << IntList{3} << depts + IntList{11, 14} << IntList{3} << 0 << "" << ask;
         QTest::newRow("Copia de seguridad")
             << "d" << IntList{4} << depts << IntList{4} << 1 << "Copia de seguridad"
-            << "";
+            << "frmCopiaSeguridad";
+        QTest::newRow("Copia de seguridad, administrator")
+            << "a" << IntList{4} << IntList{2, 3, 4} << IntList{4} << 1 << "Copia de seguridad"
+            << "frmCopiaSeguridad";
         QTest::newRow("Gestión de documentos")
             << "d" << IntList{1, 5} << range(1, 6) << IntList{1, 5} << 2 << "Gestión de Documentos"
             << "frmContratosPendientes";
@@ -202,7 +205,7 @@ private slots:
             << "d" << IntList{2, 10, 1} << range(1, 6) << IntList{1} << 0 << "" << ask;
         QTest::newRow("Copia de seguridad after a section")
             << "d" << IntList{1, 5, 4} << depts << IntList{4} << 1 << "Copia de seguridad"
-            << "";
+            << "frmCopiaSeguridad";
         QTest::newRow("a disabled section cannot be chosen")
             << "d" << IntList{1, 9} << range(1, 6) << IntList{1} << 0 << "" << ask;
         QTest::newRow("clicking the selected department again changes nothing")
@@ -265,7 +268,7 @@ private slots:
         QTest::newRow("Atención a clientes") << IntList{3, 11, 12} << "FormAtencion_clientes";
         QTest::newRow("Gestión de servicios") << IntList{2, 10} << "frmPropiedadesPendientesServicio";
         QTest::newRow("Contabilidad") << IntList{2, 9} << "";
-        QTest::newRow("Copia de seguridad") << IntList{4} << "";
+        QTest::newRow("Copia de seguridad") << IntList{4} << "frmCopiaSeguridad";
         QTest::newRow("a department only") << IntList{1} << "message";
         QTest::newRow("nothing") << IntList{} << "message";
     }

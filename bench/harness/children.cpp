@@ -24,6 +24,8 @@ int runChild(const QString &name, const QStringList &args) {
         return childStatisticsScript(db);
     if (name == QLatin1String("intake"))
         return childIntake(db, args.value(1).toInt());
+    if (name == QLatin1String("backup"))
+        return childBackup(db, args.value(1));
     return -1;
 }
 

@@ -18,6 +18,8 @@ int childOpenLast(const QString &db);      // open + last, as the Qt model child
 int childAccept(const QString &db);        // accept action A: write + re-read
 int childIntake(const QString &db, int n); // n stores through the intake's code path
 int childFind(const QString &db);          // find an entry near the queue's end from its first entry
+// "Hacer copia ahora" of the backup window into `folder`, until the copy is made, checked and listed.
+int childBackup(const QString &db, const QString &folder);
 // Prints the sqlite3 shell script that runs the same find (its fold function from `extension`).
 int childFindScript(const QString &db, const QString &extension);
 int childStatistics(const QString &db); // the statistics window: opened to its last chart in

@@ -138,6 +138,32 @@ FindFigures measureStatistics(int runs, const QString &self, const QString &shel
     return {median(ours), median(shellMs), *std::max_element(pauses.begin(), pauses.end())};
 }
 
+// The copy of the million-row file from the backup window, and the sqlite3 shell's ".backup" of it,
+// bare and then with the same check of the copy ours makes (quick_check, CHECKs left), alternating; each
+// copy is removed after its sample.
+struct BackupFigures {
+    double oursMs = 0, shellMs = 0, shellCheckedMs = 0;
+};
+BackupFigures measureBackup(int runs, const QString &self, const QString &shell, const QString &large,
+                            const QString &dir) {
+    std::vector<double> ours, bare, checked;
+    const QString folder = dir + QStringLiteral("/copias");
+    const QString out = dir + QStringLiteral("/shell_copy.mdb");
+    for (int i = 0; i < runs; ++i) {
+        ours.push_back(runOnce(self, {QStringLiteral("child"), QStringLiteral("backup"), large, folder}).ms);
+        QDir(folder).removeRecursively();
+        const double copy =
+            runOnce(shell, {large, QStringLiteral(".backup '%1'").arg(out)}, QString(), true).ms;
+        bare.push_back(copy);
+        // The check data::backupDatabase makes of its copy, as it makes it.
+        const QString check = QStringLiteral("PRAGMA ignore_check_constraints = 1; PRAGMA mmap_size = "
+                                             "1073741824; PRAGMA quick_check");
+        checked.push_back(copy + runOnce(shell, {out, check}, QString(), true).ms);
+        QFile::remove(out);
+    }
+    return {median(ours), median(bare), median(checked)};
+}
+
 // The same client+property transactions the intake makes (the values of childIntake), as a script for
 // the sqlite3 shell or, on a server, for psql (the new client's number passed on through \gset).
 enum class Shell { Sqlite3, Psql };
@@ -364,6 +390,7 @@ int runAll(const QStringList &args) {
 
     const FindFigures find = measureFind(runs, self, shell, large, extension, tmp.path());
     const FindFigures statistics = measureStatistics(runs, self, shell, large, tmp.path());
+    const BackupFigures backup = measureBackup(runs, self, shell, large, tmp.path());
     measureIntake(runs, self, fileIntake, file);
 
     // The same figures on the server, after the file's.
@@ -389,6 +416,9 @@ int runAll(const QStringList &args) {
     line("statistics_1m_ours", statistics.oursMs, "ms");
     line("statistics_1m_sqlite3", statistics.shellMs, "ms");
     line("statistics_1m_longest_event_loop_pause", statistics.pauseMs, "ms");
+    line("backup_window_1m", backup.oursMs, "ms");
+    line("backup_1m_sqlite3", backup.shellMs, "ms");
+    line("backup_1m_sqlite3_then_quick_check", backup.shellCheckedMs, "ms");
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
     if (server)
@@ -403,6 +433,8 @@ int runAll(const QStringList &args) {
                                     {"find_vs_engine", find.oursMs / find.shellMs, 1.5},
                                     {"statistics_vs_engine", statistics.oursMs / statistics.shellMs, 1.5},
                                     {"statistics_pause_ms_per_100", statistics.pauseMs / 100, 1.0},
+                                    {"backup_vs_engine", backup.oursMs / backup.shellMs, 1.5},
+                                    {"backup_vs_engine_checked", backup.oursMs / backup.shellCheckedMs, 1.5},
                                     {"startup", login.ms / minimalQt.ms, 1.25},
                                 });
     if (server)

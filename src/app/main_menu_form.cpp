@@ -57,7 +57,7 @@ const MenuEntry kMenu[] = {
      .enables = {11, 14}, .code = 0},
     {.option = 4, .caption = "Copia de seguridad",
      .frame = Frame::Departments, .place = {240, 2040, 1335, 375}, .kind = Kind::Department,
-     .title = "Copia de seguridad", .code = 1},
+     .title = "Copia de seguridad", .code = 1, .window = "frmCopiaSeguridad"},
     {.option = 5, .caption = "Gestión de documentos",
      .frame = Frame::Sections, .place = {240, 360, 2415, 255}, .kind = Kind::Section,
      .clears = {7, 8}, .title = "Gestión de Documentos", .code = 2, .window = "frmContratosPendientes",

@@ -35,8 +35,10 @@ start_temp_session() {
   session_server=""
   trap end_temp_session EXIT
   export XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$tmp/work"
+  mkdir -p "$XDG_CONFIG_HOME/Inmobiliaria BREZO" "$XDG_RUNTIME_DIR" "$tmp/work"
   chmod 700 "$XDG_RUNTIME_DIR"
+  # The day's automatic copy, made at the first login, goes to the session's folder, not the user's.
+  printf '[copiasDeSeguridad]\ncarpeta=%s\n' "$tmp/copias" >"$XDG_CONFIG_HOME/Inmobiliaria BREZO/Brezo98.conf"
 }
 
 fail() {

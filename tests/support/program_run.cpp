@@ -1,5 +1,6 @@
 #include "support/program_run.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 namespace testsupport {
@@ -18,6 +19,17 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments) {
 
 ProgramRun runDbTool(const QStringList &arguments) {
     return runProgram(qEnvironmentVariable("BREZO_DB_TOOL"), arguments);
+}
+
+bool startIntakeWriter(QProcess &writer, const QString &file, int count, const QString &tag) {
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/intake_writer"),
+                 {file, QString::number(count), tag});
+    if (!writer.waitForReadyRead(30000)) // "ready"
+        return false;
+    writer.write("go\n");
+    writer.closeWriteChannel();
+    return true;
 }
 
 } // namespace testsupport

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace testsupport {
 
 // A program run to its end: exit status (-1 when it crashed or did not end within the time) and output.
@@ -14,5 +16,9 @@ struct ProgramRun {
 ProgramRun runProgram(const QString &program, const QStringList &arguments);
 // brezo-db, as CTest names it in BREZO_DB_TOOL.
 ProgramRun runDbTool(const QStringList &arguments);
+
+// Starts tests/helpers/intake_writer storing `count` clients named TAG0, TAG1... into `file` and lets
+// it go; false when it did not say it was ready.
+bool startIntakeWriter(QProcess &writer, const QString &file, int count, const QString &tag);
 
 } // namespace testsupport
