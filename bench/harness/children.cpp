@@ -20,6 +20,10 @@ int runChild(const QString &name, const QStringList &args) {
         return childFindScript(db, args.value(1));
     if (name == QLatin1String("intake"))
         return childIntake(db, args.value(1).toInt());
+    if (name == QLatin1String("newsidle"))
+        return childNewsIdle(db, args.value(1).toInt());
+    if (name == QLatin1String("newslatency"))
+        return childNewsLatency(db, args.value(1).toInt());
     return -1;
 }
 

@@ -349,6 +349,15 @@ int runAll(const QStringList &args) {
                       onServer);
     }
 
+    // An open screen's news from other desks (each sample a median or a long span of its own): its CPU
+    // time per minute while idle for 20 s, and the median of 15 commits to the note.
+    const auto news = [&](const QString &db, const char *which, int amount) {
+        return runOnce(self, {QStringLiteral("child"), QLatin1String(which), db, QString::number(amount)}).ms;
+    };
+    const double newsIdle = news(small, "newsidle", 20), newsLatency = news(small, "newslatency", 15);
+    const double serverNewsIdle = server ? news(serverSmall, "newsidle", 20) : 0;
+    const double serverNewsLatency = server ? news(serverSmall, "newslatency", 15) : 0;
+
     auto line = [](const char *name, double v, const char *unit) { printLine(name, v, unit); };
     printShared("", file, "sqlite3");
     line("sqlite3_keys_1m", keysShell.ms, "ms");
@@ -362,8 +371,13 @@ int runAll(const QStringList &args) {
     line("find_1m_longest_event_loop_pause", find.pauseMs, "ms");
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
-    if (server)
+    line("news_idle_cpu_per_min", newsIdle, "ms");
+    line("news_commit_to_note", newsLatency, "ms");
+    if (server) {
         printShared("server_", onServer, "psql");
+        line("server_news_idle_cpu_per_min", serverNewsIdle, "ms");
+        line("server_news_commit_to_note", serverNewsLatency, "ms");
+    }
 
     std::vector<Ratio> ratios = sharedRatios("", file, 2.0);
     ratios.insert(ratios.end(), {
@@ -373,10 +387,15 @@ int runAll(const QStringList &args) {
                                     {"vs_qt_model_memory", oursOpenLast.rssKb / qtOpenLast.rssKb, 0.05},
                                     {"find_vs_engine", find.oursMs / find.shellMs, 1.5},
                                     {"startup", login.ms / minimalQt.ms, 1.25},
+                                    {"news_idle_cpu_ms_per_min", newsIdle, 50.0},
+                                    {"news_commit_to_note_ms", newsLatency, 1500.0},
                                 });
-    if (server)
+    if (server) {
         for (Ratio &r : sharedRatios("server_", onServer, 1.5))
             ratios.push_back(std::move(r));
+        ratios.insert(ratios.end(), {{"server_news_idle_cpu_ms_per_min", serverNewsIdle, 50.0},
+                                     {"server_news_commit_to_note_ms", serverNewsLatency, 200.0}});
+    }
     std::printf("ratios:");
     for (const auto &r : ratios)
         std::printf(" %s=%.3f(goal<=%.2f,%s)", r.name.c_str(), r.value, r.goal,
