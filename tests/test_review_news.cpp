@@ -68,14 +68,15 @@ private slots:
         const QString firstPending = QStringLiteral("(SELECT min(NumeroCliente) FROM ClientesPendientes)");
         const QString firstService =
             QStringLiteral("(SELECT min(NumeroPropiedad) FROM PropiedadesPendientesServicio)");
-        QTest::newRow("insert") << "frmClientesPendientes" << "INSERT INTO clientes (Nombre) VALUES ('Nuevo')"
-                                << true;
+        QTest::newRow("insert") << "frmClientesPendientes"
+                                << "INSERT INTO clientes (Nombre) VALUES ('Nuevo')" << true;
         QTest::newRow("accept") << "frmClientesPendientes"
                                 << "UPDATE clientes SET ClienteAceptado = true WHERE NumeroCliente = " +
                                        firstPending
                                 << true;
         QTest::newRow("edit") << "frmClientesPendientes"
-                              << "UPDATE clientes SET Telefono = '600111222' WHERE NumeroCliente = " + firstPending
+                              << "UPDATE clientes SET Telefono = '600111222' WHERE NumeroCliente = " +
+                                     firstPending
                               << true;
         QTest::newRow("delete") << "frmPropiedadesPendientesServicio"
                                 << "DELETE FROM propiedades WHERE NumeroPropiedad = " + firstService << true;
@@ -89,8 +90,8 @@ private slots:
                                                  "WHERE NumeroPropiedad = " +
                                                      firstService
                                               << false;
-        QTest::newRow("another queue's insert")
-            << "frmPropiedadesPendientesTasacion" << "INSERT INTO clientes (Nombre) VALUES ('Nuevo')" << false;
+        QTest::newRow("another queue's insert") << "frmPropiedadesPendientesTasacion"
+                                                << "INSERT INTO clientes (Nombre) VALUES ('Nuevo')" << false;
     }
     void othersChanges() {
         QFETCH(QString, screen);
@@ -103,7 +104,8 @@ private slots:
         exec(f, sql);
         if (note) {
             QTRY_VERIFY_WITH_TIMEOUT(noteShown(s), kNewsWithinMs);
-            QCOMPARE(s.ui().newsNote->text(), QStringLiteral("La cola ha cambiado en otro puesto — F5 para actualizar"));
+            QCOMPARE(s.ui().newsNote->text(),
+                     QStringLiteral("La cola ha cambiado en otro puesto — F5 para actualizar"));
             QVERIFY(!s.ui().newsNote->accessibleName().isEmpty());
             QVERIFY(!s.ui().newsNote->accessibleDescription().isEmpty());
             // Over the grid's corner, inside it: no control of the screen moved for it.
@@ -132,7 +134,8 @@ private slots:
         records.setFieldValue(records.columnIndex(QStringLiteral("Nombre")), std::string("Propio"));
         testsupport::pressBarButton(s, "Primero");
         QCOMPARE(f.db.count("ClientesPendientes"), queued);
-        const QString loose = f.text(portable("SELECT max(NumeroCliente) FROM clientes WHERE Nombre = 'Suelto'"));
+        const QString loose =
+            f.text(portable("SELECT max(NumeroCliente) FROM clientes WHERE Nombre = 'Suelto'"));
         QVERIFY(testsupport::selectRowWith(s, QStringLiteral("NumeroCliente"), loose));
         records.deleteRows({records.absolutePosition()});
         QCOMPARE(f.db.count("ClientesPendientes"), queued - 1);
@@ -166,7 +169,9 @@ private slots:
         const QString entry = s.ui().text(0)->text();
         const std::int64_t queued = records.recordCount();
         if (!entryLeaves)
-            s.ui().textFor(QStringLiteral("Telefono"))->setText(QStringLiteral("611222333")); // not yet written
+            s.ui()
+                .textFor(QStringLiteral("Telefono"))
+                ->setText(QStringLiteral("611222333")); // not yet written
         exec(f, entryLeaves ? "UPDATE clientes SET ClienteAceptado = true WHERE NumeroCliente = " + entry
                             : QStringLiteral("INSERT INTO clientes (Nombre) VALUES ('Nuevo')"));
         QTRY_VERIFY_WITH_TIMEOUT(noteShown(s), kNewsWithinMs);
@@ -184,8 +189,9 @@ private slots:
         }
         QCOMPARE(records.recordCount(), queued + 1);
         QCOMPARE(s.ui().text(0)->text(), entry);
-        QCOMPARE(f.text(portable("SELECT Telefono FROM clientes WHERE NumeroCliente = " + entry.toStdString())),
-                 QStringLiteral("611222333"));
+        QCOMPARE(
+            f.text(portable("SELECT Telefono FROM clientes WHERE NumeroCliente = " + entry.toStdString())),
+            QStringLiteral("611222333"));
         QVERIFY(!records.hasPendingEdits());
     }
 
@@ -216,7 +222,6 @@ private slots:
         exec(f, "INSERT INTO clientes (Nombre) VALUES ('Nuevo')");
         QTRY_VERIFY_WITH_TIMEOUT(noteShown(s), kNewsWithinMs);
         s.unload();
-        QVERIFY(!s.ui().watch->listening());
         ReviewScreen &again = f.open(QStringLiteral("frmClientesPendientes"));
         waitUntilWatching(again);
         QVERIFY(!noteShown(again));

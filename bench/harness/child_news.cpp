@@ -46,17 +46,23 @@ bool watching(ScreenRun &run) {
 
 } // namespace
 
-// CPU time (user and system, every thread) the process spends while its open screen waits, per minute.
-int childNewsIdle(const QString &db, int seconds) {
+// CPU time (user and system, every thread) the process spends while its open screen waits, per minute;
+// `watched` false: with the screen's watch on its queue gone, what the screen costs without it (a text
+// box's blinking caret repainted twice a second, say).
+int childNewsIdle(const QString &db, int seconds, bool watched) {
     ScreenRun run(db);
     run.open();
     if (!watching(run))
         return 1;
+    if (!watched) {
+        delete run.screen->ui().watch;
+        run.screen->ui().watch = nullptr;
+    }
     const double before = cpuMs();
     QTimer::singleShot(seconds * 1000, &run.app, &QApplication::quit);
     QApplication::exec();
     report((cpuMs() - before) * 60.0 / seconds);
-    return run.screen->ui().watch->hasNews() ? 1 : 0;
+    return watched && run.screen->ui().watch->hasNews() ? 1 : 0;
 }
 
 // The median time from another connection's commit (an edit of a listed entry's phone: neither the

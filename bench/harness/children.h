@@ -18,8 +18,8 @@ int childOpenLast(const QString &db);      // open + last, as the Qt model child
 int childAccept(const QString &db);        // accept action A: write + re-read
 int childIntake(const QString &db, int n); // n stores through the intake's code path
 int childFind(const QString &db);          // find an entry near the queue's end from its first entry
-int childNewsIdle(const QString &db, int seconds);    // an open screen's CPU time per minute while idle
-int childNewsLatency(const QString &db, int commits); // another desk's commit to the screen's note
+int childNewsIdle(const QString &db, int seconds, bool watched); // an open screen's CPU per minute, idle
+int childNewsLatency(const QString &db, int commits);            // another desk's commit to the screen's note
 // Prints the sqlite3 shell script that runs the same find (its fold function from `extension`).
 int childFindScript(const QString &db, const QString &extension);
 

@@ -349,14 +349,18 @@ int runAll(const QStringList &args) {
                       onServer);
     }
 
-    // An open screen's news from other desks (each sample a median or a long span of its own): its CPU
-    // time per minute while idle for 20 s, and the median of 15 commits to the note.
-    const auto news = [&](const QString &db, const char *which, int amount) {
-        return runOnce(self, {QStringLiteral("child"), QLatin1String(which), db, QString::number(amount)}).ms;
+    // An open screen's news from other desks: its CPU time per minute while idle for 20 s, with and
+    // without its watch (the difference is the watch's own), and the median of 15 commits to the note.
+    struct News {
+        double idle = 0, unwatched = 0, latency = 0;
     };
-    const double newsIdle = news(small, "newsidle", 20), newsLatency = news(small, "newslatency", 15);
-    const double serverNewsIdle = server ? news(serverSmall, "newsidle", 20) : 0;
-    const double serverNewsLatency = server ? news(serverSmall, "newslatency", 15) : 0;
+    const auto news = [&](const QString &db) {
+        const auto ms = [&](const QStringList &a) { return runOnce(self, QStringList{"child"} + a).ms; };
+        return News{ms({"newsidle", db, "20"}), ms({"newsidle", db, "20", "unwatched"}),
+                    ms({"newslatency", db, "15"})};
+    };
+    const News fileNews = news(small);
+    const News serverNews = server ? news(serverSmall) : News{};
 
     auto line = [](const char *name, double v, const char *unit) { printLine(name, v, unit); };
     printShared("", file, "sqlite3");
@@ -371,12 +375,15 @@ int runAll(const QStringList &args) {
     line("find_1m_longest_event_loop_pause", find.pauseMs, "ms");
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
-    line("news_idle_cpu_per_min", newsIdle, "ms");
-    line("news_commit_to_note", newsLatency, "ms");
+    const auto newsLines = [&](const std::string &prefix, const News &n) {
+        printLine(prefix + "news_idle_screen_cpu_per_min", n.idle, "ms");
+        printLine(prefix + "news_idle_unwatched_cpu_per_min", n.unwatched, "ms");
+        printLine(prefix + "news_commit_to_note", n.latency, "ms");
+    };
+    newsLines("", fileNews);
     if (server) {
         printShared("server_", onServer, "psql");
-        line("server_news_idle_cpu_per_min", serverNewsIdle, "ms");
-        line("server_news_commit_to_note", serverNewsLatency, "ms");
+        newsLines("server_", serverNews);
     }
 
     std::vector<Ratio> ratios = sharedRatios("", file, 2.0);
@@ -387,14 +394,15 @@ int runAll(const QStringList &args) {
                                     {"vs_qt_model_memory", oursOpenLast.rssKb / qtOpenLast.rssKb, 0.05},
                                     {"find_vs_engine", find.oursMs / find.shellMs, 1.5},
                                     {"startup", login.ms / minimalQt.ms, 1.25},
-                                    {"news_idle_cpu_ms_per_min", newsIdle, 50.0},
-                                    {"news_commit_to_note_ms", newsLatency, 1500.0},
+                                    {"news_watch_cpu_ms_per_min", fileNews.idle - fileNews.unwatched, 50.0},
+                                    {"news_commit_to_note_ms", fileNews.latency, 1500.0},
                                 });
     if (server) {
         for (Ratio &r : sharedRatios("server_", onServer, 1.5))
             ratios.push_back(std::move(r));
-        ratios.insert(ratios.end(), {{"server_news_idle_cpu_ms_per_min", serverNewsIdle, 50.0},
-                                     {"server_news_commit_to_note_ms", serverNewsLatency, 200.0}});
+        ratios.insert(ratios.end(),
+                      {{"server_news_watch_cpu_ms_per_min", serverNews.idle - serverNews.unwatched, 50.0},
+                       {"server_news_commit_to_note_ms", serverNews.latency, 200.0}});
     }
     std::printf("ratios:");
     for (const auto &r : ratios)

@@ -103,9 +103,8 @@ bool QueueNews::fileChanged() {
 
 void QueueNews::startListening() {
     std::shared_ptr<Database> db = db_;
-    opening_ = std::async(std::launch::async, [db, channel = channel_] {
-        return db->connection().listen({channel});
-    });
+    opening_ = std::async(std::launch::async,
+                          [db, channel = channel_] { return db->connection().listen({channel}); });
 }
 
 bool QueueNews::serverChanged() {
@@ -128,7 +127,8 @@ bool QueueNews::serverChanged() {
     std::vector<int> senders;
     const bool up = listener_->drain(senders);
     const int own = db_->connection().sessionId();
-    const bool news = std::any_of(senders.begin(), senders.end(), [own](int sender) { return sender != own; });
+    const bool news =
+        std::any_of(senders.begin(), senders.end(), [own](int sender) { return sender != own; });
     if (!up) {
         listener_.reset();
         retryAt_ = Clock::now() + wait_;

@@ -1,8 +1,8 @@
 #include "review/news_note.h"
 
 #include <QAccessible>
-#include <algorithm>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace review {
 
@@ -10,9 +10,9 @@ NewsNote::NewsNote(QWidget *window)
     : QLabel(QStringLiteral("La cola ha cambiado en otro puesto — F5 para actualizar"), window) {
     setObjectName(QStringLiteral("newsNote"));
     setAccessibleName(QStringLiteral("La cola ha cambiado en otro puesto"));
-    setAccessibleDescription(
-        QStringLiteral("Otro puesto ha cambiado esta cola. Pulse F5 o haga clic en el aviso para actualizar la "
-                       "lista; los cambios sin guardar se guardan antes."));
+    setAccessibleDescription(QStringLiteral(
+        "Otro puesto ha cambiado esta cola. Pulse F5 o haga clic en el aviso para actualizar la "
+        "lista; los cambios sin guardar se guardan antes."));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::ToolTipBase);

@@ -31,7 +31,7 @@ void QueueWatch::follow() {
         source_->seen();
     } else {
         source_ = std::make_unique<engine::QueueNews>(records_->database()->shared_from_this(),
-                                                           records_->recordSource().from());
+                                                      records_->recordSource().from());
     }
     look();
 }
@@ -45,10 +45,10 @@ void QueueWatch::look() {
     }
     if (!source_)
         return; // a handler of changed() closed the model
+    // A lost session shows as no socket at once, so a new one on the same number gets a new notifier.
     const int fd = source_->socket();
     if (!socket_ || socket_->socket() != fd) {
-        delete socket_;
-        socket_ = nullptr;
+        dropSocket();
         if (fd >= 0) {
             socket_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
             connect(socket_, &QSocketNotifier::activated, this, &QueueWatch::look);
@@ -61,10 +61,18 @@ void QueueWatch::look() {
         timer_.stop();
 }
 
+// Perhaps from the notifier's own signal: it goes once that is over.
+void QueueWatch::dropSocket() {
+    if (!socket_)
+        return;
+    socket_->setEnabled(false);
+    socket_->deleteLater();
+    socket_ = nullptr;
+}
+
 void QueueWatch::stop() {
     timer_.stop();
-    delete socket_;
-    socket_ = nullptr;
+    dropSocket();
     source_.reset();
 }
 

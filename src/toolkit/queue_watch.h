@@ -35,6 +35,7 @@ private:
     void follow(); // after the model's reset: watch what it now lists, or stop
     void look();   // takes the news and arranges the next look
     void stop();
+    void dropSocket();
 
     RecordModel *records_;
     std::unique_ptr<engine::QueueNews> source_;
