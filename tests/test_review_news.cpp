@@ -116,33 +116,44 @@ private slots:
         }
     }
 
-    // The screen's own writes are no news: an accept, an edit written by a move, a row added and one
-    // deleted through the grid's model.
+    // The screen's own writes are no news, each given time to be looked at: an accept, an edit written
+    // by a move, a row added and one deleted through the grid's model. News still comes after them.
+    void ownWritesRaiseNone_data() {
+        QTest::addColumn<QString>("action");
+        for (const char *action : {"accept", "edit", "grid insert", "grid delete"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
     void ownWritesRaiseNone() {
+        QFETCH(QString, action);
         ReviewFixture f;
         exec(f, "INSERT INTO clientes (Nombre) VALUES ('Suelto')");
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
         waitUntilWatching(s);
         toolkit::RecordModel &records = s.records();
-        const std::int64_t queued = records.recordCount();
-
-        testsupport::userClick(s.ui().acceptButton);
-        QCOMPARE(f.db.count("ClientesPendientes"), queued - 1);
-        s.ui().textFor(QStringLiteral("Telefono"))->setText(QStringLiteral("699"));
-        testsupport::pressBarButton(s, "Siguiente");
-        records.addNew();
-        records.setFieldValue(records.columnIndex(QStringLiteral("Nombre")), std::string("Propio"));
-        testsupport::pressBarButton(s, "Primero");
-        QCOMPARE(f.db.count("ClientesPendientes"), queued);
-        const QString loose =
-            f.text(portable("SELECT max(NumeroCliente) FROM clientes WHERE Nombre = 'Suelto'"));
-        QVERIFY(testsupport::selectRowWith(s, QStringLiteral("NumeroCliente"), loose));
-        records.deleteRows({records.absolutePosition()});
-        QCOMPARE(f.db.count("ClientesPendientes"), queued - 1);
-
+        const std::int64_t queued = f.db.count("ClientesPendientes");
+        const std::string first = s.ui().text(0)->text().toStdString();
+        if (action == QLatin1String("accept")) {
+            testsupport::userClick(s.ui().acceptButton);
+            QCOMPARE(f.db.count("ClientesPendientes"), queued - 1);
+        } else if (action == QLatin1String("edit")) {
+            s.ui().textFor(QStringLiteral("Telefono"))->setText(QStringLiteral("699"));
+            testsupport::pressBarButton(s, "Siguiente");
+            QCOMPARE(f.text(portable("SELECT Telefono FROM clientes WHERE NumeroCliente = " + first)),
+                     QStringLiteral("699"));
+        } else if (action == QLatin1String("grid insert")) {
+            records.addNew();
+            records.setFieldValue(records.columnIndex(QStringLiteral("Nombre")), std::string("Propio"));
+            testsupport::pressBarButton(s, "Primero");
+            QCOMPARE(f.db.count("ClientesPendientes"), queued + 1);
+        } else {
+            const QString loose =
+                f.text(portable("SELECT max(NumeroCliente) FROM clientes WHERE Nombre = 'Suelto'"));
+            QVERIFY(testsupport::selectRowWith(s, QStringLiteral("NumeroCliente"), loose));
+            records.deleteRows({records.absolutePosition()});
+            QCOMPARE(f.db.count("ClientesPendientes"), queued - 1);
+        }
         QTest::qWait(kQuietMs);
         QVERIFY(!noteShown(s));
-        // News still comes after them.
         exec(f, "INSERT INTO clientes (Nombre) VALUES ('Ajeno')");
         QTRY_VERIFY_WITH_TIMEOUT(noteShown(s), kNewsWithinMs);
     }
