@@ -10,6 +10,11 @@ data=build-bench/bench-data
 mkdir -p "$data"
 [ -f "$data/small.mdb" ] || build-bench/brezo-db bulk "$data/small.mdb" --clients 10
 [ -f "$data/large.mdb" ] || build-bench/brezo-db bulk "$data/large.mdb" --clients 1000000
+# Files an older build made are brought to this schema version (without keeping brezo-db's copy).
+version=$(sed -n 's/^PRAGMA user_version = \([0-9]*\);.*/\1/p' src/data/schema.sql)
+for f in "$data/small.mdb" "$data/large.mdb"; do
+  [ "$(sqlite3 "$f" 'PRAGMA user_version')" = "$version" ] || { build-bench/brezo-db upgrade "$f" >/dev/null; rm -f "$f".v*.bak; }
+done
 
 # The server lives for this run only: its socket folder is short and new, and it is removed at exit.
 server=$(mktemp -d /tmp/bzb.XXXXXX)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds, then photographs the main windows into docs/screenshots/ (PNG, cropped to the window): the
 # login, the menu, the client intake, the five review screens, the statistics window, the find bar, the
-# print dialog, the printed service request (its PDF page as a picture) and the backup window, over a demo
-# database and the demo access codes, on a virtual display driven with xdotool.
+# note that a queue changed at another desk, the print dialog, the printed service request (its PDF page
+# as a picture) and the backup window, over a demo database and the demo access codes, on a virtual
+# display driven with xdotool.
 #   bash scripts/screenshots.sh [build folder, default build]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -78,6 +79,16 @@ find_bar() {
   xdotool key Escape
 }
 
+# Another desk's edit, made with the sqlite3 shell while the screen is open: the note over the grid,
+# then F5 reads the queue again.
+news_note() {
+  sqlite3 "$tmp/work/bd1.mdb" "UPDATE clientes SET Telefono = '915550199'
+    WHERE NumeroCliente = (SELECT min(NumeroCliente) FROM ClientesPendientes)"
+  sleep 2.5
+  shot aviso "$1"
+  xdotool key F5
+}
+
 # "Imprimir solicitud" ticked, the service accepted, its message answered: the print dialog, then the
 # page it prints to a PDF file, as a picture.
 print_request() {
@@ -109,7 +120,7 @@ review() {
   id=$(wait_window "$caption")
   shot "$name" "$id"
   case $name in
-    clientes-pendientes) find_bar "$id" ;;
+    clientes-pendientes) find_bar "$id"; news_note "$id" ;;
     propiedades-servicio) print_request "$id" "$caption" ;;
   esac
   if [ "$name" = contratos-modificados ]; then

@@ -33,6 +33,7 @@
 #include "intake/client_intake_store.h"
 #include "review/entry_finder.h"
 #include "review/find_bar.h"
+#include "review/news_note.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"
 #include "support/intake_sample.h"
@@ -42,6 +43,7 @@
 #include "toolkit/bound_controls.h"
 #include "toolkit/data_bar.h"
 #include "toolkit/data_grid.h"
+#include "toolkit/queue_watch.h"
 #include "toolkit/record_model.h"
 
 using review::ReviewScreen;
@@ -437,6 +439,22 @@ private slots:
         }
         QCOMPARE(number, engine::err::kInternal);
         QCOMPARE(ask(db.pathStd(), "SELECT count(*) FROM clientes"), QStringLiteral("0"));
+    }
+
+    // A fast restart ends an open screen's listening session too: the screen listens again on a new
+    // one (no note for the restart itself) and notes another desk's change after it.
+    void newsAfterRestart() {
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        toolkit::QueueWatch *watch = s.ui().watch;
+        QTRY_VERIFY_WITH_TIMEOUT(watch->listening(), 10000);
+        QVERIFY(server_.run("restart"));
+        QTRY_VERIFY_WITH_TIMEOUT(!watch->listening(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch->listening(), 10000);
+        const auto noted = [&] { return s.ui().newsNote && s.ui().newsNote->isVisible(); };
+        QVERIFY(!noted());
+        f.db.exec("INSERT INTO \"clientes\" (\"Nombre\") VALUES ('Tras el reinicio')");
+        QTRY_VERIFY_WITH_TIMEOUT(noted(), 2000);
     }
 
     // A fast restart while a screen is open and idle: the first action after it succeeds.

@@ -14,6 +14,7 @@
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/postgres_backend.h"
+#include "engine/queue_news.h"
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
 #include "intake/client_intake_store.h"
@@ -189,6 +190,21 @@ private slots:
         QVERIFY2(again.out.contains(QStringLiteral("nada que actualizar")), qPrintable(again.out));
         QVERIFY2(!again.out.contains(QStringLiteral("Copia")), qPrintable(again.out));
         QCOMPARE(old.contents(), before);
+    }
+
+    // The upgraded database tells a desk watching a queue of an edit made there elsewhere, one that
+    // changes neither its length nor its keys (the file's change count, the server's notices).
+    void upgradedQueueTellsNews() {
+        const VersionTwo old;
+        const auto upgraded = testsupport::runDbTool({QStringLiteral("upgrade"), upgradeTarget(old)});
+        QVERIFY2(upgraded.exitCode == 0, qPrintable(upgraded.out + upgraded.err));
+        engine::QueueNews news(engine::Database::open(old.location), "ClientesPendientes");
+        if (TempDatabase::onServer())
+            QTRY_VERIFY_WITH_TIMEOUT((news.changed(), news.listening()), 10000);
+        QVERIFY(!news.changed());
+        old.run(R"(UPDATE "clientes" SET "Telefono" = '600' WHERE "NumeroCliente" = 1)");
+        bool heard = false; // changed() says it once; the macro asks again after the wait
+        QTRY_VERIFY_WITH_TIMEOUT(heard = heard || news.changed(), 5000);
     }
 
     // A program meeting the old version says it must be upgraded and how, and stores nothing.

@@ -402,6 +402,19 @@ int runAll(const QStringList &args) {
                       onServer);
     }
 
+    // An open screen's news from other desks: its CPU time per minute while idle for 20 s, with and
+    // without its watch (the difference is the watch's own), and the median of 15 commits to the note.
+    struct News {
+        double idle = 0, unwatched = 0, latency = 0;
+    };
+    const auto news = [&](const QString &db) {
+        const auto ms = [&](const QStringList &a) { return runOnce(self, QStringList{"child"} + a).ms; };
+        return News{ms({"newsidle", db, "20"}), ms({"newsidle", db, "20", "unwatched"}),
+                    ms({"newslatency", db, "15"})};
+    };
+    const News fileNews = news(small);
+    const News serverNews = server ? news(serverSmall) : News{};
+
     auto line = [](const char *name, double v, const char *unit) { printLine(name, v, unit); };
     printShared("", file, "sqlite3");
     line("sqlite3_keys_1m", keysShell.ms, "ms");
@@ -421,8 +434,16 @@ int runAll(const QStringList &args) {
     line("backup_1m_sqlite3_then_quick_check", backup.shellCheckedMs, "ms");
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
-    if (server)
+    const auto newsLines = [&](const std::string &prefix, const News &n) {
+        printLine(prefix + "news_idle_screen_cpu_per_min", n.idle, "ms");
+        printLine(prefix + "news_idle_unwatched_cpu_per_min", n.unwatched, "ms");
+        printLine(prefix + "news_commit_to_note", n.latency, "ms");
+    };
+    newsLines("", fileNews);
+    if (server) {
         printShared("server_", onServer, "psql");
+        newsLines("server_", serverNews);
+    }
 
     std::vector<Ratio> ratios = sharedRatios("", file, 2.0);
     ratios.insert(ratios.end(), {
@@ -436,10 +457,16 @@ int runAll(const QStringList &args) {
                                     {"backup_vs_engine", backup.oursMs / backup.shellMs, 1.5},
                                     {"backup_vs_engine_checked", backup.oursMs / backup.shellCheckedMs, 1.5},
                                     {"startup", login.ms / minimalQt.ms, 1.25},
+                                    {"news_watch_cpu_ms_per_min", fileNews.idle - fileNews.unwatched, 50.0},
+                                    {"news_commit_to_note_ms", fileNews.latency, 1500.0},
                                 });
-    if (server)
+    if (server) {
         for (Ratio &r : sharedRatios("server_", onServer, 1.5))
             ratios.push_back(std::move(r));
+        ratios.insert(ratios.end(),
+                      {{"server_news_watch_cpu_ms_per_min", serverNews.idle - serverNews.unwatched, 50.0},
+                       {"server_news_commit_to_note_ms", serverNews.latency, 200.0}});
+    }
     std::printf("ratios:");
     for (const auto &r : ratios)
         std::printf(" %s=%.3f(goal<=%.2f,%s)", r.name.c_str(), r.value, r.goal,

@@ -28,7 +28,7 @@ CREATE TABLE "esquema" (
     "version"    integer NOT NULL
 );
 CREATE UNIQUE INDEX esquema_una_fila ON "esquema" ((true));
-INSERT INTO "esquema" ("aplicacion", "version") VALUES (1112688952, 3);
+INSERT INTO "esquema" ("aplicacion", "version") VALUES (1112688952, 4);
 
 CREATE TABLE "clientes" (
     "NumeroCliente"    bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY CHECK ("NumeroCliente" > 0),
@@ -278,9 +278,60 @@ CREATE TRIGGER propiedades_vaciado AFTER TRUNCATE ON "propiedades" FOR EACH STAT
     EXECUTE FUNCTION colas_vaciadas();
 CREATE TRIGGER contratos_vaciado AFTER TRUNCATE ON "contratos" FOR EACH STATEMENT EXECUTE FUNCTION colas_vaciadas();
 
+-- Tells the desks that watch a queue that it changed: a notice on the queue's channel (its view's name
+-- in small letters), which the server sends once per transaction however many rows changed. Edits
+-- that leave a queue's length as it was fire no counting trigger, so these are triggers of their own.
+-- Any role may send a notice (NOTIFY needs no right): a forged one only makes a screen offer a refresh.
+CREATE FUNCTION colas_avisar() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, public, pg_temp AS $$
+BEGIN
+    -- OLD is null on an insert and NEW on a delete: their columns read as null.
+    IF TG_TABLE_NAME = 'clientes' THEN
+        IF NOT OLD."ClienteAceptado" OR NOT NEW."ClienteAceptado" THEN
+            PERFORM pg_notify('clientespendientes', '');
+        END IF;
+        IF (OLD."ClienteAceptado" OR NEW."ClienteAceptado") AND NOT EXISTS (
+               SELECT 1 FROM "contratos" WHERE "NumeroCliente" = coalesce(NEW."NumeroCliente", OLD."NumeroCliente")) THEN
+            PERFORM pg_notify('contratospendientes', '');
+        END IF;
+        IF TG_OP = 'UPDATE' AND EXISTS (SELECT 1 FROM "contratos"
+                                        WHERE "NumeroCliente" = NEW."NumeroCliente" AND "ContratoModificado") THEN
+            PERFORM pg_notify('consultacontratosmodificados', '');
+        END IF;
+    ELSIF TG_TABLE_NAME = 'propiedades' THEN
+        IF OLD."Servicio" <> '' OR NEW."Servicio" <> '' THEN
+            PERFORM pg_notify('propiedadespendientesservicio', '');
+        END IF;
+        IF (TG_OP <> 'INSERT' AND OLD."Tasacion" IS NULL) OR (TG_OP <> 'DELETE' AND NEW."Tasacion" IS NULL) THEN
+            PERFORM pg_notify('propiedadespendientestasacion', '');
+        END IF;
+    ELSE
+        IF OLD."ContratoModificado" OR NEW."ContratoModificado" THEN
+            PERFORM pg_notify('consultacontratosmodificados', '');
+        END IF;
+        -- A contract added, deleted or moved takes its accepted client out of the waiting queue, or puts
+        -- it back, when it is the client's only one.
+        IF (TG_OP <> 'UPDATE' OR NEW."NumeroCliente" <> OLD."NumeroCliente") AND EXISTS (
+               SELECT 1 FROM "clientes" c
+               WHERE c."NumeroCliente" IN (OLD."NumeroCliente", NEW."NumeroCliente") AND c."ClienteAceptado"
+                 AND NOT EXISTS (SELECT 1 FROM "contratos" k WHERE k."NumeroCliente" = c."NumeroCliente"
+                                 AND k."NumeroContrato" <> coalesce(NEW."NumeroContrato", OLD."NumeroContrato"))) THEN
+            PERFORM pg_notify('contratospendientes', '');
+        END IF;
+    END IF;
+    RETURN NULL;
+END $$;
+
+CREATE TRIGGER clientes_aviso AFTER INSERT OR UPDATE OR DELETE ON "clientes" FOR EACH ROW
+    EXECUTE FUNCTION colas_avisar();
+CREATE TRIGGER propiedades_aviso AFTER INSERT OR UPDATE OR DELETE ON "propiedades" FOR EACH ROW
+    EXECUTE FUNCTION colas_avisar();
+CREATE TRIGGER contratos_aviso AFTER INSERT OR UPDATE OR DELETE ON "contratos" FOR EACH ROW
+    EXECUTE FUNCTION colas_avisar();
+
 -- Called only as triggers, or by the owner's tools.
 REVOKE EXECUTE ON FUNCTION recontar_colas(), colas_vaciadas(), clientes_reglas(), propiedades_reglas(),
-    contratos_reglas() FROM PUBLIC;
+    contratos_reglas(), colas_avisar() FROM PUBLIC;
 
 -- Indexes: the links, and one partial index per queue so that each view reads only its own
 -- entries, already in key order.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/backend.h"
 #include "engine/schema_version.h"
@@ -30,6 +31,17 @@ public:
     virtual std::optional<ColumnOrigin> columnOrigin(int index) = 0;
     virtual Value column(int index) const = 0; // index from 0, of the current row
     virtual std::int64_t changes() const = 0;  // rows the last run changed
+};
+
+// A session of its own that hears a server's notices on some channels (LISTEN); see Connection::listen.
+class NoticeListener {
+public:
+    virtual ~NoticeListener() = default;
+    // The socket to watch for reading while the session lasts.
+    virtual int socket() const = 0;
+    // Takes what came, without waiting: each notice's sender (a session, as sessionId() names it) is
+    // added to `senders`. False once the session is lost (the server ended it or went away).
+    virtual bool drain(std::vector<int> &senders) = 0;
 };
 
 // One connection of a backend: the embedded file or a database server. The engine's SQL is the same
@@ -66,6 +78,14 @@ public:
     // Whether `location` still names the database this connection opened (a file not deleted or
     // replaced, a server's connection not broken).
     virtual bool isSameDatabase(const std::string &location) const = 0;
+
+    // News of other connections' writes. A server: a new session of its own listening on `channels`
+    // (throws as connecting does), and this session as a notice names its sender. A file has neither
+    // (nullptr, 0), but a number that changes whenever another connection commits a write (its
+    // data_version; this connection's own writes leave it as it was); a server gives 0.
+    virtual std::unique_ptr<NoticeListener> listen(const std::vector<std::string> &) const { return nullptr; }
+    virtual int sessionId() const { return 0; }
+    virtual std::int64_t othersWrites() { return 0; }
 
     // The file's write-ahead log (see Database::checkpoint). A server keeps its own journal: nothing to
     // carry there, so checkpoint() is done at once and the other two find nothing.

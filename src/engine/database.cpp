@@ -65,6 +65,7 @@ bool Database::checkpoint() {
 }
 
 void Database::noteWrite() {
+    ++commits_;
     DBEngine::instance().noteWrite(*this);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,6 +65,8 @@ public:
     // Whether this connection committed a write (or found stores in the WAL file when it opened it) that
     // no checkpoint has carried into the main file yet.
     bool writtenSinceCheckpoint() const { return written_; }
+    // How many writes this connection committed so far (news of a queue tells them from others').
+    std::uint64_t writesCommitted() const { return commits_; }
 
 private:
     friend class Transaction;
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<Connection> connection_;
     std::map<std::string, std::unique_ptr<TableInfo>> tables_; // by lower-case name
     bool written_ = false;                                     // see writtenSinceCheckpoint()
+    std::atomic<std::uint64_t> commits_{0};                    // see writesCommitted()
 };
 
 // RAII write transaction (BEGIN IMMEDIATE, waits out other writers up to the busy timeout);

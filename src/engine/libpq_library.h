@@ -6,6 +6,7 @@ namespace engine {
 // libpq, opened the first time a server is used. Linked into the programs, libpq and the libraries it
 // brings (Kerberos, LDAP, OpenSSL) cost every start some 15 ms, also at the desks that only use the file.
 #define BREZO_LIBPQ_FUNCTIONS(X)                                                                             \
+    X(PQbackendPID)                                                                                          \
     X(PQcancel)                                                                                              \
     X(PQclear)                                                                                               \
     X(PQcmdStatus)                                                                                           \
@@ -32,6 +33,7 @@ namespace engine {
     X(PQgetlength)                                                                                           \
     X(PQgetvalue)                                                                                            \
     X(PQnfields)                                                                                             \
+    X(PQnotifies)                                                                                            \
     X(PQntuples)                                                                                             \
     X(PQprepare)                                                                                             \
     X(PQputCopyData)                                                                                         \

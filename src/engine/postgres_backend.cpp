@@ -654,4 +654,42 @@ std::unique_ptr<Connection> PostgresConnection::openAnother() const {
     return connect(connectionString_);
 }
 
+int PostgresConnection::sessionId() const {
+    return libpq().PQbackendPID(conn_);
+}
+
+// --- notices ------------------------------------------------------------------------------------
+
+// A session that only listens: it sends nothing after its LISTEN, so whatever its socket has to read is
+// a notice, the server's goodbye or the end of the stream.
+class PostgresListener : public NoticeListener {
+public:
+    explicit PostgresListener(std::unique_ptr<PostgresConnection> session) : session_(std::move(session)) {}
+
+    int socket() const override { return libpq().PQsocket(session_->conn_); }
+
+    bool drain(std::vector<int> &senders) override {
+        pg_conn *conn = session_->conn_;
+        if (libpq().PQstatus(conn) != CONNECTION_OK || !libpq().PQconsumeInput(conn))
+            return false;
+        while (PGnotify *notice = libpq().PQnotifies(conn)) {
+            senders.push_back(notice->be_pid);
+            libpq().PQfreemem(notice);
+        }
+        return !session_->goodbye_ && libpq().PQstatus(conn) == CONNECTION_OK;
+    }
+
+private:
+    std::unique_ptr<PostgresConnection> session_;
+};
+
+std::unique_ptr<NoticeListener> PostgresConnection::listen(const std::vector<std::string> &channels) const {
+    std::unique_ptr<PostgresConnection> session = connect(connectionString_);
+    std::string sql;
+    for (const std::string &channel : channels)
+        sql += "LISTEN " + quoteIdentifier(channel) + ";";
+    session->execute(sql);
+    return std::make_unique<PostgresListener>(std::move(session));
+}
+
 } // namespace engine

@@ -78,6 +78,8 @@ public:
     bool broken() const override;
     // The same connection string, and the connection not broken.
     bool isSameDatabase(const std::string &connectionString) const override;
+    std::unique_ptr<NoticeListener> listen(const std::vector<std::string> &channels) const override;
+    int sessionId() const override;
 
     // See Connection::copyIn; when `next` throws the COPY is abandoned first.
     std::int64_t copyIn(const std::string &sql, const std::function<bool(std::string &batch)> &next) override;
@@ -87,6 +89,7 @@ public:
 
 private:
     friend class PostgresStatement;
+    friend class PostgresListener;
     PostgresConnection(std::string connectionString, pg_conn *conn);
     // Sends and takes its result; throws EngineError on failure (reconnecting first when the server
     // went away while no transaction was open). A short exchange (a batch of rows) is not cancelled.

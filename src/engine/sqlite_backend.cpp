@@ -282,6 +282,15 @@ SqliteConnection::WalStamp SqliteConnection::walStamp() const {
             static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
+// A pragma that reads no table: no lock taken, a look at the WAL index.
+std::int64_t SqliteConnection::othersWrites() {
+    SqliteStatement version(db_, "PRAGMA data_version", path_);
+    version.step();
+    const Value value = version.column(0);
+    const auto *number = std::get_if<std::int64_t>(&value);
+    return number ? *number : 0;
+}
+
 bool SqliteConnection::checkpointQuietWal() {
     const WalStamp now = walStamp();
     const bool quiet = now == walSeen_;

@@ -52,6 +52,7 @@ public:
     std::unique_ptr<Connection> openAnother() const override;
     // `path` is the file this connection opened: not deleted, not replaced.
     bool isSameDatabase(const std::string &path) const override;
+    std::int64_t othersWrites() override;
 
     // See Database::checkpoint.
     bool checkpoint() override;

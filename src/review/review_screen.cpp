@@ -6,17 +6,21 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <optional>
+#include <vector>
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "review/entry_finder.h"
 #include "review/find_bar.h"
+#include "review/news_note.h"
 #include "toolkit/accessibility.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/controls.h"
 #include "toolkit/data_bar.h"
 #include "toolkit/data_grid.h"
 #include "toolkit/field_mapper.h"
+#include "toolkit/queue_watch.h"
 #include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
 #include "toolkit/twips.h"
@@ -81,6 +85,12 @@ std::unique_ptr<ReviewControls> ReviewScreen::createUi(QWidget *window) {
     QObject::connect(ui->records, &toolkit::RecordModel::repositioned, window, [this] { showPosition(); });
     QObject::connect(ui->records, &toolkit::RecordModel::dataError, window,
                      [this](int, const QString &text, bool &handled) { reportDataError(text, handled); });
+    ui->watch = new toolkit::QueueWatch(ui->records);
+    QObject::connect(ui->watch, &toolkit::QueueWatch::changed, window, [this] { showNews(); });
+    QObject::connect(ui->records, &toolkit::RecordModel::modelReset, window, [controls = ui.get()] {
+        if (controls->newsNote)
+            controls->newsNote->hide();
+    });
     ui->dataBar = new toolkit::DataBar(window);
     ui->dataBar->setObjectName(QStringLiteral("datPrimaryRS"));
     ui->dataBar->setModel(ui->records);
@@ -160,6 +170,7 @@ std::unique_ptr<ReviewControls> ReviewScreen::createUi(QWidget *window) {
     key(QKeySequence(Qt::Key_F3), [this] { handle([this] { findAgain(FindDirection::Next); }); });
     key(QKeySequence(Qt::SHIFT | Qt::Key_F3),
         [this] { handle([this] { findAgain(FindDirection::Previous); }); });
+    key(QKeySequence(Qt::Key_F5), [this] { handle([this] { refreshQueue(); }); });
     return ui;
 }
 
@@ -186,6 +197,36 @@ void ReviewScreen::findAgain(FindDirection direction) {
         bar->findNext();
     else
         bar->findPrevious();
+}
+
+void ReviewScreen::showNews() {
+    ReviewControls &controls = ui();
+    if (!controls.newsNote) {
+        controls.newsNote = new NewsNote(window());
+        QObject::connect(controls.newsNote, &NewsNote::clicked, window(),
+                         [this] { handle([this] { refreshQueue(); }); });
+    }
+    controls.newsNote->open(controls.grid->geometry());
+}
+
+void ReviewScreen::refreshQueue() {
+    toolkit::RecordModel &records = *ui().records;
+    if (!records.isOpen())
+        return;
+    // The current entry by its order values, found again among the rows read afresh.
+    std::vector<engine::Value> entry;
+    if (const std::int64_t here = records.absolutePosition(); here >= 0)
+        for (const std::string &column : records.recordSource().orderNames())
+            entry.push_back(records.value(here, records.columnIndex(QString::fromStdString(column))));
+    runtime().setBusy(true);
+    records.userAction([&] {
+        records.refresh();
+        if (entry.empty())
+            return;
+        if (const std::optional<std::int64_t> position = records.positionOf(entry))
+            records.moveTo(toolkit::DataAction::Bookmark, *position);
+    });
+    runtime().setBusy(false);
 }
 
 void ReviewScreen::onLoad() {
@@ -220,6 +261,8 @@ void ReviewScreen::onResize() {
     placeGrid(ui());
     if (ui().findBar)
         ui().findBar->place(ui().grid->geometry());
+    if (ui().newsNote)
+        ui().newsNote->place(ui().grid->geometry());
 }
 
 // Edits are written before the window goes; a refused one keeps the window open with the user's value

@@ -18,6 +18,7 @@ class BoundTextBox;
 class DataBar;
 class DataGrid;
 class FieldMapper;
+class QueueWatch;
 class RecordModel;
 } // namespace toolkit
 
@@ -25,6 +26,7 @@ namespace review {
 
 class EntryFinder;
 class FindBar;
+class NewsNote;
 class ReviewScreen;
 enum class FindDirection;
 
@@ -91,6 +93,10 @@ struct ReviewControls {
     // Made when the user first asks to find (Ctrl+F, F3): until then the window holds the design only.
     EntryFinder *finder = nullptr;
     FindBar *findBar = nullptr;
+    // Watches the queue for changes made at other desks while the screen is open; its note is made
+    // when the first news comes.
+    toolkit::QueueWatch *watch = nullptr;
+    NewsNote *newsNote = nullptr;
 
     toolkit::BoundTextBox *text(int index) const; // nullptr when the row has no text box
     toolkit::BoundCheckBox *check(int index) const;
@@ -116,6 +122,10 @@ public:
     FindBar &openFindBar();
     // F3 and Shift+F3: the next or previous entry with the bar's text; the bar opens when it has none.
     void findAgain(FindDirection direction);
+    // F5 (or a click on the note that the queue changed elsewhere): the queue read again, the pending
+    // edits written first as a move writes them (a refused write is said and loses nothing); the
+    // current entry stays current while the queue still lists it.
+    void refreshQueue();
 
 protected:
     std::unique_ptr<ReviewControls> createUi(QWidget *window) override;
@@ -126,6 +136,7 @@ protected:
 
 private:
     void showPosition();
+    void showNews();
     void reportDataError(const QString &text, bool &handled);
     void goBack();
     void dock(const ReviewControls &ui, int innerWidth, int innerHeight);
