@@ -285,6 +285,13 @@ private slots:
         QCOMPARE(cellsOfRow(again.ui().copies, 0)[3], result);
     }
 
+    // Untouched settings: a desk on a file copies every day, a desk on a server only when asked.
+    void automaticByDefaultOnlyOnAFile() {
+        QCOMPARE(form_->currentSettings().automatic, !TempDatabase::onServer());
+        form_->show();
+        QCOMPARE(form_->ui().automatic->isChecked(), !TempDatabase::onServer());
+    }
+
     // The folder and the automatic copy's setting are kept with the program's settings.
     void settingsRemembered() {
         form_->show();

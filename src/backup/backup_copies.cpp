@@ -92,10 +92,10 @@ QString BackupSettings::defaultFolder() {
     return QDir::homePath() + QStringLiteral("/Documentos/Brezo98/copias");
 }
 
-BackupSettings BackupSettings::read(QSettings &settings) {
+BackupSettings BackupSettings::read(QSettings &settings, bool onServer) {
     BackupSettings s;
     s.folder = settings.value(kGroup + QLatin1String("carpeta"), defaultFolder()).toString();
-    s.automatic = settings.value(kGroup + QLatin1String("automatica"), true).toBool();
+    s.automatic = settings.value(kGroup + QLatin1String("automatica"), !onServer).toBool();
     s.keepDays = std::max(1, settings.value(kGroup + QLatin1String("diasConservados"), 14).toInt());
     return s;
 }

@@ -52,7 +52,9 @@ struct BackupSettings {
     int keepDays = 14;
 
     static QString defaultFolder(); // ~/Documentos/Brezo98/copias
-    static BackupSettings read(QSettings &settings);
+    // A desk on a server makes no automatic copy unless asked: each desk's copy would read the whole
+    // server every morning, and the server's own backups are the administrator's.
+    static BackupSettings read(QSettings &settings, bool onServer = false);
     void write(QSettings &settings) const;
     static std::optional<QString> checkResult(QSettings &settings, const CopyFile &copy);
     static void writeCheckResult(QSettings &settings, const QString &fileName, qint64 bytes,

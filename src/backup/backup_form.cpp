@@ -57,9 +57,13 @@ std::string BackupForm::source() const {
     return dbEngine_.resolve("bd1");
 }
 
+bool BackupForm::onServer() const {
+    return engine::isServerLocation(source());
+}
+
 BackupSettings BackupForm::currentSettings() const {
     QSettings settings(settingsFile_, QSettings::NativeFormat);
-    return BackupSettings::read(settings);
+    return BackupSettings::read(settings, onServer());
 }
 
 std::unique_ptr<BackupControls> BackupForm::createUi(QWidget *window) {
@@ -180,7 +184,7 @@ void BackupForm::onLoad() {
 
 void BackupForm::storeAutomaticSetting() {
     QSettings settings(settingsFile_, QSettings::NativeFormat);
-    BackupSettings s = BackupSettings::read(settings);
+    BackupSettings s = BackupSettings::read(settings, onServer());
     s.automatic = ui().automatic->isChecked();
     s.keepDays = ui().keepDays->value();
     s.write(settings);
@@ -199,7 +203,7 @@ void BackupForm::chooseFolder() {
 
 void BackupForm::setFolder(const QString &folder) {
     QSettings settings(settingsFile_, QSettings::NativeFormat);
-    BackupSettings s = BackupSettings::read(settings);
+    BackupSettings s = BackupSettings::read(settings, onServer());
     s.folder = QDir::cleanPath(folder);
     s.write(settings);
     if (isLoaded()) {
@@ -295,7 +299,7 @@ void BackupForm::finished(const CopyOutcome &outcome) {
         QSettings settings(settingsFile_, QSettings::NativeFormat);
         BackupSettings::writeCheckResult(settings, outcome.fileName, outcome.bytes, outcome.check);
         if (request.kind == CopyKind::Automatic) {
-            const BackupSettings s = BackupSettings::read(settings);
+            const BackupSettings s = BackupSettings::read(settings, onServer());
             const QDir folder(request.folder);
             for (const QString &old :
                  copiesToRemove(folder.entryList(QDir::Files), databaseNameOf(request.source), s.keepDays))

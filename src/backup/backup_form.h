@@ -82,6 +82,7 @@ private:
     void showRunning(bool running);
     void storeAutomaticSetting();
     std::string source() const;
+    bool onServer() const;
 
     engine::DBEngine &dbEngine_;
     QString settingsFile_;
