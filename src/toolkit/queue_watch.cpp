@@ -12,6 +12,16 @@ QueueWatch::QueueWatch(RecordModel *records) : QObject(records), records_(record
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &QueueWatch::look);
     connect(records_, &QAbstractItemModel::modelReset, this, &QueueWatch::follow);
+    // Right after the screen's own writes: they become the mark before any later look, where a
+    // checkpoint another connection of this program makes could pass for another desk's write.
+    connect(records_, &RecordModel::repositioned, this, &QueueWatch::lookAfterOwnWrite);
+    connect(records_, &QAbstractItemModel::rowsInserted, this, &QueueWatch::lookAfterOwnWrite);
+    connect(records_, &QAbstractItemModel::rowsRemoved, this, &QueueWatch::lookAfterOwnWrite);
+}
+
+void QueueWatch::lookAfterOwnWrite() {
+    if (source_ && !news_)
+        look();
 }
 
 QueueWatch::~QueueWatch() = default;

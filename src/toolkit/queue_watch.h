@@ -34,6 +34,7 @@ signals:
 private:
     void follow(); // after the model's reset: watch what it now lists, or stop
     void look();   // takes the news and arranges the next look
+    void lookAfterOwnWrite();
     void stop();
     void dropSocket();
 
