@@ -11,20 +11,14 @@
 #include "children.h"
 #include "engine/database.h"
 #include "probe.h"
-#include "toolkit/runtime.h"
+#include "screen_run.h"
 
 namespace bench {
 
 int childBackup(const QString &db, const QString &folder) {
-    int argc = 1;
-    char name[] = "brezo-bench";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    toolkit::Runtime runtime{toolkit::AppSettings{}};
-    runtime.setHeadless(true);
-    engine::DBEngine::instance().setLocation(db.toStdString());
+    HeadlessProgram program(db);
     QTemporaryDir settings;
-    backup::BackupForm form(runtime, engine::DBEngine::instance(), settings.filePath("brezo.conf"));
+    backup::BackupForm form(program.runtime, engine::DBEngine::instance(), settings.filePath("brezo.conf"));
     form.setFolder(folder);
     form.show();
     QApplication::processEvents();

@@ -10,10 +10,10 @@
 #include "children.h"
 #include "engine/database.h"
 #include "probe.h"
+#include "screen_run.h"
 #include "statistics/chart_building.h"
 #include "statistics/statistics_form.h"
 #include "statistics/statistics_queries.h"
-#include "toolkit/runtime.h"
 
 namespace bench {
 
@@ -37,14 +37,8 @@ std::string shellValue(const engine::Value &value) {
 } // namespace
 
 int childStatistics(const QString &db) {
-    int argc = 1;
-    char name[] = "brezo-bench";
-    char *argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    toolkit::Runtime runtime{toolkit::AppSettings{}};
-    runtime.setHeadless(true);
-    engine::DBEngine::instance().setLocation(db.toStdString());
-    statistics::StatisticsForm form(runtime, engine::DBEngine::instance());
+    HeadlessProgram program(db);
+    statistics::StatisticsForm form(program.runtime, engine::DBEngine::instance());
     bool done = false;
     QObject::connect(&form, &statistics::StatisticsForm::readingDone, [&] { done = true; });
 
@@ -69,7 +63,7 @@ int childStatistics(const QString &db) {
     longestGap = std::max(longestGap, sinceTurn.nsecsElapsed() / 1e6);
     report(ms);
     std::printf("pause_ms=%.3f\n", std::max(0.0, longestGap - 10));
-    return runtime.shownMessages().empty() ? 0 : 1;
+    return program.runtime.shownMessages().empty() ? 0 : 1;
 }
 
 int childStatisticsScript(const QString &db) {

@@ -10,19 +10,26 @@
 
 namespace bench {
 
-struct ScreenRun {
+// The program in a measuring child: its application and runtime, headless, over the database `db`.
+struct HeadlessProgram {
     int argc = 1;
     char name[12] = "brezo-bench";
     char *argv[2] = {name, nullptr};
     QApplication app{argc, argv};
     toolkit::Runtime runtime{toolkit::AppSettings{}};
-    std::unique_ptr<review::ReviewScreen> screen;
 
-    explicit ScreenRun(const QString &db) {
+    explicit HeadlessProgram(const QString &db) {
         runtime.setHeadless(true);
         engine::DBEngine::instance().setLocation(db.toStdString());
-        screen = review::makeReviewScreen(runtime, QStringLiteral("frmClientesPendientes"));
     }
+};
+
+struct ScreenRun : HeadlessProgram {
+    std::unique_ptr<review::ReviewScreen> screen;
+
+    explicit ScreenRun(const QString &db)
+        : HeadlessProgram(db),
+          screen(review::makeReviewScreen(runtime, QStringLiteral("frmClientesPendientes"))) {}
     // Shown means: loaded, first row current, fields filled and the grid's visible rows painted.
     void open() {
         screen->show();
