@@ -184,6 +184,25 @@ private slots:
                  folder(written) + file);
     }
 
+    // A short code is stored all the same (the design's are one letter), with a warning that it is
+    // guessed in minutes; eight characters or more, none.
+    void shortCodeWarned_data() {
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("one letter") << QByteArray("d") << true;
+        QTest::newRow("four digits") << QByteArray("4821") << true;
+        QTest::newRow("seven letters, accents counted once") << QByteArray("ñandúes") << true;
+        QTest::newRow("eight") << QByteArray("Ocho-888") << false;
+    }
+    void shortCodeWarned() {
+        QFETCH(QByteArray, code);
+        QFETCH(bool, warned);
+        QCOMPARE(admin({"set-code", "directivo"}, code), 0);
+        QVERIFY(app::AccessCodes().matches(app::AccessLevel::Director, code));
+        QVERIFY2(output_.contains(QStringLiteral("menos de 8 caracteres se adivina en minutos")) == warned,
+                 qPrintable(output_));
+    }
+
     void showSaysWhereTheCodesComeFrom() {
         QCOMPARE(admin({"set-code", "directivo"}, "qz7"), 0);
         output_.clear();

@@ -118,6 +118,23 @@ private slots:
                                            << "" << local << "" << false;
         QTest::newRow("loopback address, remote name") << "host=servidor hostaddr=127.0.0.1"
                                                        << "" << local << "" << false;
+        QTest::newRow("other loopback address") << "host=127.0.0.2"
+                                                << "" << local << "" << false;
+        QTest::newRow("IPv4-mapped loopback") << "hostaddr=::ffff:127.0.0.1"
+                                              << "" << local << "" << false;
+        // Names are whatever the resolver says: only `localhost` itself is taken for this computer.
+        QTest::newRow("name beginning 127.") << "host=127.agencia.example dbname=brezo"
+                                             << "" << verified << "verify-full" << true;
+        QTest::newRow("name beginning localhost") << "host=localhost.agencia.example dbname=brezo"
+                                                  << "" << verified << "verify-full" << true;
+        QTest::newRow("URI name beginning localhost") << "postgresql://localhostx/brezo"
+                                                      << "" << verified << "verify-full" << true;
+        QTest::newRow("nested string's remote host") << "dbname='host=servidor dbname=brezo'"
+                                                     << "" << verified << "verify-full" << true;
+        QTest::newRow("nested URI's remote host") << "host=/tmp dbname=postgresql://servidor/brezo"
+                                                  << "" << verified << "verify-full" << true;
+        QTest::newRow("nested string on a socket") << "dbname='host=/tmp dbname=brezo'"
+                                                   << "" << local << "" << false;
         QTest::newRow("host from PGHOST") << "dbname=brezo"
                                           << "PGHOST=servidor" << verified << "verify-full" << true;
         QTest::newRow("sslmode from PGSSLMODE") << "host=servidor"

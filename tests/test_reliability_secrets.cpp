@@ -131,6 +131,15 @@ private slots:
                                        << "contraseña (password)";
         QTest::newRow("sslpassword") << socket + "sslpassword=Secreto-81"
                                      << "contraseña (sslpassword)";
+        QTest::newRow("URI nested in dbname")
+            << "host=/tmp/bz-ninguno dbname=postgresql://ana:Secreto-81@servidor/brezo"
+            << "contraseña (password)";
+        QTest::newRow("keyword nested in dbname")
+            << "host=/tmp/bz-ninguno dbname='dbname=brezo password=Secreto-81'"
+            << "contraseña (password)";
+        QTest::newRow("malformed nested URI")
+            << "host=/tmp/bz-ninguno dbname=postgresql://ana:Secreto-81@[::1/t3"
+            << "La cadena de conexión no es válida.";
         QTest::newRow("malformed URI") << "postgresql://ana:Secreto-81@[::1/t3"
                                        << "La cadena de conexión no es válida.";
         QTest::newRow("unclosed quote") << socket + "options='Secreto-81"

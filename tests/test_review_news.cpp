@@ -206,6 +206,31 @@ private slots:
         QVERIFY(!records.hasPendingEdits());
     }
 
+    // Each refresh makes the next change elsewhere news again: a note after every F5 or click on it, not
+    // only the first.
+    void newsAgainAfterRefresh_data() {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("F5") << false;
+        QTest::newRow("click on the note") << true;
+    }
+    void newsAgainAfterRefresh() {
+        QFETCH(bool, byClick);
+        ReviewFixture f;
+        ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
+        waitUntilWatching(s);
+        for (const char *name : {"Primero", "Segundo", "Tercero"}) {
+            exec(f, QStringLiteral("INSERT INTO clientes (Nombre) VALUES ('%1')").arg(QLatin1String(name)));
+            QTRY_VERIFY2_WITH_TIMEOUT(noteShown(s), name, kNewsWithinMs);
+            if (byClick)
+                QTest::mouseClick(s.ui().newsNote, Qt::LeftButton);
+            else
+                QVERIFY(pressF5(s));
+            QVERIFY(!noteShown(s));
+            QCOMPARE(f.text(portable("SELECT count(*) FROM ClientesPendientes")),
+                     QString::number(s.records().recordCount()));
+        }
+    }
+
     // A pending edit the database refuses: F5 says so as a move would, and the typed value, the note
     // and the queue as read stay.
     void refreshThatCannotWriteLosesNothing() {

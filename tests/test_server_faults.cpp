@@ -4,6 +4,7 @@
 // stops, and a forwarder of its own between the desk and that server that ends a session on cue.
 #include <libpq-fe.h>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -17,8 +18,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -35,6 +38,7 @@
 #include "review/find_bar.h"
 #include "review/news_note.h"
 #include "review/review_screen.h"
+#include "statistics/statistics_form.h"
 #include "support/forms_fixture.h"
 #include "support/intake_sample.h"
 #include "support/private_server.h"
@@ -89,7 +93,13 @@ enum class Cut {
     Killed,     // the session's server process is killed (kill -9) as the statement arrives
     KilledLate, // the statement is answered, then the process is killed and the server has recovered
                 // before the answer is passed on: nothing else of the session was sent
+    Frozen,     // the server stops answering: from the statement on nothing passes either way, on any
+                // session (new ones too, cancel requests included), until the forwarder gives up
 };
+
+// How long a frozen forwarder holds every session before it ends them (and passes again): far beyond
+// the wait a window may allow itself, so that a window that waits for the server is seen stalled.
+constexpr auto kFrozenFor = std::chrono::seconds(8);
 
 std::uint32_t bigEndian(const char *bytes) {
     std::uint32_t value;
@@ -156,6 +166,7 @@ public:
         fired_ = false;
     }
     bool fired() const { return fired_; }
+    bool frozen() const { return frozen_; }
 
 private:
     void acceptLoop() {
@@ -184,7 +195,28 @@ private:
         if (message[0] == 'B')
             runs = prepared.count(body + std::strlen(body) + 1) > 0;
         fired_ = runs;
+        if (runs && cut_ == Cut::Frozen) {
+            thawAt_ = std::chrono::steady_clock::now() + kFrozenFor;
+            frozen_ = true;
+        }
         return runs ? std::optional<Cut>(cut_) : std::nullopt;
+    }
+
+    // While frozen, a session passes nothing; true once the forwarder gave up on it (it ends then).
+    bool heldUntilThaw() {
+        if (!frozen_)
+            return false;
+        while (!stop_) {
+            {
+                std::lock_guard lock(mutex_);
+                if (std::chrono::steady_clock::now() >= thawAt_) {
+                    frozen_ = false;
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
 
     void serve(int client) {
@@ -205,6 +237,8 @@ private:
         std::optional<Cut> cut; // once the cue came
         std::set<std::string> prepared;
         while (!stop_) {
+            if (heldUntilThaw())
+                return;
             pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             if (::poll(ends, 2, 100) <= 0)
                 continue;
@@ -220,8 +254,11 @@ private:
             std::string out;
             for (std::string message; !(message = nextMessage(fromClient, !startUp)).empty();) {
                 startUp = false;
-                if (!cut && (cut = runsCue(message, prepared)) &&
-                    (*cut == Cut::Before || *cut == Cut::Killed)) {
+                if (!cut && (cut = runsCue(message, prepared)) && *cut == Cut::Frozen) {
+                    heldUntilThaw(); // the statement never reaches the server; no answer comes
+                    return;
+                }
+                if (cut && (*cut == Cut::Before || *cut == Cut::Killed)) {
                     sendAll(server, out);
                     if (*cut == Cut::Killed)
                         kill9(pid);
@@ -266,6 +303,26 @@ private:
     std::string cue_;
     Cut cut_ = Cut::Before;
     std::atomic<bool> fired_{false};
+    std::atomic<bool> frozen_{false};
+    std::chrono::steady_clock::time_point thawAt_; // guarded by mutex_
+};
+
+// The longest the event loop went without turning, measured by a timer of the test's own that ticks
+// every 20 ms: a window that waits in a handler holds it back.
+class StallClock {
+public:
+    StallClock() {
+        QObject::connect(&tick_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, since_.restart()); });
+        since_.start();
+        tick_.start(20);
+    }
+    qint64 longestMs() const { return longest_; }
+
+private:
+    QTimer tick_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
 };
 
 } // namespace
@@ -455,6 +512,63 @@ private slots:
         QVERIFY(!noted());
         f.db.exec("INSERT INTO \"clientes\" (\"Nombre\") VALUES ('Tras el reinicio')");
         QTRY_VERIFY_WITH_TIMEOUT(noted(), 2000);
+    }
+
+    // The server stops answering (the forwarder holds everything, cancels included): "Actualizar" and
+    // closing the statistics window while its read waits, and closing a review screen whose listening
+    // session waits for the answer to LISTEN, never hold the window's event loop back for a second.
+    void windowsCloseWhileServerFrozen_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("cue");
+        QTest::newRow("statistics, Actualizar and close while reading")
+            << "frmEstadisticas"
+            << "GROUP BY COALESCE(\"TipoCliente\"";
+        QTest::newRow("review screen closed while LISTEN waits") << "frmClientesPendientes"
+                                                                 << "LISTEN";
+    }
+    void windowsCloseWhileServerFrozen() {
+        QFETCH(QString, window);
+        QFETCH(QString, cue);
+        ReviewFixture f;
+        const std::string direct = f.db.pathStd();
+        engine::DBEngine &dbEngine = engine::DBEngine::instance();
+        dbEngine.releaseKeptConnection();
+        dbEngine.setLocation(throughProxy(direct));
+        std::optional<StallClock> clock;
+        if (window == QLatin1String("frmEstadisticas")) {
+            statistics::StatisticsForm form(*f.runtime, dbEngine);
+            QSignalSpy done(&form, &statistics::StatisticsForm::readingDone);
+            form.show();
+            QVERIFY(done.wait(60000));
+            proxy_->arm(cue.toStdString(), Cut::Frozen);
+            clock.emplace();
+            testsupport::userClick(form.ui().refreshButton);
+            QTRY_VERIFY_WITH_TIMEOUT(proxy_->fired(), 10000); // the read waits for the clients' figures
+            QTest::qWait(200);
+            testsupport::userClick(form.ui().refreshButton); // stops it: its cancel is not answered either
+            QTest::qWait(200);
+            form.unload();
+            QTest::qWait(1500);
+        } else {
+            ReviewScreen &s = f.open(window);
+            toolkit::QueueWatch *watch = s.ui().watch;
+            QTRY_VERIFY_WITH_TIMEOUT(watch->listening(), 10000);
+            // Its listening session ended by the server: the next LISTEN gets no answer.
+            proxy_->arm(cue.toStdString(), Cut::Frozen);
+            QCOMPARE(ask(direct, "SELECT count(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity "
+                                 "WHERE query LIKE 'LISTEN%' AND datname = current_database()"),
+                     QStringLiteral("1"));
+            QTRY_VERIFY_WITH_TIMEOUT(proxy_->fired(), 10000);
+            QTest::qWait(200);
+            clock.emplace();
+            s.unload();
+            QTest::qWait(1500);
+        }
+        const qint64 stalled = clock->longestMs();
+        QTRY_VERIFY_WITH_TIMEOUT(!proxy_->frozen(), 20000); // the forwarder gives up and passes again
+        dbEngine.releaseKeptConnection();
+        QVERIFY2(stalled < 1000,
+                 qPrintable(QStringLiteral("the event loop stood still for %1 ms").arg(stalled)));
     }
 
     // A fast restart while a screen is open and idle: the first action after it succeeds.

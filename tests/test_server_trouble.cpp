@@ -232,6 +232,69 @@ private slots:
             qPrintable(said(unread)));
     }
 
+    // A desk cannot choose a counter's number, not even with OVERRIDING SYSTEM VALUE: refused as the
+    // counter's rule, and the next store after it gets its number as usual (none was taken ahead of it).
+    void deskCannotChooseAKey_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("chosen"); // "next": the number the counter would give next
+        for (const char *table : {"clientes", "propiedades", "contratos"}) {
+            const char *key = std::string(table) == "clientes"      ? "NumeroCliente"
+                              : std::string(table) == "propiedades" ? "NumeroPropiedad"
+                                                                    : "NumeroContrato";
+            QTest::addRow("%s, the counter's next number", table) << table << key << "next";
+            QTest::addRow("%s, a number far ahead", table) << table << key << "1000000";
+        }
+    }
+    void deskCannotChooseAKey() {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        QFETCH(QString, chosen);
+        static int made = 0;
+        const std::string name = "elegida" + std::to_string(++made);
+        for (const std::string setUp :
+             {"CREATE DATABASE " + name + " TEMPLATE plantilla", std::string("CREATE ROLE mesas"),
+              std::string("CREATE ROLE ana LOGIN IN ROLE mesas")})
+            sendAside(serverFor("postgres"), setUp);
+        QProcess psql;
+        psql.start(QStringLiteral("psql"),
+                   {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-v", "rol=mesas", "-v",
+                    QString::fromStdString("base=" + name), "-f",
+                    qEnvironmentVariable("BREZO_SOURCE_DIR") + "/packaging/postgres/mesas.sql",
+                    QString::fromStdString(serverFor(name))});
+        QVERIFY(psql.waitForFinished(60000));
+        QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
+        std::string deskString = serverFor(name);
+        deskString.replace(deskString.find("user=brezo"), 10, "user=ana");
+        const auto desk = engine::Database::open(deskString);
+        desk->run("INSERT INTO \"clientes\" (\"Nombre\") VALUES ('Primero')");
+        const std::string client = std::to_string(
+            std::get<std::int64_t>(*desk->queryValue("SELECT max(\"NumeroCliente\") FROM \"clientes\"")));
+        const std::string into = "INSERT INTO \"" + table.toStdString() + "\" (" +
+                                 (table == QLatin1String("clientes") ? "\"Nombre\"" : "\"NumeroCliente\"");
+        const std::string values = table == QLatin1String("clientes") ? "'Elegido'" : client;
+        const auto last = [&] {
+            return std::get<std::int64_t>(*desk->queryValue("SELECT coalesce(max(\"" + key.toStdString() +
+                                                            "\"), 0) FROM \"" + table.toStdString() + "\""));
+        };
+        const std::int64_t before = last();
+        const std::string number =
+            chosen == QLatin1String("next") ? std::to_string(before + 1) : chosen.toStdString();
+        QString said;
+        try {
+            desk->run(into + ", \"" + key.toStdString() + "\") OVERRIDING SYSTEM VALUE VALUES (" + values +
+                      ", " + number + ")");
+        } catch (const engine::EngineError &e) {
+            QCOMPARE(e.number(), engine::err::kConstraint);
+            said = QString::fromStdString(e.text());
+        }
+        QVERIFY2(said.contains(QStringLiteral("'%1' es un contador").arg(key)), qPrintable(said));
+        QCOMPARE(last(), before);
+        // The next store as a desk makes it: no number ahead of the counter stands in its way.
+        QCOMPARE(desk->run(into + ") VALUES (" + values + ")"), std::int64_t{1});
+        QVERIFY(last() > before);
+    }
+
     // brezo98-admin set-database stores a server only once it has opened it, and never a password.
     void adminStoresOnlyAWorkingServer() {
         QTemporaryDir config;
@@ -326,14 +389,23 @@ private slots:
                  qPrintable(said));
         QCOMPARE(admin({"set-code", "administrador"}, "Dir-1\nOtra-2\n"), 1);
         QCOMPARE(admin({"set-code", "administrador", desk}, "Dir-1\nOtra-2\n"), 1);
+        // Nor can it read the hashes to test codes offline: the server checks a typed code for it.
         for (const char *change :
-             {"UPDATE claves SET hash = 'x'", "DELETE FROM claves",
+             {"SELECT hash FROM claves", "SELECT count(*) FROM claves", "UPDATE claves SET hash = 'x'",
+              "DELETE FROM claves",
               "INSERT INTO claves VALUES ('directivo', 'x') ON CONFLICT (nivel) DO UPDATE "
               "SET hash = 'x'",
               "TRUNCATE claves"}) {
             const auto [status, error] = psql(desk, {"-c", QString::fromLatin1(change)});
             QVERIFY2(status != 0 && error.contains(QStringLiteral("permission denied")), change);
         }
+        const auto [checked, checkError] =
+            psql(desk, {"-A", "-t", "-c", "SELECT clave_correcta('directivo', 'Dir-1')"});
+        QVERIFY2(checked == 0, qPrintable(checkError));
+        const auto hashes = engine::Database::open(owner.toStdString());
+        QCOMPARE(std::get<std::int64_t>(
+                     *hashes->queryValue("SELECT count(*) FROM claves WHERE hash LIKE '$2a$10$%'")),
+                 std::int64_t{2}); // bcrypt, hashed by the server itself
         const app::AccessCodes codes(desk.toStdString());
         QCOMPARE(codes.place(), app::CodePlace::Server);
         QVERIFY(codes.matches(app::AccessLevel::Director, "Dir-1"));

@@ -142,11 +142,16 @@ int setCode(QStringList args) {
                                                   : system ? app::CodePlace::System
                                                            : app::CodePlace::User,
                                                   server ? args[1].toStdString() : std::string());
+    // Whoever gets a hash, or may try codes at the login, guesses a short one in minutes; the design's
+    // short codes still work.
+    constexpr int kShortCode = 8;
+    bool shortCode = false;
     try {
         // Changing a code takes the director's current one first, from standard input too.
         const bool changing = codes.isSet(level);
         const std::string director = changing ? readCode("Clave actual de directivo: ") : std::string();
         const std::string code = readCode(changing ? "Clave nueva: " : "Clave: ");
+        shortCode = QString::fromStdString(code).size() < kShortCode;
         const QString error =
             codes.set(level, QByteArray::fromStdString(code), app::AccessCodes::Cost::Interactive,
                       QByteArray::fromStdString(director));
@@ -161,6 +166,11 @@ int setCode(QStringList args) {
                  server   ? " en el servidor, para todos sus puestos"
                  : system ? " para todos los usuarios de este ordenador"
                           : "");
+    if (shortCode)
+        std::fprintf(stderr,
+                     "Aviso: una clave de menos de %d caracteres se adivina en minutos; "
+                     "use una más larga.\n",
+                     kShortCode);
     return 0;
 }
 

@@ -6,7 +6,8 @@
 -- the schema's identity. The queues' lengths in recuentos are kept by the triggers, which run as the
 -- schema's owner: a desk only reads them. No temporary tables either (nothing of a desk's own in the
 -- database). The counters' sequences may be read, not drawn or set, so that `brezo-db check` sees
--- their last values as the owner does. The access codes' hashes (claves) are read, never written.
+-- their last values as the owner does. The access codes' hashes (claves) are neither read nor written:
+-- the server checks a typed code for a desk (clave_correcta, which any role may call).
 REVOKE ALL ON DATABASE :"base" FROM PUBLIC;
 REVOKE TEMPORARY ON DATABASE :"base" FROM :"rol";
 GRANT CONNECT ON DATABASE :"base" TO :"rol";
@@ -14,7 +15,8 @@ REVOKE CREATE ON SCHEMA public FROM PUBLIC;
 GRANT USAGE ON SCHEMA public TO :"rol";
 GRANT SELECT, INSERT, UPDATE, DELETE ON "clientes", "propiedades", "contratos" TO :"rol";
 REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON "recuentos" FROM :"rol";
-GRANT SELECT ON "recuentos", "claves" TO :"rol";
+GRANT SELECT ON "recuentos" TO :"rol";
+REVOKE ALL ON "claves" FROM PUBLIC, :"rol";
 GRANT SELECT ON ALL SEQUENCES IN SCHEMA public TO :"rol";
 GRANT SELECT ON "esquema", "ClientesPendientes", "ContratosPendientes", "PropiedadesPendientesServicio",
     "PropiedadesPendientesTasacion", "ConsultaContratosModificados" TO :"rol";

@@ -105,14 +105,30 @@ QString AccessCodes::placeName() const {
     return programSettings().fileName();
 }
 
+// What a server answers of a level's code: whether it is set, and, asked with a typed code, whether
+// that is it (the server checks it: no desk reads the hashes).
+std::optional<engine::Value> AccessCodes::askServer(const std::string &sql, AccessLevel level,
+                                                    const QByteArray &code) const {
+    std::vector<engine::Value> values{levelName(level).toStdString()};
+    if (!code.isNull())
+        values.emplace_back(code.toStdString());
+    return engine::DBEngine::instance().openDatabase(server_)->queryValue(sql, values);
+}
+
 QByteArray AccessCodes::storedHash(AccessLevel level) const {
     switch (place()) {
-    case CodePlace::Server: {
-        const auto hash = engine::DBEngine::instance().openDatabase(server_)->queryValue(
-            "SELECT \"hash\" FROM \"claves\" WHERE \"nivel\" = ?1", {levelName(level).toStdString()});
-        const std::string *text = hash ? std::get_if<std::string>(&*hash) : nullptr;
-        return text ? QByteArray::fromStdString(*text) : QByteArray();
-    }
+    case CodePlace::Server:
+        // Only the schema's owner may read it: a code written before the server checked codes itself.
+        try {
+            const auto hash = engine::DBEngine::instance().openDatabase(server_)->queryValue(
+                "SELECT \"hash\" FROM \"claves\" WHERE \"nivel\" = ?1", {levelName(level).toStdString()});
+            const std::string *text = hash ? std::get_if<std::string>(&*hash) : nullptr;
+            return text ? QByteArray::fromStdString(*text) : QByteArray();
+        } catch (const engine::EngineError &e) {
+            if (e.number() != engine::err::kReadOnly)
+                throw;
+            return {};
+        }
     case CodePlace::System:
         return systemSettings().value(key(level)).toString().toLatin1();
     case CodePlace::User:
@@ -121,23 +137,29 @@ QByteArray AccessCodes::storedHash(AccessLevel level) const {
     return programSettings().value(key(level)).toString().toLatin1();
 }
 
+// The server hashes the code itself (bcrypt, pgcrypto), so that it can check it for the desks.
+QString AccessCodes::storeOnServer(AccessLevel level, const QByteArray &code, Cost cost) {
+    // Only the schema's owner may: the desks' role neither reads nor writes the table.
+    try {
+        const auto db = engine::DBEngine::instance().openDatabase(server_);
+        engine::Transaction transaction(*db);
+        db->run("INSERT INTO \"claves\" (\"nivel\", \"hash\") "
+                "VALUES (?1, cifrado.crypt(?2, cifrado.gen_salt('bf', ?3::integer))) ON CONFLICT (\"nivel\") "
+                "DO UPDATE SET \"hash\" = EXCLUDED.\"hash\"",
+                {levelName(level).toStdString(), code.toStdString(),
+                 std::int64_t{cost == Cost::Minimal ? kServerMinimalRounds : kServerRounds}});
+        transaction.commit();
+    } catch (const engine::EngineError &e) {
+        return QStringLiteral("No se pudo guardar la clave en el servidor: %1")
+            .arg(QString::fromStdString(e.text()));
+    }
+    return {};
+}
+
 QString AccessCodes::store(AccessLevel level, const QByteArray &hash) {
     switch (place()) {
-    case CodePlace::Server: {
-        // Only the schema's owner may: the desks' role reads the table and no more.
-        try {
-            const auto db = engine::DBEngine::instance().openDatabase(server_);
-            engine::Transaction transaction(*db);
-            db->run("INSERT INTO \"claves\" (\"nivel\", \"hash\") VALUES (?1, ?2) ON CONFLICT (\"nivel\") "
-                    "DO UPDATE SET \"hash\" = EXCLUDED.\"hash\"",
-                    {levelName(level).toStdString(), hash.toStdString()});
-            transaction.commit();
-        } catch (const engine::EngineError &e) {
-            return QStringLiteral("No se pudo guardar la clave en el servidor: %1")
-                .arg(QString::fromStdString(e.text()));
-        }
-        return {};
-    }
+    case CodePlace::Server:
+        break; // storeOnServer
     case CodePlace::System: {
         // Every user reads the system-wide hashes; only root writes them.
         QSettings s = systemSettings(true);
@@ -154,6 +176,10 @@ QString AccessCodes::store(AccessLevel level, const QByteArray &hash) {
 }
 
 bool AccessCodes::isSet(AccessLevel level) const {
+    if (place() == CodePlace::Server) {
+        const auto set = askServer("SELECT clave_puesta(?1)", level);
+        return set && std::get_if<std::int64_t>(&*set) && std::get<std::int64_t>(*set) != 0;
+    }
     return !storedHash(level).isEmpty();
 }
 
@@ -173,6 +199,8 @@ QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost,
     if (matches(other, code))
         return QStringLiteral("Las claves de directivo y de administrador deben ser distintas.");
 
+    if (place() == CodePlace::Server)
+        return storeOnServer(level, code, cost);
     const bool minimal = cost == Cost::Minimal;
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, code.constData(), size_t(code.size()),
@@ -183,6 +211,15 @@ QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost,
 }
 
 bool AccessCodes::matches(AccessLevel level, const QByteArray &password) const {
+    if (place() == CodePlace::Server) {
+        const auto answer =
+            askServer("SELECT clave_correcta(?1, ?2)", level, password.isNull() ? QByteArray("") : password);
+        if (answer && std::get_if<std::int64_t>(&*answer)) {
+            ++checks_;
+            return std::get<std::int64_t>(*answer) != 0;
+        }
+        // No code, or one of before the server checked codes: only its owner can check that one.
+    }
     const QByteArray hash = storedHash(level);
     if (!hash.isEmpty())
         ++checks_;

@@ -2,7 +2,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
+
+#include "engine/value.h"
 
 namespace app {
 
@@ -10,7 +13,8 @@ enum class AccessLevel { Director, Administrator };
 
 // Where a pair of access codes is kept, and who may write it.
 enum class CodePlace {
-    Server, // the "claves" table of the server's database: every desk of it; the schema's owner writes it
+    Server, // the "claves" table of the server's database: every desk of it; only the schema's owner reads
+            // and writes it, and the server checks a typed code for the desks
     System, // this computer's system-wide settings (XDG_CONFIG_DIRS): every user; root writes it
     User,   // the user's own settings: for a single-user computer
 };
@@ -62,8 +66,14 @@ public:
                                    bool forWriting);
 
 private:
+    // bcrypt's cost on a server (2^n rounds): some 50 ms of the server's time per check; tests use the least.
+    static constexpr int kServerRounds = 10, kServerMinimalRounds = 4;
+
     QByteArray storedHash(AccessLevel level) const;
     QString store(AccessLevel level, const QByteArray &hash);
+    QString storeOnServer(AccessLevel level, const QByteArray &code, Cost cost);
+    std::optional<engine::Value> askServer(const std::string &sql, AccessLevel level,
+                                           const QByteArray &code = QByteArray()) const;
 
     bool fixed_ = false; // a place of its own rather than the one in force
     CodePlace place_ = CodePlace::User;

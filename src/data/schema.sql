@@ -19,7 +19,7 @@
 -- into no value before it reaches the database; the links are NOT NULL and keep refusing it.
 
 PRAGMA application_id = 1112688952;  -- 'BR98'
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;
 
 CREATE TABLE clientes (
     NumeroCliente    INTEGER PRIMARY KEY AUTOINCREMENT CHECK (NumeroCliente > 0),

@@ -28,7 +28,7 @@ CREATE TABLE "esquema" (
     "version"    integer NOT NULL
 );
 CREATE UNIQUE INDEX esquema_una_fila ON "esquema" ((true));
-INSERT INTO "esquema" ("aplicacion", "version") VALUES (1112688952, 4);
+INSERT INTO "esquema" ("aplicacion", "version") VALUES (1112688952, 5);
 
 CREATE TABLE "clientes" (
     "NumeroCliente"    bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY CHECK ("NumeroCliente" > 0),
@@ -88,12 +88,32 @@ CREATE TABLE "recuentos" (
 INSERT INTO "recuentos" ("vista", "filas") VALUES ('ClientesPendientes', 0), ('ContratosPendientes', 0),
     ('PropiedadesPendientesServicio', 0), ('PropiedadesPendientesTasacion', 0), ('ConsultaContratosModificados', 0);
 
--- The access codes' slow hashes, one per level: read by every desk, written only by the schema's owner.
+-- The access codes' slow hashes, one per level: read and written only by the schema's owner.
 CREATE TABLE "claves" (
     "nivel" varchar(20) PRIMARY KEY CHECK ("nivel" IN ('directivo', 'administrador')),
     "hash"  text NOT NULL
 );
-COMMENT ON TABLE "claves" IS 'Hashes lentos de las claves de acceso: los lee cada mesa, solo los escribe el dueño del esquema.';
+COMMENT ON TABLE "claves" IS 'Hashes lentos de las claves de acceso: solo los lee y escribe el dueño del esquema; las mesas las comprueban con clave_correcta.';
+
+-- The access codes are checked by the server for the desks, which never read their hashes (with them
+-- a desk could test codes offline, a short one in seconds): bcrypt through pgcrypto's crypt(), kept in
+-- a schema of its own, out of public. Only the schema's owner writes and reads "claves".
+CREATE SCHEMA cifrado;
+CREATE EXTENSION pgcrypto SCHEMA cifrado;
+
+-- Whether a level has a code.
+CREATE FUNCTION clave_puesta(nivel text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path = pg_catalog, public, pg_temp AS $$
+    SELECT EXISTS (SELECT 1 FROM "claves" WHERE "claves"."nivel" = clave_puesta.nivel)
+$$;
+
+-- Whether `clave` is the level's code; none when the level has none, or when its hash is of a kind the
+-- server does not check (one written before version 5, which only the owner may read).
+CREATE FUNCTION clave_correcta(nivel text, clave text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER
+    SET search_path = pg_catalog, public, pg_temp AS $$
+    SELECT CASE WHEN "hash" LIKE '$2_$%' THEN cifrado.crypt(clave, "hash") = "hash" END
+    FROM "claves" WHERE "claves"."nivel" = clave_correcta.nivel
+$$;
 
 -- The queue lengths counted again from the views: after a load with the triggers off, or a TRUNCATE.
 -- Exact only while nobody else writes.
@@ -329,9 +349,39 @@ CREATE TRIGGER propiedades_aviso AFTER INSERT OR UPDATE OR DELETE ON "propiedade
 CREATE TRIGGER contratos_aviso AFTER INSERT OR UPDATE OR DELETE ON "contratos" FOR EACH ROW
     EXECUTE FUNCTION colas_avisar();
 
+-- A desk may not choose a counter's number: INSERT ... OVERRIDING SYSTEM VALUE passes the column's own
+-- refusal, and a number chosen beyond the counter would make the next store fail on a duplicate key.
+-- Each new row must carry the number its counter has just given this session (currval); anything else
+-- is refused with the column's own code. The owner's loads, which keep each row's number, run with
+-- these triggers off.
+CREATE FUNCTION contador_propio() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
+    SET search_path = pg_catalog, public, pg_temp AS $$
+DECLARE
+    given bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;
+    drawn bigint;
+BEGIN
+    BEGIN
+        drawn := currval(pg_get_serial_sequence(format('%I.%I', TG_TABLE_SCHEMA, TG_TABLE_NAME), TG_ARGV[0]));
+    EXCEPTION WHEN object_not_in_prerequisite_state THEN
+        drawn := NULL; -- the counter gave this session no number yet
+    END;
+    IF given IS DISTINCT FROM drawn THEN
+        RAISE EXCEPTION USING ERRCODE = 'generated_always', TABLE = TG_TABLE_NAME, COLUMN = TG_ARGV[0],
+            MESSAGE = TG_ARGV[0] || ' es un contador: lo asigna la base de datos';
+    END IF;
+    RETURN NEW;
+END $$;
+
+CREATE TRIGGER clientes_alta_contador BEFORE INSERT ON "clientes" FOR EACH ROW
+    EXECUTE FUNCTION contador_propio('NumeroCliente');
+CREATE TRIGGER propiedades_alta_contador BEFORE INSERT ON "propiedades" FOR EACH ROW
+    EXECUTE FUNCTION contador_propio('NumeroPropiedad');
+CREATE TRIGGER contratos_alta_contador BEFORE INSERT ON "contratos" FOR EACH ROW
+    EXECUTE FUNCTION contador_propio('NumeroContrato');
+
 -- Called only as triggers, or by the owner's tools.
 REVOKE EXECUTE ON FUNCTION recontar_colas(), colas_vaciadas(), clientes_reglas(), propiedades_reglas(),
-    contratos_reglas(), colas_avisar() FROM PUBLIC;
+    contratos_reglas(), colas_avisar(), contador_propio() FROM PUBLIC;
 
 -- Indexes: the links, and one partial index per queue so that each view reads only its own
 -- entries, already in key order.

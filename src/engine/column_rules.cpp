@@ -164,6 +164,8 @@ EngineError serverRefusal(const std::string &sqlstate, const std::string &table,
                           const std::string &constraint, const std::string &detail) {
     if (sqlstate == "23502" && !column.empty())
         return refusal(ruleMessage(ColumnRule::Required, column));
+    if (sqlstate == "428C9") // a counter given or changed
+        return refusal(ruleMessage(ColumnRule::Counter, column));
     if (sqlstate == "23505") {
         // "Key (vista)=(...) already exists"; an index on an expression names no column: "Key ((true))=".
         static constexpr std::string_view kKey = "Key (";

@@ -1,5 +1,6 @@
 #include "engine/connection_string.h"
 
+#include <arpa/inet.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -30,10 +31,31 @@ std::vector<std::string> commaList(const std::string &text) {
     }
 }
 
-// A socket folder (or abstract socket), the libpq default socket, or a loopback name or address.
+// A numeric loopback address: 127.0.0.0/8, ::1 or an IPv4-mapped 127 address. A name is looked up by
+// whoever resolves it, so only `localhost` itself counts among names ("127.agencia" is a name).
+bool numericLoopback(std::string address) {
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+        address = address.substr(1, address.size() - 2);
+    in_addr v4{};
+    if (inet_pton(AF_INET, address.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, address.c_str(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+// A socket folder (or abstract socket), the libpq default socket, `localhost`, or a numeric loopback.
 bool localAddress(const std::string &a) {
-    return a.empty() || a[0] == '/' || a[0] == '@' || sameName(a, "localhost") || a == "::1" ||
-           a == "[::1]" || a.rfind("127.", 0) == 0 || a == "0:0:0:0:0:0:0:1";
+    return a.empty() || a[0] == '/' || a[0] == '@' || sameName(a, "localhost") || numericLoopback(a);
+}
+
+// What libpq would expand as a connection string in place of a database name.
+bool looksLikeConnectionString(const std::string &value) {
+    return value.find('=') != std::string::npos || value.starts_with("postgresql://") ||
+           value.starts_with("postgres://");
 }
 
 std::string environment(const char *name) {
@@ -124,8 +146,17 @@ ConnectionPlan planFor(const std::map<std::string, std::string> &options) {
     return plan;
 }
 
-ConnectionPlan planConnection(const std::string &connectionString) {
-    PQconninfoOption *parsed = libpq().PQconninfoParse(connectionString.c_str(), nullptr);
+namespace {
+
+// A nested string in dbname is read and checked like the outer one, to a small depth.
+constexpr int kDeepestNesting = 4;
+
+// The options a string sets (parsed by libpq), secrets refused; a connection string given as the
+// database's name is read the same way, and its hosts join the outer ones (`nestedHosts`).
+std::map<std::string, std::string> checkedOptions(const std::string &connectionString, int depth,
+                                                  std::vector<std::string> &nestedHosts) {
+    PQconninfoOption *parsed =
+        depth <= kDeepestNesting ? libpq().PQconninfoParse(connectionString.c_str(), nullptr) : nullptr;
     if (!parsed)
         // libpq's reason is not shown: it quotes the string, which may hold a password.
         throw EngineError(err::kFileNotFound, "La cadena de conexión no es válida.");
@@ -140,8 +171,33 @@ ConnectionPlan planConnection(const std::string &connectionString) {
                                                   secret +
                                                   "); el programa no la guarda ni la muestra. Use ~/.pgpass, "
                                                   "el acceso local (peer) o un certificado.");
+    const auto dbname = options.find("dbname");
+    if (dbname != options.end() && looksLikeConnectionString(dbname->second)) {
+        std::map<std::string, std::string> nested = checkedOptions(dbname->second, depth + 1, nestedHosts);
+        for (const char *keyword : {"hostaddr", "host"})
+            if (nested.count(keyword))
+                nestedHosts.push_back(nested[keyword]);
+    }
+    return options;
+}
+
+} // namespace
+
+ConnectionPlan planConnection(const std::string &connectionString) {
+    std::vector<std::string> nestedHosts;
+    std::map<std::string, std::string> options = checkedOptions(connectionString, 0, nestedHosts);
     addDefaults(options);
-    return planFor(options);
+    ConnectionPlan plan = planFor(options);
+    // A host named only inside the nested string is across a network all the same.
+    for (const std::string &hosts : nestedHosts)
+        for (const std::string &address : commaList(hosts))
+            if (plan.link == ServerLink::Local && !localAddress(address)) {
+                std::map<std::string, std::string> remote = options;
+                remote["host"] = address;
+                remote.erase("hostaddr");
+                plan = planFor(remote);
+            }
+    return plan;
 }
 
 std::string describe(const ConnectionPlan &plan) {

@@ -22,11 +22,13 @@ struct ConnectionPlan {
 // when it does not parse (kFileNotFound) or carries a secret (kReadOnly: password, sslpassword, or a
 // URI's user:password): the message names only the keyword, never the string or libpq's own text, which
 // may quote it. Reads the service file that the string (or PGSERVICE) names, and PGHOST, PGHOSTADDR and
-// PGSSLMODE, as libpq would, for the host and sslmode that libpq would use.
+// PGSSLMODE, as libpq would, for the host and sslmode that libpq would use. A connection string given as
+// dbname is parsed and checked the same way, and its hosts count too.
 ConnectionPlan planConnection(const std::string &connectionString);
 
 // The decision itself, on the options in force (keyword -> value, unset ones absent): local when every
-// address is a socket or loopback; across a network, sslmode=verify-full unless one is set.
+// address is a socket, `localhost` or a numeric loopback address; across a network, sslmode=verify-full
+// unless one is set.
 ConnectionPlan planFor(const std::map<std::string, std::string> &options);
 
 // The plan as a person reads it: "local", "con TLS verificado", "sin verificar el servidor (sslmode=...)".

@@ -61,7 +61,7 @@ EngineError pgError(const PgDiagnostics &d, const std::string &server) {
         return databaseRefusal("No existe ningún cliente con ese NumeroCliente");
     if (code == "428C9") {
         const std::string column = d.column.empty() ? firstQuoted(d.detail) : d.column;
-        return databaseRefusal(column + " es un contador: lo asigna la base de datos");
+        return serverRefusal(code, d.table, column, d.constraint, d.detail);
     }
     // The schema's own refusal to delete a client that still has rows says why in Spanish.
     if (code == "23503" && d.table == "clientes" && !contains(d.message, "violates"))

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -287,6 +289,7 @@ std::unique_ptr<PostgresConnection> PostgresConnection::connect(const std::strin
     libpq().PQsetNoticeReceiver(conn, &PostgresConnection::noticed, connection.get());
     if (libpq().PQstatus(conn) != CONNECTION_OK)
         connection->fail(nullptr);
+    connection->keepCancel();
     return connection;
 }
 
@@ -344,6 +347,16 @@ void PostgresConnection::reconnect() {
     prepared_.clear();
     if (libpq().PQstatus(conn_) != CONNECTION_OK)
         fail(nullptr);
+    keepCancel();
+}
+
+void PostgresConnection::keepCancel() {
+    std::shared_ptr<pg_cancel> cancel(libpq().PQgetCancel(conn_), [](pg_cancel *c) {
+        if (c)
+            libpq().PQfreeCancel(c);
+    });
+    std::lock_guard lock(cancelMutex_);
+    cancel_ = std::move(cancel);
 }
 
 void PostgresConnection::fail(pg_result *result) {
@@ -476,13 +489,26 @@ void PostgresConnection::endRead() {
         libpq().PQclear(libpq().PQexec(conn_, "ROLLBACK"));
 }
 
+// A cancel is a new connection to the server and waits for its answer without a bound: it runs on a
+// thread of its own, which the caller never waits for (a server that stops answering keeps only that
+// thread). The cancel's details were taken when the session began, on the thread that holds it.
 void PostgresConnection::interrupt() {
     if (!cancellable_)
         return;
-    if (PGcancel *cancel = libpq().PQgetCancel(conn_)) {
-        char error[256];
-        libpq().PQcancel(cancel, error, sizeof error);
-        libpq().PQfreeCancel(cancel);
+    std::shared_ptr<pg_cancel> cancel;
+    {
+        std::lock_guard lock(cancelMutex_);
+        cancel = cancel_;
+    }
+    if (!cancel)
+        return;
+    try {
+        std::thread([cancel] {
+            char error[256];
+            libpq().PQcancel(cancel.get(), error, sizeof error);
+        }).detach();
+    } catch (const std::system_error &) {
+        // No thread to spare: the statement runs to its end instead.
     }
 }
 

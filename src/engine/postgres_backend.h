@@ -13,6 +13,7 @@
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 
 namespace engine {
 
@@ -99,6 +100,9 @@ private:
     // Before anything is sent: replaces an ended session outside a transaction, throws inside one.
     void ready();
     void reconnect();
+    // What a cancel of this session needs, taken by the thread that holds the connection (after each
+    // connect), never while another thread uses it.
+    void keepCancel();
     void begin(const std::string &sql);
     void commit();
     void rollback();
@@ -118,6 +122,8 @@ private:
     // An exchange that a cancel would shorten is under way. A cancel costs the server a new process, more
     // than waiting for the end of a batch of rows, whose reader stops there anyway.
     std::atomic<bool> cancellable_{false};
+    std::mutex cancelMutex_; // guards cancel_ alone: never held across a network wait
+    std::shared_ptr<pg_cancel> cancel_;
     std::map<std::string, std::string> prepared_; // sql -> name, on this session
     int nextName_ = 0;                            // of prepared statements and cursors
     std::map<std::pair<unsigned int, int>, std::optional<ColumnOrigin>> origins_;

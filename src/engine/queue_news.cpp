@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/connection.h"
@@ -23,6 +26,12 @@ constexpr std::chrono::milliseconds kLongestWait{30000};
 
 } // namespace
 
+struct QueueNews::Opening {
+    std::mutex mutex;
+    bool done = false;
+    std::unique_ptr<NoticeListener> listener; // none when it failed
+};
+
 QueueNews::QueueNews(std::shared_ptr<Database> db, const std::string &view)
     : db_(std::move(db)), view_(view), server_(db_->backend() == Backend::postgresServer), wait_(kFirstWait) {
     for (const char c : view)
@@ -33,7 +42,7 @@ QueueNews::QueueNews(std::shared_ptr<Database> db, const std::string &view)
         seen();
 }
 
-// A session still being opened is waited for here (at most the connect timeout).
+// A session still being opened is left to its thread, which drops it when it comes.
 QueueNews::~QueueNews() = default;
 
 int QueueNews::socket() const {
@@ -45,7 +54,7 @@ int QueueNews::nextCheckMs() const {
         return kFilePollMs;
     if (listener_)
         return -1;
-    if (opening_.valid())
+    if (opening_)
         return kOpeningPollMs;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(retryAt_ - Clock::now());
     return static_cast<int>(std::max<std::int64_t>(left.count(), 0));
@@ -102,20 +111,41 @@ bool QueueNews::fileChanged() {
 }
 
 void QueueNews::startListening() {
-    std::shared_ptr<Database> db = db_;
-    opening_ = std::async(std::launch::async,
-                          [db, channel = channel_] { return db->connection().listen({channel}); });
+    // The opening thread holds the connection only to reach its connect function (which reads nothing
+    // the desk's own statements change).
+    auto opening = std::make_shared<Opening>();
+    try {
+        std::thread([db = db_, channel = channel_, opening]() mutable {
+            std::unique_ptr<NoticeListener> listener;
+            try {
+                listener = db->connection().listen({channel});
+            } catch (const std::exception &) {
+                // told as no listener: tried again after a wait
+            }
+            db.reset();
+            std::lock_guard lock(opening->mutex);
+            opening->listener = std::move(listener);
+            opening->done = true;
+        }).detach();
+    } catch (const std::system_error &) {
+        opening->done = true; // no thread to spare now: tried again after a wait
+    }
+    opening_ = std::move(opening);
 }
 
 bool QueueNews::serverChanged() {
     if (!listener_) {
-        if (opening_.valid()) {
-            if (opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                return false;
-            try {
-                listener_ = opening_.get();
+        if (opening_) {
+            {
+                std::lock_guard lock(opening_->mutex);
+                if (!opening_->done)
+                    return false;
+                listener_ = std::move(opening_->listener);
+            }
+            opening_.reset();
+            if (listener_) {
                 wait_ = kFirstWait;
-            } catch (const EngineError &) {
+            } else {
                 retryAt_ = Clock::now() + wait_;
                 wait_ = std::min(wait_ * 2, kLongestWait);
             }

@@ -1,7 +1,6 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 
@@ -59,7 +58,10 @@ private:
     // A server.
     std::string channel_;
     std::unique_ptr<NoticeListener> listener_;
-    std::future<std::unique_ptr<NoticeListener>> opening_; // a session being opened, off this thread
+    // A session being opened, off this thread; never waited for (a server that stops answering keeps only
+    // that thread, which ends with the connection).
+    struct Opening;
+    std::shared_ptr<Opening> opening_;
     Clock::time_point retryAt_{};
     std::chrono::milliseconds wait_;
 };

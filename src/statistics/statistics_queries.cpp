@@ -68,10 +68,35 @@ Query propertiesByType() {
             {}};
 }
 
-Query propertiesByProvince() {
-    return {"SELECT COALESCE(\"Provincia\", ''), count(*), sum(\"Tasacion\") FROM \"propiedades\""
-            " GROUP BY COALESCE(\"Provincia\", '')",
+// A province's count and the sum of its appraisals. A sum of whole numbers would stop the file's read at
+// 2^63 ("integer overflow"): there whole appraisals are summed in two parts (above and below 10^9, which
+// no realistic number of rows can carry past 2^63) and put together exactly in C++, the fractional ones
+// apart; the server sums a numeric, which does not overflow.
+Query propertiesByProvince(engine::Backend backend) {
+    if (backend == engine::Backend::postgresServer)
+        return {"SELECT COALESCE(\"Provincia\", ''), count(*), sum(\"Tasacion\") FROM \"propiedades\""
+                " GROUP BY COALESCE(\"Provincia\", '')",
+                {}};
+    return {"SELECT COALESCE(\"Provincia\", ''), count(*), count(\"Tasacion\"),"
+            " sum(CASE WHEN typeof(\"Tasacion\") = 'integer' THEN \"Tasacion\" / 1000000000 END),"
+            " sum(CASE WHEN typeof(\"Tasacion\") = 'integer' THEN \"Tasacion\" % 1000000000 END),"
+            " total(CASE WHEN typeof(\"Tasacion\") = 'real' THEN \"Tasacion\" END)"
+            " FROM \"propiedades\" GROUP BY COALESCE(\"Provincia\", '')",
             {}};
+}
+
+// The sum of a row of propertiesByProvince, from its parts on a file; none when nothing is appraised.
+std::optional<double> appraisalSum(const std::vector<engine::Value> &row) {
+    if (row.size() <= 3)
+        return number(row[2]);
+    if (number(row[2]).value_or(0) == 0)
+        return std::nullopt;
+    const auto whole = [](const engine::Value &value) -> __int128 {
+        const auto *n = std::get_if<std::int64_t>(&value);
+        return n ? *n : 0;
+    };
+    const __int128 wholeSum = whole(row[3]) * 1000000000 + whole(row[4]);
+    return static_cast<double>(wholeSum) + number(row[5]).value_or(0);
 }
 
 // The median appraisal of each named province (at least one) and of the rest together (its group is no
@@ -205,8 +230,8 @@ struct ProvinceRow {
 };
 std::vector<ProvinceRow> provinceCounts(engine::Database &db) {
     std::vector<ProvinceRow> rows;
-    for (const auto &row : rowsOf(db, propertiesByProvince()))
-        rows.push_back({text(row[0]), number(row[1]).value_or(0), number(row[2])});
+    for (const auto &row : rowsOf(db, propertiesByProvince(db.backend())))
+        rows.push_back({text(row[0]), number(row[1]).value_or(0), appraisalSum(row)});
     std::sort(rows.begin(), rows.end(), [](const ProvinceRow &a, const ProvinceRow &b) {
         return a.count != b.count ? a.count > b.count : a.name < b.name;
     });
@@ -299,8 +324,8 @@ std::vector<Query> queriesOf(engine::Database &db, ChartKind kind, Month current
     case ChartKind::PropertiesByProvince: {
         const std::vector<std::string> named = namedProvinces(provinceCounts(db));
         if (named.empty())
-            return {propertiesByProvince()};
-        return {propertiesByProvince(), provinceMedians(named)};
+            return {propertiesByProvince(db.backend())};
+        return {propertiesByProvince(db.backend()), provinceMedians(named)};
     }
     case ChartKind::ContractsByMonth:
         return {contractsByMonth(db.backend(), current)};

@@ -16,20 +16,28 @@ constexpr ChartKind kAllCharts[] = {ChartKind::Queues, ChartKind::ClientsByType,
 
 } // namespace
 
-// One read: its thread, and its connection while it has one, so that it can be interrupted.
+// One read: its thread, and its connection while it has one, so that it can be interrupted. Shared
+// with its thread, which may outlive the worker.
 struct StatisticsWorker::Run {
     int number;
     std::atomic<bool> stopping = false;
     std::atomic<bool> done = false;
-    std::mutex mutex; // guards database
+    std::mutex mutex; // guards database and owner
     std::shared_ptr<engine::Database> database;
+    StatisticsWorker *owner; // none once the worker is gone
     std::thread thread;
 
     void interrupt() {
         stopping = true;
         std::lock_guard<std::mutex> lock(mutex);
         if (database)
-            database->connection().interrupt();
+            database->connection().interrupt(); // does not wait for the server
+    }
+    // Hands something to the worker's signals while it is there (`always`: a stopped read's too).
+    template <typename Tell> void tell(Tell tellOwner, bool always = false) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (owner && (always || !stopping))
+            tellOwner(*owner);
     }
 };
 
@@ -38,25 +46,33 @@ StatisticsWorker::StatisticsWorker(std::string location, QObject *parent)
 
 StatisticsWorker::~StatisticsWorker() {
     stop();
-    for (const auto &run : started_)
-        run->thread.join();
+    for (const auto &run : started_) {
+        {
+            std::lock_guard<std::mutex> lock(run->mutex);
+            run->owner = nullptr;
+        }
+        if (run->done)
+            run->thread.join();
+        else
+            run->thread.detach();
+    }
 }
 
 int StatisticsWorker::start(Month current) {
     stop();
     // Reads that ended are let go; those still stopping keep their threads until they end.
-    std::erase_if(started_, [](const std::unique_ptr<Run> &run) {
+    std::erase_if(started_, [](const std::shared_ptr<Run> &run) {
         if (!run->done)
             return false;
         run->thread.join();
         return true;
     });
-    auto run = std::make_unique<Run>();
+    auto run = std::make_shared<Run>();
     run->number = ++runs_;
-    Run &started = *run;
-    started_.push_back(std::move(run));
-    started.thread = std::thread([this, &started, current] { read(started, current); });
-    return started.number;
+    run->owner = this;
+    started_.push_back(run);
+    run->thread = std::thread([run, location = location_, current] { read(*run, location, current); });
+    return run->number;
 }
 
 void StatisticsWorker::stop() {
@@ -64,9 +80,9 @@ void StatisticsWorker::stop() {
         run->interrupt();
 }
 
-void StatisticsWorker::read(Run &run, Month current) {
+void StatisticsWorker::read(Run &run, const std::string &location, Month current) {
     try {
-        auto db = engine::Database::open(location_);
+        auto db = engine::Database::open(location);
         {
             std::lock_guard<std::mutex> lock(run.mutex);
             run.database = db;
@@ -77,21 +93,22 @@ void StatisticsWorker::read(Run &run, Month current) {
             if (run.stopping)
                 break;
             const ChartFigures figures = readFigures(*db, kind, current);
-            if (!run.stopping)
-                emit chartRead(run.number, figures);
+            run.tell([&](StatisticsWorker &worker) { emit worker.chartRead(run.number, figures); });
         }
     } catch (const engine::EngineError &error) {
-        if (!run.stopping)
-            emit failed(run.number, error.number(), QString::fromStdString(error.text()));
+        run.tell([&](StatisticsWorker &worker) {
+            emit worker.failed(run.number, error.number(), QString::fromStdString(error.text()));
+        });
     } catch (const std::exception &error) {
-        if (!run.stopping)
-            emit failed(run.number, 0, QString::fromUtf8(error.what()));
+        run.tell([&](StatisticsWorker &worker) {
+            emit worker.failed(run.number, 0, QString::fromUtf8(error.what()));
+        });
     }
     {
         std::lock_guard<std::mutex> lock(run.mutex);
         run.database.reset(); // the last holder: closed on this thread, which used it
     }
-    emit finished(run.number);
+    run.tell([&](StatisticsWorker &worker) { emit worker.finished(run.number); }, true);
     run.done = true;
 }
 
