@@ -252,7 +252,7 @@ private slots:
         QFETCH(QString, chosen);
         static int made = 0;
         const std::string name = "elegida" + std::to_string(++made);
-        for (const std::string setUp :
+        for (const std::string &setUp :
              {"CREATE DATABASE " + name + " TEMPLATE plantilla", std::string("CREATE ROLE mesas"),
               std::string("CREATE ROLE ana LOGIN IN ROLE mesas")})
             sendAside(serverFor("postgres"), setUp);

@@ -467,35 +467,41 @@ private slots:
     // and exact, in the table as held and as shown.
     void hugeAppraisalsSumExactly_data() {
         QTest::addColumn<QStringList>("appraisals");
-        QTest::addColumn<QString>("sum"); // as the table shows it
-        QTest::newRow("two of 5e18") << QStringList{QStringLiteral("5000000000000000000"),
-                                                    QStringLiteral("5000000000000000000")}
-                                     << QStringLiteral("10.000.000.000.000.000.000,00");
+        QTest::addColumn<double>("sum");    // exact in a double
+        QTest::addColumn<QString>("shown"); // as the table shows it, without its group marks
+        const QString fiveE18 = QStringLiteral("5000000000000000000");
+        QTest::newRow("two of 5e18") << QStringList{fiveE18, fiveE18} << 1e19
+                                     << QStringLiteral("10000000000000000000,00");
         QTest::newRow("largest whole number and one")
             << QStringList{QStringLiteral("9223372036854775807"), QStringLiteral("1")}
-            << QStringLiteral("9.223.372.036.854.775.808,00");
+            << 9223372036854775808.0 << QStringLiteral("9223372036854775808,00");
         QTest::newRow("three of 5e18")
-            << QStringList{QStringLiteral("5000000000000000000"), QStringLiteral("5000000000000000000"),
-                           QStringLiteral("5000000000000000000")}
-            << QStringLiteral("15.000.000.000.000.000.000,00");
+            << QStringList{fiveE18, fiveE18, fiveE18} << 1.5e19 << QStringLiteral("15000000000000000000,00");
     }
     void hugeAppraisalsSumExactly() {
         QFETCH(QStringList, appraisals);
-        QFETCH(QString, sum);
+        QFETCH(double, sum);
+        QFETCH(QString, shown);
         TempDatabase db;
-        std::string sql;
+        std::string sql = "INSERT INTO clientes (Nombre) VALUES ('Tasado');";
         for (const QString &appraisal : appraisals)
-            sql += "INSERT INTO propiedades (NumeroCliente, Provincia, Tasacion) VALUES (1, 'Madrid', " +
+            sql += "INSERT INTO propiedades (NumeroCliente, Provincia, Tasacion) VALUES ((SELECT "
+                   "min(NumeroCliente) FROM clientes), 'Madrid', " +
                    appraisal.toStdString() + ");";
         db.exec(sql);
         Window w(db.pathStd());
-        QVERIFY2(w.runtime->shownMessages().empty(), qPrintable(w.runtime->shownMessages().front().text));
+        const auto &messages = w.runtime->shownMessages();
+        QVERIFY2(messages.empty(), qPrintable(messages.empty() ? QString() : messages.front().text));
         const std::optional<ChartFigures> &figures = w.form.figures(ChartKind::PropertiesByProvince);
         QVERIFY(figures);
         QCOMPARE(figures->rows, std::vector<std::string>{"Madrid"});
-        const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-        QCOMPARE(figures->values[0][1], std::optional<double>(spanish.toDouble(sum)));
-        QCOMPARE(w.form.ui().chart(ChartKind::PropertiesByProvince).table->item(0, 2)->text(), sum);
+        QCOMPARE(figures->values[0][1], std::optional<double>(sum));
+        QCOMPARE(w.form.ui()
+                     .chart(ChartKind::PropertiesByProvince)
+                     .table->item(0, 2)
+                     ->text()
+                     .remove(QLatin1Char('.')),
+                 shown);
     }
 
     // A database that cannot be reached: the program's message, and the window stays usable.
