@@ -265,7 +265,8 @@ private slots:
         for (int i = 0; i < rights.columnCount(); ++i)
             got << testsupport::typedText(rights.column(i));
         server->execute("DROP OWNED BY " + role + "; DROP ROLE " + role);
-        QCOMPARE(got.join(' '), QStringLiteral("i:0 i:1 i:1 i:0 i:1 i:0 i:0"));
+        // Version 3 let the desks read the codes' hashes; since version 5 only the server reads them.
+        QCOMPARE(got.join(' '), QStringLiteral("i:0 i:1 i:0 i:0 i:1 i:0 i:0"));
     }
 
     // What upgrade cannot bring up to date is refused and left as it was, with no copy taken.
