@@ -98,8 +98,8 @@ COMMENT ON TABLE "claves" IS 'Hashes lentos de las claves de acceso: solo los le
 -- The access codes are checked by the server for the desks, which never read their hashes (with them
 -- a desk could test codes offline, a short one in seconds): bcrypt through pgcrypto's crypt(), kept in
 -- a schema of its own, out of public. Only the schema's owner writes and reads "claves".
-CREATE SCHEMA cifrado;
-CREATE EXTENSION pgcrypto SCHEMA cifrado;
+CREATE SCHEMA IF NOT EXISTS cifrado;
+CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA cifrado;
 
 -- Whether a level has a code.
 CREATE FUNCTION clave_puesta(nivel text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER
