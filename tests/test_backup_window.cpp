@@ -434,8 +434,6 @@ private slots:
             QVERIFY(QDir().mkpath(QFileInfo(file).path()));
             QCOMPARE(testsupport::runDbTool({"backup", db_->path(), file}).exitCode, 0);
         }
-        QVERIFY(backup::databaseNameOf(pruebas.toStdString()) !=
-                backup::databaseNameOf(oficina.toStdString()));
         {
             QSettings settings(settingsFile(), QSettings::NativeFormat);
             backup::BackupSettings s = backup::BackupSettings::read(settings);
@@ -464,6 +462,8 @@ private slots:
             files.contains(backup::copyFileName(
                 {CopyKind::Automatic, backup::databaseNameOf(pruebas.toStdString()), at(kDay, "09:00:00")})),
             qPrintable(files.join(' ')));
+        QVERIFY(backup::databaseNameOf(pruebas.toStdString()) !=
+                backup::databaseNameOf(oficina.toStdString()));
     }
 
     // A copy changed in place after its check, its size the same, is no longer listed as checked.
