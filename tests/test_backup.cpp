@@ -118,6 +118,22 @@ struct Holder {
     QProcess process;
 };
 
+// bash -c `script` with $1... = `arguments`; $TOOL is brezo-db.
+Run shell(const QString &script, const QStringList &arguments = {}) {
+    return testsupport::runProgram(
+        "bash", QStringList{"-c", "export TOOL=\"$BREZO_DB_TOOL\"\n" + script, "bash"} + arguments);
+}
+
+// The files of a folder, by name.
+QStringList filesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// The kill a copy meets midway: past `bytes` in any file it writes, SIGXFSZ ends the process.
+QString killedPast(qint64 bytes) {
+    return QString("ulimit -f %1; ").arg(std::max<qint64>(1, bytes / 1024));
+}
+
 } // namespace
 
 class TestBackup : public QObject {
@@ -313,6 +329,10 @@ private slots:
         QTest::newRow("abierto en otro programa, escribiendo") << "write"
                                                                << ""
                                                                << "está abierto en otro programa";
+        // Its WAL index in its own memory: the file's lock is all there is to see, none on the -shm.
+        QTest::newRow("abierto en otro programa, en exclusiva") << "exclusive"
+                                                                << ""
+                                                                << "está abierto en otro programa";
         QTest::newRow("copia con recuentos mal")
             << ""
             << "UPDATE recuentos SET filas = filas + 1 WHERE vista = 'ClientesPendientes'"
@@ -353,6 +373,191 @@ private slots:
         QCOMPARE(restoreLeftovers(file.dir()), QStringList());
         other.reset();
         QCOMPARE(clientsNamed(file.path(), "Tras la copia"), std::int64_t(1));
+    }
+
+    // A program that opened the file before the restore and holds no lock (a sqlite3 shell started
+    // earlier, which then stores a client), or one that opens and reads it again and again meanwhile:
+    // the restore never leaves them a mix of two files. The file passes check afterwards, holds the
+    // copy's clients and, if it was stored, the other program's one; no read found the file damaged.
+    void restoreBesideProgramsThatOpenedBefore_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("opened before, storing after") << "opened";
+        QTest::newRow("opening and reading in a loop") << "loop";
+    }
+    void restoreBesideProgramsThatOpenedBefore() {
+        QFETCH(QString, mode);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        const QString copy = file.dir() + "/copia.mdb";
+        QCOMPARE(tool({"backup", file.path(), copy}).exitCode, 0);
+        storeOnOwnConnection(file.path(), "Tras la copia");
+        const std::int64_t copied = number(openFile(copy).get(), "SELECT count(*) FROM clientes");
+
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        other.start(QCoreApplication::applicationDirPath() + "/lock_holder", {file.path(), mode});
+        QVERIFY(other.waitForReadyRead(30000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("opened"));
+        const Run restore = tool({"restore", copy, file.path()});
+
+        bool stored = false;
+        if (mode == "opened") {
+            other.write("Del otro programa\n");
+            QVERIFY(other.waitForReadyRead(30000));
+            const QByteArray said = other.readLine().trimmed();
+            stored = said == "stored";
+            QVERIFY2(stored || said.startsWith("refused"), said.constData());
+            other.write("\n");
+        } else {
+            QTest::qWait(200);
+            other.write("fin\n");
+            QVERIFY(other.waitForReadyRead(30000));
+            const QByteArray said = other.readLine().trimmed();
+            QVERIFY2(said.contains("damaged 0"), said.constData());
+        }
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished(30000));
+
+        const Run check = tool({"check", file.path()});
+        QVERIFY2(check.exitCode == 0, qPrintable(restore.out + restore.err + check.out));
+        if (restore.exitCode == 0) {
+            QCOMPARE(clientsNamed(file.path(), "Tras la copia"), std::int64_t(0));
+            QCOMPARE(number(openFile(file.path()).get(), "SELECT count(*) FROM clientes"),
+                     copied + (stored ? 1 : 0));
+        } else {
+            QVERIFY2(restore.err.contains("está abierto en otro programa") ||
+                         restore.err.contains("bloqueada"),
+                     qPrintable(restore.err));
+            QCOMPARE(clientsNamed(file.path(), "Tras la copia"), std::int64_t(1));
+        }
+        QCOMPARE(clientsNamed(file.path(), "Del otro programa"), std::int64_t(stored ? 1 : 0));
+    }
+
+    // A copy killed midway (here by the size limit's SIGXFSZ) leaves nothing under the name asked for,
+    // whatever the command: the next one succeeds and no work file stays (upgrade's copy of the old
+    // version: test_upgrade).
+    void killedCopyLeavesNoFile_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("backup") << "backup";
+        QTest::newRow("restore, the replaced file kept") << "restore";
+    }
+    void killedCopyLeavesNoFile() {
+        QFETCH(QString, command);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("bd1.mdb");
+        QCOMPARE(tool({"bulk", file, "--clients", "3000"}).exitCode, 0);
+        const QString copy = dir.filePath("copia.mdb");
+        if (command == "restore")
+            QCOMPARE(tool({"backup", file, copy}).exitCode, 0);
+        const QStringList arguments =
+            command == "backup" ? QStringList{"backup", file, copy} : QStringList{"restore", copy, file};
+        const QStringList before = filesIn(dir.path());
+        const Run killed = shell(killedPast(QFileInfo(file).size() / 2) + "exec \"$TOOL\" \"$@\"", arguments);
+        QVERIFY2(killed.exitCode != 0, qPrintable(killed.out + killed.err));
+        // Nothing new under a copy's name: at most the work file of the copy that was killed.
+        for (const QString &name : filesIn(dir.path()))
+            QVERIFY2(before.contains(name) || name.contains(".parcial-") ||
+                         before.contains(name.chopped(4)), // a -wal or -shm of a file that was there
+                     qPrintable(name));
+        QVERIFY(QFile::exists(file));
+
+        const Run again = tool(arguments);
+        QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+        QCOMPARE(QDir(dir.path()).entryList({"*.parcial-*"}, QDir::Files), QStringList());
+        QVERIFY(tool({"check", command == "backup" ? copy : file}).exitCode == 0);
+    }
+
+    // A name is a file's name, never a SQLite URI: "file:otra.mdb" is a new file of that name, and
+    // otra.mdb beside it is left alone, whatever the command.
+    void uriLikeNamesAreFileNames_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("backup to file:") << "backup";
+        QTest::newRow("create file:") << "create";
+        QTest::newRow("restore into file:") << "restore";
+    }
+    void uriLikeNamesAreFileNames() {
+        QFETCH(QString, command);
+        TempDatabase file(TempDatabase::Contents::Demo);
+        const QString dir = file.dir();
+        QCOMPARE(tool({"backup", file.path(), dir + "/otra.mdb"}).exitCode, 0);
+        storeOnOwnConnection(dir + "/otra.mdb", "Solo en otra");
+        const QByteArray other = contentsOf(dir + "/otra.mdb");
+        QVERIFY(!other.isEmpty());
+        QString script = "cd \"$1\" && ";
+        if (command == "backup")
+            script += "\"$TOOL\" backup \"$2\" file:otra.mdb";
+        else if (command == "create")
+            script += "\"$TOOL\" create file:otra.mdb";
+        else
+            script += "cp otra.mdb file:otra.mdb && \"$TOOL\" restore \"$2\" file:otra.mdb";
+        const Run run = shell(script, {dir, file.path()});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QCOMPARE(contentsOf(dir + "/otra.mdb"), other);
+        QVERIFY(QFile::exists(dir + "/file:otra.mdb"));
+        QVERIFY(tool({"check", dir + "/file:otra.mdb"}).exitCode == 0);
+        if (command != "create")
+            QCOMPARE(clientsNamed(dir + "/file:otra.mdb", "Solo en otra"), std::int64_t(0));
+    }
+
+    // A full disk while restoring: the message names the file that could not be written and says the
+    // disk is full (never SQLite's "not an error", never blaming the copy); the file is as it was. On a
+    // small tmpfs of its own when this test may mount one (a user namespace), else under a file-size
+    // limit, which is said as such.
+    void fullDiskDuringRestore() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        QCOMPARE(tool({"bulk", file.path(), "--clients", "3000"}).exitCode, 0);
+        const QString copy = file.dir() + "/copia.mdb";
+        QCOMPARE(tool({"backup", file.path(), copy}).exitCode, 0);
+        // Both files and their indexes (-shm) fit; the replaced file's copy, kept first, does not.
+        const qint64 room = QFileInfo(file.path()).size() + QFileInfo(copy).size() + 256 * 1024;
+        const QString restoreThere =
+            "cp \"$2\" \"$3\" \"$1\"/ && before=$(md5sum < \"$1/bd1.mdb\") && "
+            "(LIMIT exec \"$TOOL\" restore \"$1/copia.mdb\" \"$1/bd1.mdb\"); "
+            "echo \"status $?\"; [ \"$before\" = \"$(md5sum < \"$1/bd1.mdb\")\" ] && "
+            "echo igual";
+        const QString full = file.dir() + "/lleno";
+        QVERIFY(QDir().mkpath(full));
+        Run run = shell(QString("unshare -rm bash -c 'mount -t tmpfs -o size=%1 none \"$1\" || exit 99; %2' "
+                                "bash \"$@\"")
+                            .arg(room)
+                            .arg(QString(restoreThere).replace("LIMIT", "")),
+                        {full, file.path(), copy});
+        QString says = "disco lleno";
+        if (!run.out.contains("status")) {
+            // No namespace to mount in: a file-size limit instead, below the replaced file's copy.
+            run =
+                shell(QString(restoreThere)
+                          .replace("LIMIT", "trap '' XFSZ; " + killedPast(QFileInfo(file.path()).size() / 2)),
+                      {full, file.path(), copy});
+            says = "supera el tamaño de archivo permitido";
+        }
+        QVERIFY2(run.out.contains("status 1"), qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains("igual"), qPrintable(run.out + run.err));
+        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+        QVERIFY2(!run.err.contains("not an error"), qPrintable(run.err));
+        QVERIFY2(!run.err.contains("copia.mdb"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("/bd1"), qPrintable(run.err));
+    }
+
+    // A copy on read-only media (a write-protected stick, a disc) is checked and restored from there.
+    void copyOnReadOnlyMedia() {
+        TempDatabase file(TempDatabase::Contents::Demo);
+        const QString media = file.dir() + "/medio";
+        QVERIFY(QDir().mkpath(media));
+        QCOMPARE(tool({"backup", file.path(), media + "/copia.mdb"}).exitCode, 0);
+        storeOnOwnConnection(file.path(), "Tras la copia");
+        const QString mounted = file.dir() + "/montado";
+        QVERIFY(QDir().mkpath(mounted));
+        const Run run =
+            shell("unshare -rm bash -c 'mount --bind -o ro \"$1\" \"$2\" || exit 99; "
+                  "touch \"$2/x\" 2>/dev/null && exit 98; "
+                  "\"$TOOL\" check \"$2/copia.mdb\" && \"$TOOL\" restore \"$2/copia.mdb\" \"$3\"' "
+                  "bash \"$@\"",
+                  {media, mounted, file.path()});
+        if (run.exitCode == 99 || run.exitCode == 98)
+            QSKIP("no mount namespace here to make read-only media");
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains("Resultado: correcta"), qPrintable(run.out));
+        QCOMPARE(clientsNamed(file.path(), "Tras la copia"), std::int64_t(0));
     }
 
     // A restore puts the copy in place and keeps the file it replaced beside it, with the stores still

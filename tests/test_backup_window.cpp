@@ -110,6 +110,7 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<int>("keepDays");
         QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QString>("justMade");
         const QStringList threeDays = {"auto-bd1-2026-12-12-090000.mdb", "auto-bd1-2026-12-13-090000.mdb",
                                        "auto-bd1-2026-12-14-090000.mdb"};
         QStringList twentyDays, sixOldest;
@@ -121,23 +122,24 @@ private slots:
                 sixOldest << file;
         }
         sixOldest.sort();
-        QTest::newRow("off") << threeDays << 0 << QStringList{};
-        QTest::newRow("1 day") << threeDays << 1 << threeDays.mid(0, 2);
-        QTest::newRow("14 days, fewer days in the folder") << threeDays << 14 << QStringList{};
-        QTest::newRow("14 days of 20") << twentyDays << 14 << sixOldest;
+        QTest::newRow("off") << threeDays << 0 << QStringList{} << QString();
+        QTest::newRow("1 day") << threeDays << 1 << threeDays.mid(0, 2) << QString();
+        QTest::newRow("14 days, fewer days in the folder") << threeDays << 14 << QStringList{} << QString();
+        QTest::newRow("14 days of 20") << twentyDays << 14 << sixOldest << QString();
         QTest::newRow("several on one day, all kept or all gone")
             << QStringList{"auto-bd1-2026-12-13-090000.mdb", "auto-bd1-2026-12-13-120000.mdb",
                            "auto-bd1-2026-12-14-090000.mdb", "auto-bd1-2026-12-14-100000.mdb",
                            "auto-bd1-2026-12-14-100000-2.mdb"}
-            << 1 << QStringList{"auto-bd1-2026-12-13-090000.mdb", "auto-bd1-2026-12-13-120000.mdb"};
+            << 1 << QStringList{"auto-bd1-2026-12-13-090000.mdb", "auto-bd1-2026-12-13-120000.mdb"}
+            << QString();
         QTest::newRow("days counted where copies were made (the office closed a week)")
             << QStringList{"auto-bd1-2026-11-30-090000.mdb", "auto-bd1-2026-12-01-090000.mdb",
                            "auto-bd1-2026-12-14-090000.mdb"}
-            << 2 << QStringList{"auto-bd1-2026-11-30-090000.mdb"};
+            << 2 << QStringList{"auto-bd1-2026-11-30-090000.mdb"} << QString();
         QTest::newRow("hand-made older ones stay")
             << QStringList{"bd1-2026-01-01-090000.mdb", "bd1-2026-12-01-090000.mdb",
                            "auto-bd1-2026-12-13-090000.mdb", "auto-bd1-2026-12-14-090000.mdb"}
-            << 1 << QStringList{"auto-bd1-2026-12-13-090000.mdb"};
+            << 1 << QStringList{"auto-bd1-2026-12-13-090000.mdb"} << QString();
         QTest::newRow("unrelated files untouched") << QStringList{"notas.txt",
                                                                   "bd1.mdb",
                                                                   "auto-bd1.mdb",
@@ -145,13 +147,23 @@ private slots:
                                                                   "auto-bd1-2026-12-01-090000.mdb.txt",
                                                                   "auto-otra-2026-12-01-090000.mdb",
                                                                   "auto-bd1-2026-12-14-090000.mdb"}
-                                                   << 1 << QStringList{};
+                                                   << 1 << QStringList{} << QString();
+        // The clock set back: the copy just made is named days before the others, yet stays, and holds
+        // one of the days kept.
+        QTest::newRow("copy just made with the clock behind")
+            << QStringList{"auto-bd1-2026-12-12-090000.mdb", "auto-bd1-2026-12-13-090000.mdb",
+                           "auto-bd1-2026-12-14-090000.mdb", "auto-bd1-2026-11-01-090000.mdb"}
+            << 2 << QStringList{"auto-bd1-2026-12-12-090000.mdb", "auto-bd1-2026-12-13-090000.mdb"}
+            << "auto-bd1-2026-11-01-090000.mdb";
+        QTest::newRow("one day kept: only the copy just made")
+            << threeDays << 1 << threeDays.mid(0, 2) << threeDays[2];
     }
     void rotation() {
         QFETCH(QStringList, files);
         QFETCH(int, keepDays);
         QFETCH(QStringList, removed);
-        QCOMPARE(backup::copiesToRemove(files, QStringLiteral("bd1"), keepDays), removed);
+        QFETCH(QString, justMade);
+        QCOMPARE(backup::copiesToRemove(files, QStringLiteral("bd1"), keepDays, justMade), removed);
     }
 
     void copyNames_data() {
@@ -411,6 +423,93 @@ private slots:
                  std::optional<engine::Value>(std::int64_t(held - bulk)));
     }
 
+    // Two databases of the same file name in different folders share no copies: one's automatic copy
+    // is not the other's of the day, the list shows each its own, and one's rotation leaves the other's.
+    void databasesNamedAlikeShareNoCopies() {
+        SKIP_ON_SERVER();
+        QTemporaryDir places;
+        const QString pruebas = places.filePath("pruebas/bd1.mdb");
+        const QString oficina = places.filePath("oficina/bd1.mdb");
+        for (const QString &file : {pruebas, oficina}) {
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            QCOMPARE(testsupport::runDbTool({"backup", db_->path(), file}).exitCode, 0);
+        }
+        {
+            QSettings settings(settingsFile(), QSettings::NativeFormat);
+            backup::BackupSettings s = backup::BackupSettings::read(settings);
+            s.keepDays = 1;
+            s.write(settings);
+        }
+        QDateTime now = at(kDay, "09:00:00");
+        form_->setClock([&now] { return now; });
+        const auto copyOf = [this](const QString &file) {
+            engine::DBEngine::instance().releaseKeptConnection();
+            engine::DBEngine::instance().setLocation(file.toStdString());
+            form_->copyAutomatically();
+            return waitForCopy(*form_);
+        };
+        QVERIFY(copyOf(pruebas));
+        now = at(kDay, "10:00:00");
+        QVERIFY(copyOf(oficina)); // pruebas' copy of the day is not oficina's
+        QCOMPARE(filesIn(folder()).size(), 2);
+        form_->show();
+        QCOMPARE(form_->ui().copies->rowCount(), 1); // oficina's own
+        now = at(kDay.addDays(1), "09:00:00");
+        QVERIFY(copyOf(oficina)); // its rotation removes its own day before, never pruebas'
+        const QStringList files = filesIn(folder());
+        QCOMPARE(files.size(), 2);
+        QVERIFY2(
+            files.contains(backup::copyFileName(
+                {CopyKind::Automatic, backup::databaseNameOf(pruebas.toStdString()), at(kDay, "09:00:00")})),
+            qPrintable(files.join(' ')));
+        QVERIFY(backup::databaseNameOf(pruebas.toStdString()) !=
+                backup::databaseNameOf(oficina.toStdString()));
+    }
+
+    // A copy changed in place after its check, its size the same, is no longer listed as checked.
+    void copyChangedAfterItsCheck() {
+        SKIP_ON_SERVER();
+        form_->show();
+        form_->copyNow();
+        QVERIFY(waitForCopy(*form_));
+        QCOMPARE(cellsOfRow(form_->ui().copies, 0)[3], QStringLiteral("correcta"));
+        const QString copy = QDir(folder()).filePath(filesIn(folder())[0]);
+        const qint64 size = QFileInfo(copy).size();
+        {
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(size / 2);
+            file.write(QByteArray(64, 'Z'));
+        }
+        QCOMPARE(QFileInfo(copy).size(), size);
+        BackupForm again(*rt_, engine::DBEngine::instance(), settingsFile());
+        QCOMPARE(cellsOfRow(again.ui().copies, 0)[3], QStringLiteral("sin comprobar"));
+    }
+
+    // An automatic copy killed midway (SIGXFSZ past a size limit: 48 KiB, room for the file's index but
+    // not for the copy) is neither listed nor the day's copy:
+    // the next login's is made, and the killed one's work file removed.
+    void killedAutomaticCopyIsNotTheDays() {
+        SKIP_ON_SERVER();
+        const QString database = backup::databaseNameOf(db_->pathStd());
+        QVERIFY(QDir().mkpath(folder()));
+        const QString killedName =
+            backup::copyFileName({CopyKind::Automatic, database, at(kDay, "08:00:00")});
+        const auto killed = testsupport::runProgram(
+            "bash", {"-c", "ulimit -f 48; exec \"$BREZO_DB_TOOL\" backup \"$1\" \"$2\"", "bash", db_->path(),
+                     QDir(folder()).filePath(killedName)});
+        QVERIFY2(killed.exitCode != 0, qPrintable(killed.out + killed.err));
+        QVERIFY(!filesIn(folder()).isEmpty()); // what the killed copy left
+        form_->show();
+        QCOMPARE(form_->ui().copies->rowCount(), 0);
+        QVERIFY(!backup::hasAutomaticCopyOn(folder(), database, kDay));
+        form_->setClock([] { return at(kDay, "09:00:00"); });
+        form_->copyAutomatically();
+        QVERIFY(waitForCopy(*form_));
+        QCOMPARE(filesIn(folder()),
+                 QStringList{backup::copyFileName({CopyKind::Automatic, database, at(kDay, "09:00:00")})});
+    }
+
     // Through the program's own windows: each login asks for the day's automatic copy, made in the
     // background once a day; the next day's removes what the days kept leave out, never a hand-made one.
     void automaticCopyOncePerDay() {
@@ -433,11 +532,18 @@ private slots:
             QTest::keyClicks(windows.forms.user.ui().password, QStringLiteral("a"));
             userClick(windows.forms.user.ui().acceptButton);
         };
+        const QString database = backup::databaseNameOf(db_->pathStd());
+        const auto named = [&database](CopyKind kind, const QDateTime &made) {
+            return backup::copyFileName({kind, database, made});
+        };
+        const QString first = named(CopyKind::Automatic, at(kDay, "09:00:00"));
+        const QString byHand = named(CopyKind::ByHand, at(kDay, "15:00:00"));
+        const QString second = named(CopyKind::Automatic, at(kDay.addDays(1), "08:00:00"));
         windows.start();
         login();
         QVERIFY(windows.forms.principal.isVisible());
         QVERIFY(waitForCopy(windows.copiaSeguridad));
-        QCOMPARE(filesIn(folder()), QStringList{"auto-bd1-2026-12-14-090000.mdb"});
+        QCOMPARE(filesIn(folder()), QStringList{first});
 
         now = at(kDay, "15:00:00");
         windows.copiaSeguridad.copyNow(); // by hand: kept whatever the days
@@ -445,19 +551,22 @@ private slots:
         userClick(windows.forms.principal.ui().newUserButton);
         login(); // the same day: none
         QVERIFY(!windows.copiaSeguridad.copying());
-        QCOMPARE(filesIn(folder()),
-                 (QStringList{"auto-bd1-2026-12-14-090000.mdb", "bd1-2026-12-14-150000.mdb"}));
+        QCOMPARE(filesIn(folder()), (QStringList{first, byHand}));
 
         now = at(kDay.addDays(1), "08:00:00");
         userClick(windows.forms.principal.ui().newUserButton);
         login();
         QVERIFY(waitForCopy(windows.copiaSeguridad));
-        QCOMPARE(filesIn(folder()),
-                 (QStringList{"auto-bd1-2026-12-15-080000.mdb", "bd1-2026-12-14-150000.mdb"}));
-        QVERIFY(!app::programSettings().contains(
-            "copiasDeSeguridad/comprobaciones/auto-bd1-2026-12-14-090000.mdb"));
-        QVERIFY(app::programSettings().contains(
-            "copiasDeSeguridad/comprobaciones/auto-bd1-2026-12-15-080000.mdb"));
+        QCOMPARE(filesIn(folder()), (QStringList{second, byHand}));
+        QVERIFY(!app::programSettings().contains("copiasDeSeguridad/comprobaciones/" + first));
+        QVERIFY(app::programSettings().contains("copiasDeSeguridad/comprobaciones/" + second));
+
+        // The clock set back a month: that day's copy is made and stays, though its name is the oldest.
+        now = at(kDay.addDays(-30), "08:00:00");
+        userClick(windows.forms.principal.ui().newUserButton);
+        login();
+        QVERIFY(waitForCopy(windows.copiaSeguridad));
+        QCOMPARE(filesIn(folder()), (QStringList{named(CopyKind::Automatic, now), byHand}));
 
         // Off: none at all.
         windows.copiaSeguridad.ui().automatic->setChecked(false);

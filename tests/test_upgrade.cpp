@@ -4,6 +4,8 @@
 // it cannot bring up to date. On a file, or on a server when the run has one.
 #include <QtTest>
 
+#include <QProcess>
+
 #include <optional>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
 #include "intake/client_intake_store.h"
+#include "schema_sql.h"
 #include "support/intake_sample.h"
 #include "support/program_run.h"
 #include "support/table_dump.h"
@@ -134,6 +137,23 @@ private:
 
 QString upgradeTarget(const VersionTwo &old) {
     return q(old.location);
+}
+
+// The upgrade step to `version`, as upgrade runs it, on a file or on this run's server.
+void runStep(const VersionTwo &old, int version) {
+    for (const data::UpgradeStep &step : data::kUpgradeSteps)
+        if (step.version == version)
+            old.run(std::string("BEGIN;\n") + (TempDatabase::onServer() ? step.server : step.file) +
+                    "\nCOMMIT;");
+}
+
+// bash -c `script` with $1... = `arguments`; $TOOL is brezo-db.
+testsupport::ProgramRun shell(const QString &script, const QStringList &arguments) {
+    return testsupport::runProgram(QStringLiteral("bash"),
+                                   QStringList{QStringLiteral("-c"),
+                                               QStringLiteral("export TOOL=\"$BREZO_DB_TOOL\"\n") + script,
+                                               QStringLiteral("bash")} +
+                                       arguments);
 }
 
 } // namespace
@@ -267,6 +287,66 @@ private slots:
         server->execute("DROP OWNED BY " + role + "; DROP ROLE " + role);
         // Version 3 let the desks read the codes' hashes; since version 5 only the server reads them.
         QCOMPARE(got.join(' '), QStringLiteral("i:0 i:1 i:0 i:0 i:1 i:0 i:0"));
+    }
+
+    // A database one step behind (version 3, of those kept) is brought up with the steps after its
+    // own only, to whatever this program's version is, everything as it was.
+    void upgradeFromVersionThree() {
+        const VersionTwo old;
+        runStep(old, 3);
+        const QStringList before = old.contents();
+        const auto upgraded = testsupport::runDbTool({QStringLiteral("upgrade"), upgradeTarget(old)});
+        QVERIFY2(upgraded.exitCode == 0, qPrintable(upgraded.out + upgraded.err));
+        QVERIFY2(upgraded.out.contains(
+                     QStringLiteral("de la versión 3 a la %1 del esquema").arg(engine::kSchemaVersion)),
+                 qPrintable(upgraded.out));
+        QVERIFY2(upgraded.out.contains(QStringLiteral("Resultado: correcta")), qPrintable(upgraded.out));
+        QCOMPARE(old.contents(), before);
+        if (!TempDatabase::onServer())
+            QVERIFY(QFile::exists(q(old.location) + ".v3.bak"));
+    }
+
+    // An upgrade killed during its copy of the old version leaves no copy under that name, and the
+    // next upgrade makes it and upgrades; a second copy never overwrites the first.
+    void upgradeKilledDuringItsCopyIsRetried() {
+        if (TempDatabase::onServer())
+            QSKIP("a file's copy");
+        const VersionTwo old;
+        const QStringList before = old.contents();
+        const QString file = q(old.location);
+        const qint64 limitKb = std::max<qint64>(1, QFileInfo(file).size() / 2 / 1024);
+        const auto killed =
+            shell(QStringLiteral("ulimit -f %1; exec \"$TOOL\" upgrade \"$1\"").arg(limitKb), {file});
+        QVERIFY2(killed.exitCode != 0, qPrintable(killed.out + killed.err));
+        QVERIFY(!QFile::exists(file + ".v2.bak"));
+        QCOMPARE(old.contents(), before);
+
+        const auto again = testsupport::runDbTool({QStringLiteral("upgrade"), file});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+        QCOMPARE(VersionTwo::contentsOf(old.location + ".v2.bak"), before);
+        QCOMPARE(QDir(QFileInfo(file).path()).entryList({QStringLiteral("*.parcial-*")}, QDir::Files),
+                 QStringList());
+    }
+
+    // A program that has the file open: upgrade refuses and changes nothing, no copy either.
+    void upgradeRefusedWhileTheFileIsOpen() {
+        if (TempDatabase::onServer())
+            QSKIP("a file's locks");
+        const VersionTwo old;
+        const QStringList before = old.contents();
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lock_holder"),
+                     {q(old.location), QStringLiteral("idle")});
+        QVERIFY(holder.waitForReadyRead(30000));
+        const auto refused = testsupport::runDbTool({QStringLiteral("upgrade"), q(old.location)});
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("está abierto en otro programa")),
+                 qPrintable(refused.err));
+        QCOMPARE(old.contents(), before);
+        QVERIFY(!QFile::exists(q(old.location) + ".v2.bak"));
     }
 
     // What upgrade cannot bring up to date is refused and left as it was, with no copy taken.

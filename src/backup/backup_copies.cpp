@@ -1,5 +1,6 @@
 #include "backup/backup_copies.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,21 +46,31 @@ std::optional<CopyName> parseCopyName(const QString &fileName) {
     return CopyName{m.capturedLength(1) ? CopyKind::Automatic : CopyKind::ByHand, m.captured(2), made};
 }
 
-QStringList copiesToRemove(const QStringList &fileNames, const QString &database, int keepDays) {
+QStringList copiesToRemove(const QStringList &fileNames, const QString &database, int keepDays,
+                           const QString &justMade) {
     if (keepDays <= 0)
         return {};
     std::vector<std::pair<QString, QDate>> automatic;
     std::set<QDate, std::greater<>> days;
     for (const QString &file : fileNames) {
         const std::optional<CopyName> name = parseCopyName(file);
-        if (name && name->kind == CopyKind::Automatic && name->database == database) {
+        if (name && name->kind == CopyKind::Automatic && name->database == database && file != justMade) {
             automatic.emplace_back(file, name->made.date());
             days.insert(name->made.date());
         }
     }
-    if (days.size() <= size_t(keepDays))
+    // The copy just made holds one of the days kept, whatever day its name says.
+    const int othersKept = justMade.isEmpty() ? keepDays : keepDays - 1;
+    if (days.size() <= size_t(othersKept))
         return {};
-    const QDate oldestKept = *std::next(days.begin(), keepDays - 1);
+    if (othersKept == 0) {
+        QStringList all;
+        for (const auto &[file, day] : automatic)
+            all << file;
+        all.sort();
+        return all;
+    }
+    const QDate oldestKept = *std::next(days.begin(), othersKept - 1);
     QStringList removed;
     for (const auto &[file, day] : automatic)
         if (day < oldestKept)
@@ -68,16 +79,46 @@ QStringList copiesToRemove(const QStringList &fileNames, const QString &database
     return removed;
 }
 
-std::vector<CopyFile> listCopies(const QString &folder) {
+std::vector<CopyFile> listCopies(const QString &folder, const QString &database) {
     std::vector<CopyFile> copies;
+    // Names from before a hash told databases apart carry the stem alone.
+    const QString stem = database.left(database.lastIndexOf(QLatin1Char('-')));
     const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.mdb")}, QDir::Files);
     for (const QFileInfo &file : files)
         if (const std::optional<CopyName> name = parseCopyName(file.fileName()))
-            copies.push_back({file.fileName(), *name, file.size()});
+            if (database.isEmpty() || name->database == database || name->database == stem)
+                copies.push_back({file.fileName(), *name, file.size(), contentStamp(file.filePath())});
     std::sort(copies.begin(), copies.end(), [](const CopyFile &a, const CopyFile &b) {
         return a.name.made != b.name.made ? a.name.made > b.name.made : a.fileName > b.fileName;
     });
     return copies;
+}
+
+QString contentStamp(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Whole up to 16 MiB; beyond, the first and last 64 KiB and 256 pages spread over the rest (1 MiB
+    // read for each copy listed, whatever its size).
+    constexpr qint64 kWhole = 16 * 1024 * 1024, kEdge = 64 * 1024, kPage = 4096, kSamples = 256;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const qint64 size = file.size();
+    if (size <= kWhole) {
+        hash.addData(file.readAll());
+    } else {
+        hash.addData(file.read(kEdge));
+        for (qint64 i = 0; i < kSamples; ++i) {
+            file.seek(kEdge + (size - 2 * kEdge) / kSamples * i);
+            hash.addData(file.read(kPage));
+        }
+        file.seek(size - kEdge);
+        hash.addData(file.read(kEdge));
+    }
+    const QFileInfo info(path);
+    return QStringLiteral("%1:%2:%3")
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(QString::fromLatin1(hash.result().toHex()));
 }
 
 bool hasAutomaticCopyOn(const QString &folder, const QString &database, const QDate &day) {
@@ -109,14 +150,14 @@ void BackupSettings::write(QSettings &settings) const {
 
 std::optional<QString> BackupSettings::checkResult(QSettings &settings, const CopyFile &copy) {
     const QStringList kept = settings.value(kChecksGroup + copy.fileName).toStringList();
-    if (kept.size() != 2 || kept[0].toLongLong() != copy.bytes)
+    if (kept.size() != 2 || copy.stamp.isEmpty() || kept[0] != copy.stamp)
         return std::nullopt;
     return kept[1];
 }
 
-void BackupSettings::writeCheckResult(QSettings &settings, const QString &fileName, qint64 bytes,
+void BackupSettings::writeCheckResult(QSettings &settings, const QString &fileName, const QString &stamp,
                                       const QString &result) {
-    settings.setValue(kChecksGroup + fileName, QStringList{QString::number(bytes), result});
+    settings.setValue(kChecksGroup + fileName, QStringList{stamp, result});
     settings.sync();
 }
 
@@ -126,9 +167,16 @@ void BackupSettings::forgetCheckResult(QSettings &settings, const QString &fileN
 }
 
 QString databaseNameOf(const std::string &source) {
-    if (engine::isServerLocation(source))
-        return QStringLiteral("servidor");
-    return QString::fromStdString(std::filesystem::path(source).stem().string());
+    const bool server = engine::isServerLocation(source);
+    std::error_code failed;
+    const std::string where =
+        server ? source
+               : std::filesystem::weakly_canonical(std::filesystem::absolute(source), failed).string();
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(failed ? source : where),
+                                                     QCryptographicHash::Sha256);
+    const QString stem = server ? QStringLiteral("servidor")
+                                : QString::fromStdString(std::filesystem::path(source).stem().string());
+    return stem + QLatin1Char('-') + QString::fromLatin1(hash.toHex().left(8));
 }
 
 QString freeFileName(const QString &folder, const CopyName &name) {
@@ -175,7 +223,7 @@ CopyOutcome makeCopy(const CopyRequest &request, const data::ProgressFn &progres
                                   .arg(report.clients);
         }
         outcome.ok = true;
-        outcome.bytes = QFileInfo(path).size();
+        outcome.stamp = contentStamp(path);
         outcome.check = QStringLiteral("correcta");
     } catch (const engine::EngineError &e) {
         outcome.fileName.clear();
@@ -207,7 +255,7 @@ CopyOutcome checkCopy(const QString &folder, const QString &fileName) {
     }
     if (outcome.ok)
         outcome.check = QStringLiteral("correcta");
-    outcome.bytes = QFileInfo(path).size(); // as the check left it
+    outcome.stamp = contentStamp(path); // as the check found it
     return outcome;
 }
 

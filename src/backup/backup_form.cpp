@@ -284,7 +284,7 @@ void BackupForm::finished(const CopyOutcome &outcome) {
     const CopyRequest request = running_;
     if (request.checkOnly) {
         QSettings settings(settingsFile_, QSettings::NativeFormat);
-        BackupSettings::writeCheckResult(settings, outcome.fileName, outcome.bytes, outcome.check);
+        BackupSettings::writeCheckResult(settings, outcome.fileName, outcome.stamp, outcome.check);
         if (isLoaded()) {
             showRunning(false);
             ui().progress->setRange(0, 1);
@@ -297,14 +297,19 @@ void BackupForm::finished(const CopyOutcome &outcome) {
     }
     if (outcome.ok) {
         QSettings settings(settingsFile_, QSettings::NativeFormat);
-        BackupSettings::writeCheckResult(settings, outcome.fileName, outcome.bytes, outcome.check);
+        BackupSettings::writeCheckResult(settings, outcome.fileName, outcome.stamp, outcome.check);
         if (request.kind == CopyKind::Automatic) {
             const BackupSettings s = BackupSettings::read(settings, onServer());
             const QDir folder(request.folder);
             for (const QString &old :
-                 copiesToRemove(folder.entryList(QDir::Files), databaseNameOf(request.source), s.keepDays))
-                if (QFile::remove(folder.filePath(old)))
+                 copiesToRemove(folder.entryList(QDir::Files), databaseNameOf(request.source), s.keepDays,
+                                outcome.fileName))
+                if (QFile::remove(folder.filePath(old))) {
+                    // A check reads a copy read-only, which leaves its (empty) index files beside it.
+                    for (const char *companion : {"-wal", "-shm"})
+                        QFile::remove(folder.filePath(old + QLatin1String(companion)));
                     BackupSettings::forgetCheckResult(settings, old);
+                }
         }
     }
     if (isLoaded()) {
@@ -337,7 +342,7 @@ void BackupForm::listCopies() {
     QTableWidget *table = ui().copies;
     const BackupSettings s = currentSettings();
     QSettings settings(settingsFile_, QSettings::NativeFormat);
-    const std::vector<CopyFile> copies = backup::listCopies(s.folder);
+    const std::vector<CopyFile> copies = backup::listCopies(s.folder, databaseNameOf(source()));
     const QList<QTableWidgetItem *> chosen = table->selectedItems();
     const QString chosenFile = chosen.isEmpty() ? QString() : chosen.first()->data(Qt::UserRole).toString();
     table->setRowCount(0);

@@ -35,6 +35,22 @@ Identity identityOf(sqlite3 *db, const std::string &path) {
             engine::queryNumber(db, "PRAGMA user_version", path)};
 }
 
+// Whether a backup step's failure comes from writing the copy rather than reading the original.
+bool writeFailure(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+        return true;
+    case SQLITE_IOERR:
+        return rc != SQLITE_IOERR_READ && rc != SQLITE_IOERR_SHORT_READ;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void copyPages(sqlite3 *from, sqlite3 *to, const std::string &source, const std::string &dest,
                const ProgressFn &progress) {
     std::unique_ptr<sqlite3_backup, BackupEnder> backup(sqlite3_backup_init(to, "main", from, "main"));
@@ -51,7 +67,8 @@ void copyPages(sqlite3 *from, sqlite3 *to, const std::string &source, const std:
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             sqlite3_sleep(5); // a writer of a rollback-journal file holds it: let it finish
         else if (rc != SQLITE_OK)
-            throw engine::sqliteError(to, rc, source, "copia de seguridad");
+            throw writeFailure(rc) ? engine::sqliteError(to, rc, dest, "copia de seguridad")
+                                   : engine::sqliteError(from, rc, source, "copia de seguridad");
         tell(false);
     }
     tell(true);
@@ -60,8 +77,10 @@ void copyPages(sqlite3 *from, sqlite3 *to, const std::string &source, const std:
         throw engine::sqliteError(to, rc, dest, "copia de seguridad");
 }
 
-BackupReport verifyCopy(const std::string &dest, const Identity &expected) {
-    SqliteFile copy = engine::openConnection(dest);
+namespace {
+
+BackupReport verifyCopy(const std::string &work, const std::string &dest, const Identity &expected) {
+    SqliteFile copy = engine::openConnection(work, engine::FileAccess::readOnly);
     const Identity found = identityOf(copy.get(), dest);
     if (found.applicationId != expected.applicationId || found.version != expected.version)
         throw engine::EngineError(engine::err::kNotADatabase,
@@ -94,28 +113,46 @@ BackupReport backupDatabase(const std::string &source, const std::string &dest, 
                                   "No se encuentra el archivo de base de datos '" + source + "'.");
     SqliteFile from = engine::openConnection(source);
     engine::execute(from.get(), "PRAGMA query_only = 1", source);
-    const Identity identity = identityOf(from.get(), source);
+    return backupFromConnection(from.get(), source, dest, progress);
+}
+
+BackupReport backupFromConnection(sqlite3 *from, const std::string &source, const std::string &dest,
+                                  const ProgressFn &progress) {
+    const Identity identity = identityOf(from, source);
     if (identity.applicationId != engine::kApplicationId)
         throw engine::EngineError(engine::err::kNotADatabase,
                                   "El archivo '" + source + "' no es una base de datos de la agencia.");
     // In WAL mode a reader never holds up a writer: one read transaction across every step makes the copy
     // one moment of the file (with each store acknowledged before it), and no step has to start over
     // because someone wrote meanwhile.
-    engine::Statement mode(engine::prepareOnFile(from.get(), "PRAGMA journal_mode", source));
-    const bool wal = mode.step() && mode.column(0) == engine::Value(std::string("wal"));
-    mode.reset();
+    bool wal = false;
+    {
+        engine::Statement mode(engine::prepareOnFile(from, "PRAGMA journal_mode", source));
+        wal = mode.step() && mode.column(0) == engine::Value(std::string("wal"));
+    }
     if (wal)
-        engine::execute(from.get(), "BEGIN; SELECT count(*) FROM sqlite_schema", source);
+        engine::execute(from, "BEGIN; SELECT count(*) FROM sqlite_schema", source);
+    const auto endRead = [&] {
+        if (wal)
+            sqlite3_exec(from, "COMMIT", nullptr, nullptr, nullptr);
+    };
 
     BackupReport report;
-    fillNewFile(dest, [&] {
-        {
-            SqliteFile to = engine::openConnection(dest);
-            copyPages(from.get(), to.get(), source, dest, progress);
-            engine::execute(to.get(), "PRAGMA journal_mode = WAL", dest);
-        }
-        report = verifyCopy(dest, identity);
-    });
+    try {
+        fillNewFile(dest, [&](const std::string &work) {
+            {
+                SqliteFile to = engine::openConnection(work);
+                copyPages(from, to.get(), source, dest, progress);
+                engine::execute(to.get(), "PRAGMA journal_mode = WAL", dest);
+            }
+            report = verifyCopy(work, dest, identity);
+            return true;
+        });
+    } catch (...) {
+        endRead();
+        throw;
+    }
+    endRead();
     return report;
 }
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +39,14 @@ std::string textOf(const engine::Value &value) {
 std::int64_t queryCount(const Prepare &prepare, const std::string &sql) {
     const auto statement = prepare(sql);
     return statement->step() ? statement->columnKey(0, 0) : 0;
+}
+
+// Read as a file that does not change (read-only media), SQLite names no WAL: the header's read and
+// write versions (2 and 2) say whether the file is in WAL mode.
+bool walInHeader(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[20] = {};
+    return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
 }
 
 // type + name -> SQL text (empty where only names are compared), of everything the query lists.
@@ -240,7 +249,7 @@ CheckReport checkDatabase(const std::string &path) {
         return report;
     }
     try {
-        const SqliteFile db = engine::openConnection(path);
+        const SqliteFile db = engine::openConnection(path, engine::FileAccess::readOnly);
         const Prepare prepare = [&](const std::string &sql) {
             return std::make_unique<engine::Statement>(engine::prepareOnFile(db.get(), sql, path));
         };
@@ -253,7 +262,7 @@ CheckReport checkDatabase(const std::string &path) {
         engine::Statement journal(engine::prepareOnFile(db.get(), "PRAGMA journal_mode", path));
         journal.step();
         const std::string mode = textOf(journal.column(0));
-        if (mode == "wal")
+        if (mode == "wal" || walInHeader(path))
             report.lines.push_back("Diario: wal");
         else
             addProblem(report, "el diario es '" + mode + "' y debe ser 'wal'");

@@ -1,10 +1,14 @@
 #include "data/create_database.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
-#include <memory>
+#include <regex>
 
 #include "engine/engine_error.h"
 #include "engine/sqlite_util.h"
@@ -14,47 +18,157 @@ namespace data {
 
 namespace {
 
+namespace fs = std::filesystem;
+
+constexpr const char *kWorkMark = ".parcial-";
+constexpr const char *kCompanions[] = {"-wal", "-shm", "-journal"};
+
+const std::regex &workFilePattern() {
+    static const std::regex pattern(R"(^.+\.parcial-(\d+)(-wal|-shm|-journal)?$)");
+    return pattern;
+}
+
 void applySchema(const std::string &path) {
     const engine::SqliteFile db = engine::openConnection(path);
     engine::execute(db.get(), std::string("BEGIN IMMEDIATE;\n") + kSchemaSql + "\nCOMMIT;", path);
     engine::execute(db.get(), "PRAGMA journal_mode = WAL", path);
 }
 
+void removeWithCompanions(const std::string &path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    for (const char *companion : kCompanions)
+        fs::remove(path + companion, ignored);
+}
+
+// What the disk said, in Spanish, about `path`.
+engine::EngineError diskError(const std::string &path, int error, const std::string &doing) {
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
+        return engine::EngineError(engine::err::kDiskFull,
+                                   "No se puede " + doing + " '" + path + "': " +
+                                       (error == EFBIG    ? "supera el tamaño de archivo permitido."
+                                        : error == EDQUOT ? "se ha agotado la cuota del disco."
+                                                          : "disco lleno."));
+    if (error == EROFS || error == EACCES || error == EPERM)
+        return engine::EngineError(engine::err::kReadOnly,
+                                   "No se puede " + doing + " '" + path +
+                                       "': falta permiso o el disco es de solo lectura.");
+    return engine::EngineError(engine::err::kReadOnly, "No se puede " + doing + " '" + path +
+                                                           "' (error del sistema " + std::to_string(error) +
+                                                           ").");
+}
+
+[[noreturn]] void refuseExisting(const std::string &path) {
+    throw engine::EngineError(engine::err::kAlreadyExists,
+                              "El archivo '" + path + "' ya existe; no se sobrescribe.");
+}
+
+// `work` becomes `path`, unless a file is there: it is never replaced.
+void moveIntoPlace(const std::string &work, const std::string &path) {
+    if (::renameat2(AT_FDCWD, work.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno == EEXIST)
+        refuseExisting(path);
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        throw diskError(path, errno, "crear");
+    // A file system without it (some network folders): a second name, then the work name goes.
+    if (::link(work.c_str(), path.c_str()) == 0) {
+        ::unlink(work.c_str());
+        return;
+    }
+    if (errno == EEXIST || fs::exists(path))
+        refuseExisting(path);
+    std::error_code failed;
+    fs::rename(work, path, failed); // nor hard links (FAT): the name was free a moment ago
+    if (failed)
+        throw diskError(path, failed.value(), "crear");
+}
+
 } // namespace
 
-void fillNewFile(const std::string &path, const std::function<void()> &fill) {
-    const auto refuseExisting = [&path] {
-        if (std::filesystem::exists(path))
-            throw engine::EngineError(engine::err::kAlreadyExists,
-                                      "El archivo '" + path + "' ya existe; no se sobrescribe.");
-    };
-    refuseExisting();
-    // Any of them is another database's, and the clean-up below would remove it.
-    for (const char *companion : {"-wal", "-shm", "-journal"})
-        if (std::filesystem::exists(path + companion))
-            throw engine::EngineError(engine::err::kAlreadyExists,
-                                      "Junto a '" + path + "' queda el archivo '" + path + companion +
-                                          "' de otra base de datos; elija otro nombre.");
-    // "x": created here and now or not at all, so an existing file is never overwritten.
-    std::FILE *file = std::fopen(path.c_str(), "wbx");
-    if (!file) {
-        refuseExisting();
-        throw engine::EngineError(engine::err::kReadOnly, "No se puede crear el archivo '" + path + "'.");
+void syncToDisk(const std::string &path, bool folder) {
+    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        // Some file systems cannot sync a folder; the file itself was synced.
+        if (folder && (error == EINVAL || error == EBADF))
+            return;
+        throw diskError(path, error, "asegurar en el disco");
     }
-    std::fclose(file);
-    try {
-        fill();
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        for (const char *companion : {"-wal", "-shm", "-journal"})
-            std::filesystem::remove(path + companion, ignored);
-        throw;
+    ::close(fd);
+}
+
+bool isWorkFileName(const std::string &fileName) {
+    return std::regex_match(fileName, workFilePattern());
+}
+
+void removeLeftoverWorkFiles(const std::string &folder) {
+    std::error_code failed;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder, failed)) {
+        std::smatch match;
+        const std::string name = entry.path().filename().string();
+        if (!std::regex_match(name, match, workFilePattern()))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(match[1].str()));
+        if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            fs::remove(entry.path(), ignored);
+        }
     }
 }
 
+bool fillNewFile(const std::string &path, const std::function<bool(const std::string &work)> &fill) {
+    if (fs::exists(path))
+        refuseExisting(path);
+    // Any of them is another database's, and SQLite would read it into the new file.
+    for (const char *companion : kCompanions)
+        if (fs::exists(path + companion))
+            throw engine::EngineError(engine::err::kAlreadyExists,
+                                      "Junto a '" + path + "' queda el archivo '" + path + companion +
+                                          "' de otra base de datos; elija otro nombre.");
+    const fs::path folder = fs::absolute(path).parent_path();
+    removeLeftoverWorkFiles(folder.string());
+    const std::string work = path + kWorkMark + std::to_string(::getpid());
+    const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        if (fs::exists(path))
+            refuseExisting(path);
+        if (error == EEXIST)
+            throw engine::EngineError(engine::err::kAlreadyExists,
+                                      "Ya se está creando '" + path + "' (queda '" + work + "').");
+        throw diskError(path, error, "crear el archivo");
+    }
+    ::close(fd);
+    try {
+        if (!fill(work)) {
+            removeWithCompanions(work);
+            return false;
+        }
+        // Every connection closed: a WAL file left would hold part of the database.
+        if (fs::exists(work + "-wal") && fs::file_size(work + "-wal") > 0)
+            throw engine::EngineError(engine::err::kInternal,
+                                      "La copia '" + path + "' no ha quedado entera en un archivo.");
+        std::error_code ignored;
+        fs::remove(work + "-shm", ignored);
+        fs::remove(work + "-wal", ignored);
+        syncToDisk(work);
+        moveIntoPlace(work, path);
+        syncToDisk(folder.string(), true);
+    } catch (...) {
+        removeWithCompanions(work);
+        throw;
+    }
+    return true;
+}
+
 void createDatabase(const std::string &path) {
-    fillNewFile(path, [&path] { applySchema(path); });
+    fillNewFile(path, [](const std::string &work) {
+        applySchema(work);
+        return true;
+    });
 }
 
 } // namespace data

@@ -95,12 +95,6 @@ void setFileCounter(sqlite3 *db, const std::string &file, const DataTable &table
     set.step();
 }
 
-void removeFile(const std::string &file) {
-    std::error_code ignored;
-    for (const char *companion : {"", "-wal", "-shm", "-journal"})
-        std::filesystem::remove(file + companion, ignored);
-}
-
 } // namespace
 
 CheckReport exportServerToFile(const std::string &connection, const std::string &file,
@@ -108,34 +102,35 @@ CheckReport exportServerToFile(const std::string &connection, const std::string 
     const auto server = engine::PostgresConnection::open(connection);
     server->beginRead();
     const CopyFigures onServer = serverFigures(*server); // the snapshot's first reading fixes it
-    fillNewFile(file, [&] {
-        const engine::SqliteFile db = engine::openConnection(file);
-        engine::execute(db.get(), std::string("BEGIN IMMEDIATE;\n") + kSchemaSql, file);
-        // A failure closes the connection, which rolls back; fillNewFile then removes the file.
-        loadWithoutTriggers(db.get(), file, [&] {
-            for (size_t i = 0; i < kDataTables.size(); ++i) {
-                copyTable(*server, db.get(), file, kDataTables[i], {kDataTables[i].name, 0, onServer.rows[i]},
-                          progress);
-                setFileCounter(db.get(), file, kDataTables[i], onServer.nextCounters[i]);
-            }
-        });
-        engine::execute(db.get(), "COMMIT", file);
-        engine::execute(db.get(), "PRAGMA journal_mode = WAL", file);
-    });
-    server->endRead();
-
     CheckReport report;
     report.lines.push_back("Servidor: " + server->name());
     report.lines.push_back("Archivo: " + file);
-    {
-        const engine::SqliteFile db = engine::openConnection(file);
-        compareFigures(report, fileFigures(db.get(), file), onServer, CopyDirection::serverToFile);
-    }
-    addCopyCheck(report, checkDatabase(file), "en el archivo", "Comprobación del archivo: correcta");
-    if (!report.ok) {
-        removeFile(file);
+    // Compared and checked under its work name: only a whole, sound file gets the name asked for.
+    const bool kept = fillNewFile(file, [&](const std::string &work) {
+        {
+            const engine::SqliteFile db = engine::openConnection(work);
+            engine::execute(db.get(), std::string("BEGIN IMMEDIATE;\n") + kSchemaSql, file);
+            // A failure closes the connection, which rolls back; fillNewFile then removes the file.
+            loadWithoutTriggers(db.get(), file, [&] {
+                for (size_t i = 0; i < kDataTables.size(); ++i) {
+                    copyTable(*server, db.get(), file, kDataTables[i],
+                              {kDataTables[i].name, 0, onServer.rows[i]}, progress);
+                    setFileCounter(db.get(), file, kDataTables[i], onServer.nextCounters[i]);
+                }
+            });
+            engine::execute(db.get(), "COMMIT", file);
+            engine::execute(db.get(), "PRAGMA journal_mode = WAL", file);
+        }
+        server->endRead();
+        {
+            const engine::SqliteFile db = engine::openConnection(work, engine::FileAccess::readOnly);
+            compareFigures(report, fileFigures(db.get(), file), onServer, CopyDirection::serverToFile);
+        }
+        addCopyCheck(report, checkDatabase(work), "en el archivo", "Comprobación del archivo: correcta");
+        return report.ok;
+    });
+    if (!kept)
         report.lines.push_back("No se deja el archivo '" + file + "'.");
-    }
     return report;
 }
 

@@ -6,11 +6,10 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <optional>
-#include <vector>
 
 #include "data/backup_database.h"
 #include "engine/engine_error.h"
+#include "engine/sqlite_util.h"
 
 namespace data {
 
@@ -29,10 +28,10 @@ struct LockRange {
 constexpr LockRange kFileLocks{"", 0x40000000, 512};
 constexpr LockRange kIndexLocks{"-shm", 120, 9};
 
-// A descriptor that closes itself; its open-file-description locks go with it.
+// A descriptor that closes itself, to probe a lock file's ranges.
 class LockFile {
 public:
-    explicit LockFile(const std::string &path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+    explicit LockFile(const std::string &path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
     ~LockFile() {
         if (fd_ >= 0)
             ::close(fd_);
@@ -40,49 +39,19 @@ public:
     LockFile(const LockFile &) = delete;
     LockFile &operator=(const LockFile &) = delete;
     bool opened() const { return fd_ >= 0; }
-    // OFD locks conflict with every other lock on the file, this process's SQLite connections' included.
+    // An OFD probe sees every other lock on the file, this process's SQLite connections' included.
     bool held(const LockRange &range) const {
-        struct flock probe = lockOf(range, F_WRLCK);
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = range.start;
+        probe.l_len = range.length;
         return ::fcntl(fd_, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
-    }
-    bool take(const LockRange &range) const {
-        struct flock lock = lockOf(range, F_WRLCK);
-        return ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
     }
 
 private:
-    static struct flock lockOf(const LockRange &range, short type) {
-        struct flock lock {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = range.start;
-        lock.l_len = range.length;
-        return lock;
-    }
     int fd_;
 };
-
-// The file's and its index's locks, taken by this process: no one else opens or reads the file until
-// they go. Empty when another program holds one of them.
-std::optional<std::vector<std::unique_ptr<LockFile>>> lockAgainstOthers(const std::string &file) {
-    std::vector<std::unique_ptr<LockFile>> held;
-    for (const LockRange &range : {kFileLocks, kIndexLocks}) {
-        auto lock = std::make_unique<LockFile>(file + range.suffix);
-        if (!lock->opened())
-            continue; // no index: no program has the file open in WAL mode
-        if (lock->held(range) || !lock->take(range))
-            return std::nullopt;
-        held.push_back(std::move(lock));
-    }
-    return held;
-}
-
-[[noreturn]] void refuseInUse(const std::string &file) {
-    throw engine::EngineError(engine::err::kLocked,
-                              "El archivo '" + file +
-                                  "' está abierto en otro programa; ciérrelo en todos los "
-                                  "puestos y vuelva a intentarlo. No se restaura.");
-}
 
 // bd1.mdb -> bd1-sustituido-20261214-093005.mdb beside it (-2, -3... when taken that second).
 std::string keptNameFor(const std::string &file) {
@@ -99,23 +68,6 @@ std::string keptNameFor(const std::string &file) {
     return kept;
 }
 
-void syncPath(const std::string &path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        throw engine::EngineError(engine::err::kReadOnly, "No se puede asegurar en el disco '" + path + "'.");
-    }
-    ::close(fd);
-}
-
-// A second name for `from` that never replaces a file already there (a hard link).
-void keepAs(const std::string &from, const std::string &to) {
-    if (::link(from.c_str(), to.c_str()) != 0)
-        throw engine::EngineError(engine::err::kReadOnly,
-                                  "No se puede guardar '" + from + "' como '" + to + "'. No se restaura.");
-}
-
 } // namespace
 
 bool databaseInUse(const std::string &file) {
@@ -127,39 +79,42 @@ bool databaseInUse(const std::string &file) {
     return false;
 }
 
+void refuseIfInUse(const std::string &file, const std::string &notDone) {
+    if (databaseInUse(file))
+        throw engine::EngineError(engine::err::kLocked,
+                                  "El archivo '" + file +
+                                      "' está abierto en otro programa; ciérrelo en todos los "
+                                      "puestos y vuelva a intentarlo. " +
+                                      notDone);
+}
+
 RestoreReport restoreDatabase(const std::string &copy, const std::string &file, const ProgressFn &progress) {
     if (!fs::is_regular_file(copy))
         throw engine::EngineError(engine::err::kFileNotFound, "No se encuentra la copia '" + copy + "'.");
     refuseUnhealthyFile(copy, "La copia", "No se restaura.");
-    if (databaseInUse(file))
-        refuseInUse(file);
-
-    const std::string folder = fs::absolute(file).parent_path().string();
-    const std::string incoming = file + ".restaurando-" + std::to_string(::getpid());
-    backupDatabase(copy, incoming, progress); // checks what it wrote
     RestoreReport report;
-    try {
-        syncPath(incoming, O_RDONLY);
-        const auto locks = lockAgainstOthers(file);
-        if (!locks)
-            refuseInUse(file);
-        if (fs::exists(file)) {
-            // The old file and its WAL, kept together: opened, they are the database as it was.
-            report.kept = keptNameFor(file);
-            keepAs(file, report.kept);
-            for (const char *companion : {"-wal", "-journal"})
-                if (fs::exists(file + companion)) {
-                    keepAs(file + companion, report.kept + companion);
-                    fs::remove(file + companion); // it must not be read into the restored file
-                }
-        }
-        fs::rename(incoming, file);
-        syncPath(folder, O_RDONLY | O_DIRECTORY);
-    } catch (...) {
-        std::error_code ignored;
-        for (const char *companion : {"", "-wal", "-shm", "-journal"})
-            fs::remove(incoming + companion, ignored);
-        throw;
+    if (!fs::exists(file)) {
+        backupDatabase(copy, file, progress); // whole under its name or not at all
+        report.check = checkDatabase(file);
+        return report;
+    }
+    refuseIfInUse(file, "No se restaura.");
+    {
+        // Written in place, under the file's own lock, never swapped: a program that opened the file
+        // before (even one holding no lock yet) reads either the old content or the restored one, or is
+        // told the file is locked; a new file under the name would be read with the old one's pages.
+        const engine::SqliteFile live = engine::openConnection(file, engine::FileAccess::exclusive);
+        const engine::SqliteFile from = engine::openConnection(copy, engine::FileAccess::readOnly);
+        if (engine::queryNumber(from.get(), "PRAGMA page_size", copy) !=
+            engine::queryNumber(live.get(), "PRAGMA page_size", file))
+            throw engine::EngineError(engine::err::kNotADatabase, "La copia '" + copy +
+                                                                      "' tiene páginas de otro tamaño que '" +
+                                                                      file + "'; no se restaura.");
+        // The file as it is, its WAL's stores included, kept beside it first.
+        report.kept = keptNameFor(file);
+        backupFromConnection(live.get(), file, report.kept, progress);
+        copyPages(from.get(), live.get(), copy, file, progress);
+        engine::execute(live.get(), "PRAGMA wal_checkpoint(TRUNCATE)", file);
     }
     report.check = checkDatabase(file);
     return report;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "data/backup_database.h"
+#include "data/restore_database.h"
 #include "data/server_database.h"
 #include "engine/engine_error.h"
 #include "engine/postgres_backend.h"
@@ -67,23 +68,46 @@ void runSteps(const std::string &database, std::int64_t from, Run run, Version v
 
 } // namespace
 
+namespace {
+
+// bd1.mdb.v2.bak, or bd1.mdb.v2-2.bak... when an upgrade stopped after its copy left one.
+std::string backupNameFor(const std::string &path, int version) {
+    const std::string base = path + ".v" + std::to_string(version);
+    std::string name = base + ".bak";
+    for (int n = 2; std::filesystem::exists(name) || std::filesystem::exists(name + "-wal"); ++n)
+        name = base + "-" + std::to_string(n) + ".bak";
+    return name;
+}
+
+} // namespace
+
 UpgradeReport upgradeDatabase(const std::string &path, const ProgressFn &progress) {
     if (!std::filesystem::is_regular_file(path))
         throw engine::EngineError(engine::err::kFileNotFound,
                                   "No se encuentra el archivo de base de datos '" + path + "'.");
     UpgradeReport report;
     {
-        const engine::SqliteFile db = engine::openConnection(path);
+        // Read-only first: a file of the right version is only checked, whoever has it open.
+        engine::SqliteFile db = engine::openConnection(path, engine::FileAccess::readOnly);
         const auto version = [&] { return engine::queryNumber(db.get(), "PRAGMA user_version", path); };
         report.from = static_cast<int>(version());
         report.to = report.from;
         if (!refuseUnknown(path, engine::queryNumber(db.get(), "PRAGMA application_id", path), report.from)) {
+            db.reset();
             report.check = checkDatabase(path);
             return report;
         }
-        report.backup = path + ".v" + std::to_string(report.from) + ".bak";
-        backupDatabase(path, report.backup, progress);
-        // Waits for any writer, and keeps others out until every step is in or none is.
+        db.reset();
+        // No program may have it open: one would go on with the old schema's statements. The lock, held
+        // until every step is in or none is, keeps out one that opened it before and holds none yet.
+        refuseIfInUse(path, "No se actualiza.");
+        db = engine::openConnection(path, engine::FileAccess::exclusive);
+        if (version() != report.from)
+            throw engine::EngineError(engine::err::kLocked, "La base de datos '" + path +
+                                                                "' ha cambiado mientras se abría; vuelva a "
+                                                                "intentarlo.");
+        report.backup = backupNameFor(path, report.from);
+        backupFromConnection(db.get(), path, report.backup, progress);
         engine::execute(db.get(), "BEGIN IMMEDIATE", path);
         try {
             runSteps(

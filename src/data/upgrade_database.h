@@ -16,9 +16,11 @@ struct UpgradeReport {
 };
 
 // Brings the agency's file `path` from any earlier schema version to this program's, one step of
-// upgrades/ at a time, all in one transaction, after copying it to `path`.v<from>.bak (which must not
-// exist yet); then checks it. Throws engine::EngineError, the file unchanged: not the agency's, a newer
-// version than this program's, a version no step starts from, the copy or a step failed. `progress`
+// upgrades/ at a time, all in one transaction, after copying it to `path`.v<from>.bak (or .v<from>-2.bak
+// ... when one is there: none is overwritten); then checks it. Refused while a program has the file
+// open (restore's databaseInUse); the file's lock is held exclusively from the copy to the last step.
+// Throws engine::EngineError, the file unchanged: not the agency's, a newer version than this program's,
+// a version no step starts from, the file in use, the copy or a step failed. `progress`
 // hears the copy's pages, then the steps done of those to run.
 UpgradeReport upgradeDatabase(const std::string &path, const ProgressFn &progress = {});
 

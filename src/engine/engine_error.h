@@ -32,6 +32,7 @@ constexpr int kLocked = 3260;            // file held by another writer past the
 constexpr int kNotADatabase = 3343;      // unreadable file, random bytes
 constexpr int kWrongVersion = 3344;      // schema version other than ours
 constexpr int kReadOnly = 3051;          // file or folder not writable
+constexpr int kDiskFull = 3183;          // no room on the disk (or over a size limit) for what is written
 constexpr int kCannotUpdate = 3027;      // a column or row the record set cannot write
 constexpr int kRecordDeleted = 3167;     // the row was deleted by another user
 constexpr int kRequired = 3314;          // no value for a column that needs one

@@ -108,7 +108,7 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::string &path
     // NOMUTEX: a connection is used by one thread at a time, so SQLite's per-call locking only costs.
     // A reader for another thread shares its connection with the caller: FULLMUTEX.
     const int flags = SQLITE_OPEN_READWRITE | (readOnly ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(plainFileName(path).c_str(), &db, flags, nullptr);
     std::unique_ptr<SqliteConnection> connection(new SqliteConnection(path, db)); // closes it on failure
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_CANTOPEN)

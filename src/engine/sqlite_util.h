@@ -15,8 +15,18 @@ struct ConnectionCloser {
 };
 // A plain SQLite connection, for the tools' work on whole files (checking, copying, creating).
 using SqliteFile = std::unique_ptr<sqlite3, ConnectionCloser>;
-// Opens an existing file read-write (never creating one) with the engine's busy timeout; throws EngineError.
-SqliteFile openConnection(const std::string &path);
+// How a tool opens a file: to write it, only to read it (a check; read-only media), or to write it with
+// every other program kept out until it is closed (SQLite's exclusive locking mode: one that opened the
+// file before waits or gets an error, never a mix of two files).
+enum class FileAccess { readWrite, readOnly, exclusive };
+
+// Opens an existing file (never creating one) with the engine's busy timeout; throws EngineError. With
+// `exclusive` the lock is taken before it returns (kLocked when another program holds the file).
+SqliteFile openConnection(const std::string &path, FileAccess access = FileAccess::readWrite);
+
+// The name SQLite is given for the file `path`: always a file name, never a URI ("file:x.mdb") nor
+// ":memory:" (a relative name is prefixed with "./").
+std::string plainFileName(const std::string &path);
 
 // A statement on a plain SQLite handle, for engine::Statement; `file` names it in messages.
 std::unique_ptr<StatementBackend> prepareOnFile(sqlite3 *db, const std::string &sql, const std::string &file);
