@@ -21,10 +21,6 @@ namespace {
 const std::vector<std::string> kAwkward = {"Peña Álvarez",       "a;b", "dice \"hola\"", "dos\nlíneas",
                                            "retorno\r\nWindows", "",    " espacios ",    "€ ñ ü ç"};
 
-QStringList entries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 } // namespace
 
 class TestSheets : public QObject {
@@ -204,12 +200,12 @@ void TestSheets::unfinishedLeavesNoFile() {
         QVERIFY(QFileInfo::exists(QString::fromStdString(sheet.temporaryPath())));
         QVERIFY(!QFileInfo::exists(path));
     } // destroyed without finish(): cancelled
-    QCOMPARE(entries(dir.path()), QStringList());
+    QCOMPARE(folderEntries(dir.path()), QStringList());
 
     sheets::SheetWriter aborted(path.toStdString(), {"A"});
     aborted.addRow({std::int64_t{1}});
     aborted.abort();
-    QCOMPARE(entries(dir.path()), QStringList());
+    QCOMPARE(folderEntries(dir.path()), QStringList());
     QVERIFY_THROWS_EXCEPTION(sheets::SheetError, aborted.addRow({std::int64_t{2}}));
 }
 
@@ -222,9 +218,9 @@ void TestSheets::finishReplacesAndLeavesNoTemporary() {
     old.close();
     sheets::SheetWriter sheet(path.toStdString(), {"A"});
     sheet.addRow({std::string("nuevo")});
-    QCOMPARE(entries(dir.path()).size(), 2); // the old file stays whole until the new one is
+    QCOMPARE(folderEntries(dir.path()).size(), 2); // the old file stays whole until the new one is
     sheet.finish();
-    QCOMPARE(entries(dir.path()), QStringList{"cola.csv"});
+    QCOMPARE(folderEntries(dir.path()), QStringList{"cola.csv"});
     const QJsonArray rows = readSheet(path).value("rows").toArray();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[1].toArray()[0].toString(), QStringLiteral("nuevo"));
@@ -237,7 +233,7 @@ void TestSheets::unknownEndingRefused() {
     QVERIFY_THROWS_EXCEPTION(
         sheets::SheetError,
         sheets::SheetWriter(dir.filePath("no/such/folder/cola.csv").toStdString(), {"A"}));
-    QCOMPARE(entries(dir.path()), QStringList());
+    QCOMPARE(folderEntries(dir.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSheets)

@@ -1,5 +1,6 @@
 #include "support/sheet_reading.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
@@ -18,4 +19,8 @@ QJsonObject readSheet(const QString &path) {
         return {};
     }
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+QStringList folderEntries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }

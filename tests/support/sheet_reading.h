@@ -3,6 +3,10 @@
 // Python's csv module for .csv), as JSON.
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 // Fails the running test (and returns an empty object) when the reader cannot read the file.
 QJsonObject readSheet(const QString &path);
+
+// Every name in a folder, hidden ones included (a writer's temporary file is hidden).
+QStringList folderEntries(const QString &folder);
