@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/bulk_data.h"
 #include "data/queues.h"
 #include "engine/database.h"
 #include "review/queue_export_job.h"
@@ -160,10 +161,14 @@ private slots:
     void stoppedLeavesNoFile() {
         QFETCH(bool, closeWindow);
         ReviewFixture f(TempDatabase::Contents::Empty);
-        // A long queue, made behind the open program's back (the bulk loader wants the file to itself).
-        f.db.exec(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
-            "INSERT INTO \"clientes\" (\"Nombre\", \"Localidad\") SELECT 'Cliente ' || i, 'Ávila' FROM n");
+        // A long queue, made behind the open program's back: on a server by the bulk loader (a row
+        // trigger per insert would take minutes there), on the file by SQL (the loader wants the file
+        // to itself).
+        if (TempDatabase::onServer())
+            data::fillBulk(*f.db.open(), 400000);
+        else
+            f.db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+                      "INSERT INTO clientes (Nombre, Localidad) SELECT 'Cliente ' || i, 'Ávila' FROM n");
         QTemporaryDir out;
         ReviewScreen &s = f.open(QStringLiteral("frmClientesPendientes"));
         s.exportQueueTo(out.filePath(QStringLiteral("cola.xlsx")));
