@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds, then photographs the main windows into docs/screenshots/ (PNG, cropped to the window): the
 # login, the menu, the client intake, the five review screens, the statistics window, the find bar, the
-# note that a queue changed at another desk, the print dialog, the printed service request (its PDF page
+# note that a queue changed at another desk, the export's save dialog, the print dialog, the printed service request (its PDF page
 # as a picture) and the backup window, over a demo database and the demo access codes, on a virtual
 # display driven with xdotool.
 #   bash scripts/screenshots.sh [build folder, default build]
@@ -89,6 +89,23 @@ news_note() {
   xdotool key F5
 }
 
+# Ctrl+E: the save dialog offering the two kinds of spreadsheet; then the queue written and its message.
+export_queue() {
+  local dialog
+  xdotool key ctrl+e
+  dialog=$(wait_window 'Exportar «Clientes pendientes de aceptación»')
+  sleep 1
+  shot exportar "$dialog"
+  xdotool key ctrl+a
+  type_text "$tmp/work/pendientes.xlsx"
+  xdotool key Return
+  exported() { [ -s "$tmp/work/pendientes.xlsx" ]; }
+  wait_for "the exported queue" exported
+  wait_window 'Brezo98' >/dev/null
+  xdotool key Return
+  xdotool windowfocus --sync "$1"
+}
+
 # "Imprimir solicitud" ticked, the service accepted, its message answered: the print dialog, then the
 # page it prints to a PDF file, as a picture.
 print_request() {
@@ -120,7 +137,7 @@ review() {
   id=$(wait_window "$caption")
   shot "$name" "$id"
   case $name in
-    clientes-pendientes) find_bar "$id"; news_note "$id" ;;
+    clientes-pendientes) find_bar "$id"; news_note "$id"; export_queue "$id" ;;
     propiedades-servicio) print_request "$id" "$caption" ;;
   esac
   if [ "$name" = contratos-modificados ]; then

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDate>
 #include <QImage>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLocale>
 #include <QPrinter>
@@ -18,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <map>
 
 #include "data/queues.h"
@@ -28,7 +30,9 @@
 #include "statistics/statistics_form.h"
 #include "support/forms_fixture.h"
 #include "support/portable_sql.h"
+#include "support/sheet_reading.h"
 #include "support/temp_database.h"
+#include "toolkit/file_choice.h"
 #include "toolkit/printer_choice.h"
 
 using statistics::ChartFigures;
@@ -392,6 +396,73 @@ private slots:
                  statistics::tableText(figures).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                 for (const QString &cell : line.split(QLatin1Char('\t')))
                     QVERIFY2(text.contains(cell), qPrintable(cell + QStringLiteral(" not in: ") + text));
+        }
+    }
+
+    // "Guardar…" with a spreadsheet's ending saves the chart's table: read back by another program, a row
+    // per category with the figures as numbers (a .csv with decimal commas), and the same save dialog
+    // offers both kinds besides PNG and PDF.
+    void tableSavedAsSpreadsheet_data() {
+        QTest::addColumn<ChartKind>("kind");
+        QTest::addColumn<QString>("ending");
+        for (const statistics::ChartDesign &design : statistics::kChartDesigns)
+            for (const char *ending : {".xlsx", ".csv"})
+                QTest::addRow("%s%s", design.name, ending) << design.kind << QString::fromLatin1(ending);
+    }
+    void tableSavedAsSpreadsheet() {
+        QFETCH(ChartKind, kind);
+        QFETCH(QString, ending);
+        TempDatabase db;
+        fillKnown(db);
+        Window w(db.pathStd());
+        const ChartFigures &figures = *w.form.figures(kind);
+        QTemporaryDir out;
+        const QString path = out.filePath(QStringLiteral("tabla") + ending);
+        toolkit::SaveRequest asked;
+        const toolkit::SaveFileProvider previous =
+            toolkit::setSaveFileProvider([&](QWidget *, const toolkit::SaveRequest &request) {
+                asked = request;
+                return path;
+            });
+        testsupport::userClick(w.form.ui().chart(kind).saveButton);
+        toolkit::setSaveFileProvider(previous);
+        QVERIFY(w.runtime->shownMessages().empty());
+        QCOMPARE(asked.kinds.size(), 4);
+        QVERIFY(asked.kinds.filter(QStringLiteral("(*.xlsx)")).size() == 1);
+        QVERIFY(asked.kinds.filter(QStringLiteral("(*.csv)")).size() == 1);
+
+        const QJsonObject read = readSheet(path);
+        const bool xlsx = ending == QLatin1String(".xlsx");
+        const QJsonArray rows = xlsx ? read.value("sheets").toArray()[0].toObject().value("rows").toArray()
+                                     : read.value("rows").toArray();
+        QCOMPARE(rows.size(), int(figures.rows.size()) + 1);
+        const auto text = [xlsx](const QJsonValue &cell) {
+            return xlsx ? cell.toObject().value("v").toVariant().toString() : cell.toString();
+        };
+        QCOMPARE(text(rows[0].toArray()[0]).toStdString(), figures.rowHeader);
+        for (size_t c = 0; c < figures.columns.size(); ++c)
+            QCOMPARE(text(rows[0].toArray()[int(c) + 1]).toStdString(), figures.columns[c].header);
+        for (size_t r = 0; r < figures.rows.size(); ++r) {
+            const QJsonArray row = rows[int(r) + 1].toArray();
+            QCOMPARE(text(row[0]).toStdString(), figures.rows[r]);
+            for (size_t c = 0; c < figures.columns.size(); ++c) {
+                const std::optional<double> &value = figures.values[r][c];
+                const QJsonValue cell = row[int(c) + 1];
+                if (xlsx) {
+                    const QString type = cell.toObject().value("t").toString();
+                    QCOMPARE(type, value ? (*value == std::floor(*value) ? QStringLiteral("int")
+                                                                         : QStringLiteral("float"))
+                                         : QStringLiteral("none"));
+                    if (value)
+                        QCOMPARE(cell.toObject().value("v").toDouble(), *value);
+                } else if (!value) {
+                    QVERIFY(cell.toString().isEmpty());
+                } else {
+                    QVERIFY2(!cell.toString().contains(QLatin1Char('.')), qPrintable(cell.toString()));
+                    QCOMPARE(QString(cell.toString()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(),
+                             *value);
+                }
+            }
         }
     }
 

@@ -15,6 +15,7 @@
 #include "data/demo_data.h"
 #include "data/export_database.h"
 #include "data/migrate_database.h"
+#include "data/queue_export.h"
 #include "data/restore_database.h"
 #include "data/server_database.h"
 #include "data/upgrade_database.h"
@@ -46,15 +47,18 @@ int usage(bool asked = false) {
         "                                       copia, no lo hace mientras un programa tenga ARCHIVO\n"
         "                                       abierto, guarda el archivo sustituido a su lado (con la\n"
         "                                       fecha y la hora en el nombre) y comprueba el resultado\n"
+        "  brezo-db export-queue ARCHIVO COLA HOJA\n"
+        "                                       guarda la cola (su vista, p. ej. ClientesPendientes) en\n"
+        "                                       la hoja de cálculo HOJA, .xlsx o .csv según su final, en\n"
+        "                                       el orden de su pantalla; HOJA aparece solo entera\n"
         "  brezo-db --help                      muestra esta ayuda\n"
         "demo y bulk crean el archivo si no existe.\n"
-        "En lugar de ARCHIVO, create, demo, bulk, check y upgrade aceptan la CONEXION a una base de datos de "
-        "un\n"
-        "servidor PostgreSQL (\"service=brezo\", \"host=... dbname=...\" o \"postgresql://...\"; sin\n"
-        "contraseña: ~/.pgpass). create la pide vacía; demo y bulk crean en ella el esquema si está vacía;\n"
-        "upgrade la hace el dueño del esquema, con los programas cerrados.\n"
-        "En una terminal, bulk, migrate, export, restore, backup y upgrade muestran en una línea cuánto\n"
-        "llevan hecho.\n",
+        "En lugar de ARCHIVO, create, demo, bulk, check, upgrade y export-queue aceptan la CONEXION a una\n"
+        "base de datos de un servidor PostgreSQL (\"service=brezo\", \"host=... dbname=...\" o\n"
+        "\"postgresql://...\"; sin contraseña: ~/.pgpass). create la pide vacía; demo y bulk crean en\n"
+        "ella el esquema si está vacía; upgrade la hace el dueño del esquema, con los programas cerrados.\n"
+        "En una terminal, bulk, migrate, export, export-queue, restore, backup y upgrade muestran en una\n"
+        "línea cuánto llevan hecho.\n",
         asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
@@ -195,6 +199,16 @@ int main(int argc, char **argv) {
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
             std::printf("Exportados los datos del servidor a '%s' en %.1f s.\n", argv[3], took.count());
             return printReport(report);
+        }
+        if (command == "export-queue" && argc == 5) {
+            const data::Queue &queue = data::queueNamed(argv[3]);
+            const auto started = std::chrono::steady_clock::now();
+            const data::ExportReport report = data::exportQueue(file, queue, argv[4], progress);
+            line.finish();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+            std::printf("Guardadas %lld filas de la cola %s en '%s' en %.1f s.\n",
+                        static_cast<long long>(report.rows), queue.view, argv[4], took.count());
+            return 0;
         }
         if (command == "backup" && argc == 4 && target.backup) {
             const data::BackupReport report = target.backup(file, argv[3], progress);

@@ -26,6 +26,8 @@ int runChild(const QString &name, const QStringList &args) {
         return childIntake(db, args.value(1).toInt());
     if (name == QLatin1String("backup"))
         return childBackup(db, args.value(1));
+    if (name == QLatin1String("export"))
+        return childExport(db, args.value(1));
     if (name == QLatin1String("newsidle"))
         return childNewsIdle(db, args.value(1).toInt(), args.value(2) != QLatin1String("unwatched"));
     if (name == QLatin1String("newslatency"))

@@ -20,6 +20,8 @@ int childIntake(const QString &db, int n); // n stores through the intake's code
 int childFind(const QString &db);          // find an entry near the queue's end from its first entry
 // "Hacer copia ahora" of the backup window into `folder`, until the copy is made, checked and listed.
 int childBackup(const QString &db, const QString &folder);
+// Ctrl+E on the clients-pending screen, to `file` (.csv or .xlsx), until the file is whole.
+int childExport(const QString &db, const QString &file);
 int childNewsIdle(const QString &db, int seconds, bool watched); // an open screen's CPU per minute, idle
 int childNewsLatency(const QString &db, int commits);            // another desk's commit to the screen's note
 // Prints the sqlite3 shell script that runs the same find (its fold function from `extension`).

@@ -164,6 +164,39 @@ BackupFigures measureBackup(int runs, const QString &self, const QString &shell,
     return {median(ours), median(bare), median(checked)};
 }
 
+// Ctrl+E on the million-row queue, to .csv and to .xlsx, against the sqlite3 shell writing the same rows
+// in the same order as csv to a file (-csv, .output), alternating; each file is removed after its sample.
+struct ExportFigures {
+    double csvMs = 0, xlsxMs = 0, shellMs = 0, pauseMs = 0;
+};
+ExportFigures measureExport(int runs, const QString &self, const QString &shell, const QString &large,
+                            const QString &dir) {
+    std::vector<double> csv, xlsx, shellMs, pauses;
+    const QString shellOut = dir + QStringLiteral("/shell.csv");
+    for (int i = 0; i < runs; ++i) {
+        for (const char *ending : {".csv", ".xlsx"}) {
+            const Sample s = runOnce(self, {QStringLiteral("child"), QStringLiteral("export"), large,
+                                            dir + QStringLiteral("/cola") + QLatin1String(ending)});
+            (ending == std::string(".csv") ? csv : xlsx).push_back(s.ms);
+            pauses.push_back(s.pauseMs);
+        }
+        shellMs.push_back(
+            runOnce(shell,
+                    {QStringLiteral("-csv"), QStringLiteral("-cmd"), QStringLiteral(".output ") + shellOut,
+                     large, QStringLiteral("SELECT * FROM ClientesPendientes ORDER BY NumeroCliente")},
+                    QString(), true)
+                .ms);
+        QFile::remove(shellOut);
+    }
+    return {median(csv), median(xlsx), median(shellMs), *std::max_element(pauses.begin(), pauses.end())};
+}
+
+void printExport(const ExportFigures &e) {
+    std::printf("export_1m_csv_ours: %.1f ms\nexport_1m_xlsx_ours: %.1f ms\nexport_1m_sqlite3_csv: %.1f ms\n"
+                "export_1m_longest_event_loop_pause: %.1f ms\n",
+                e.csvMs, e.xlsxMs, e.shellMs, e.pauseMs);
+}
+
 // The same client+property transactions the intake makes (the values of childIntake), as a script for
 // the sqlite3 shell or, on a server, for psql (the new client's number passed on through \gset).
 enum class Shell { Sqlite3, Psql };
@@ -392,6 +425,7 @@ int runAll(const QStringList &args) {
     const FindFigures statistics = measureStatistics(runs, self, shell, large, tmp.path());
     const BackupFigures backup = measureBackup(runs, self, shell, large, tmp.path());
     measureIntake(runs, self, fileIntake, file);
+    const ExportFigures exported = measureExport(runs, self, shell, large, tmp.path());
 
     // The same figures on the server, after the file's.
     SharedFigures onServer;
@@ -432,6 +466,7 @@ int runAll(const QStringList &args) {
     line("backup_window_1m", backup.oursMs, "ms");
     line("backup_1m_sqlite3", backup.shellMs, "ms");
     line("backup_1m_sqlite3_then_quick_check", backup.shellCheckedMs, "ms");
+    printExport(exported);
     line("startup_login", login.ms, "ms");
     line("startup_minimal_qt", minimalQt.ms, "ms");
     const auto newsLines = [&](const std::string &prefix, const News &n) {
@@ -456,6 +491,9 @@ int runAll(const QStringList &args) {
                                     {"statistics_pause_ms_per_100", statistics.pauseMs / 100, 1.0},
                                     {"backup_vs_engine", backup.oursMs / backup.shellMs, 1.5},
                                     {"backup_vs_engine_checked", backup.oursMs / backup.shellCheckedMs, 1.5},
+                                    {"export_csv_vs_engine", exported.csvMs / exported.shellMs, 1.5},
+                                    {"export_xlsx_vs_engine", exported.xlsxMs / exported.shellMs, 3.0},
+                                    {"export_pause_ms_per_100", exported.pauseMs / 100, 1.0},
                                     {"startup", login.ms / minimalQt.ms, 1.25},
                                     {"news_watch_cpu_ms_per_min", fileNews.idle - fileNews.unwatched, 50.0},
                                     {"news_commit_to_note_ms", fileNews.latency, 1500.0},
@@ -487,6 +525,32 @@ int main(int argc, char **argv) {
             return rc;
         std::fprintf(stderr, "unknown child %s\n", qPrintable(args[1]));
         return 2;
+    }
+    // The export's figures alone: "brezo-bench export --large DB [--runs N] [--shell PROGRAM]".
+    if (!args.isEmpty() && args[0] == QLatin1String("export")) {
+        QCoreApplication app(argc, argv);
+        QString large, shell = QStringLiteral("sqlite3");
+        int runs = 3;
+        for (int i = 1; i + 1 < args.size(); i += 2) {
+            if (args[i] == QLatin1String("--large"))
+                large = args[i + 1];
+            else if (args[i] == QLatin1String("--runs"))
+                runs = args[i + 1].toInt();
+            else if (args[i] == QLatin1String("--shell"))
+                shell = args[i + 1];
+        }
+        if (large.isEmpty()) {
+            std::fprintf(stderr, "usage: brezo-bench export --large DB [--runs N] [--shell PROGRAM]\n");
+            return 2;
+        }
+        QTemporaryDir tmp;
+        const ExportFigures e =
+            measureExport(runs, QCoreApplication::applicationFilePath(), shell, large, tmp.path());
+        printExport(e);
+        std::printf("ratios: export_csv_vs_engine=%.3f(goal<=1.50) export_xlsx_vs_engine=%.3f(goal<=3.00) "
+                    "export_pause_ms_per_100=%.3f(goal<=1.00)\n",
+                    e.csvMs / e.shellMs, e.xlsxMs / e.shellMs, e.pauseMs / 100);
+        return 0;
     }
     if (!args.isEmpty() && args[0] == QLatin1String("run")) {
         QCoreApplication app(argc, argv);

@@ -1,11 +1,17 @@
 #include "review/review_screen.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -14,12 +20,14 @@
 #include "review/entry_finder.h"
 #include "review/find_bar.h"
 #include "review/news_note.h"
+#include "review/queue_export_job.h"
 #include "toolkit/accessibility.h"
 #include "toolkit/bound_controls.h"
 #include "toolkit/controls.h"
 #include "toolkit/data_bar.h"
 #include "toolkit/data_grid.h"
 #include "toolkit/field_mapper.h"
+#include "toolkit/file_choice.h"
 #include "toolkit/queue_watch.h"
 #include "toolkit/record_model.h"
 #include "toolkit/runtime.h"
@@ -38,6 +46,20 @@ QRect centredOnScreen(int width, int height) {
         area.moveCenter(screen->availableGeometry().center());
     return area;
 }
+
+// A text box takes Ctrl+E for "end of line" where the platform's keys say so; on a review screen the
+// window's shortcut (export) comes first.
+class WindowTakesCtrlE : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *, QEvent *event) override {
+        return event->type() == QEvent::ShortcutOverride &&
+               static_cast<QKeyEvent *>(event)->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_E);
+    }
+};
+
+// How long a short export may run before its progress window shows.
+constexpr int kProgressDelayMs = 300;
 
 } // namespace
 
@@ -171,6 +193,18 @@ std::unique_ptr<ReviewControls> ReviewScreen::createUi(QWidget *window) {
     key(QKeySequence(Qt::SHIFT | Qt::Key_F3),
         [this] { handle([this] { findAgain(FindDirection::Previous); }); });
     key(QKeySequence(Qt::Key_F5), [this] { handle([this] { refreshQueue(); }); });
+
+    ui->exportAction = new QAction(QStringLiteral("Exportar…"), window);
+    ui->exportAction->setObjectName(QStringLiteral("actExportar"));
+    ui->exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    QObject::connect(ui->exportAction, &QAction::triggered, window,
+                     [this] { handle([this] { exportQueue(); }); });
+    window->addAction(ui->exportAction);
+    ui->grid->addAction(ui->exportAction);
+    ui->grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *takesCtrlE = new WindowTakesCtrlE(window);
+    for (const auto &[index, box] : ui->textBoxes)
+        box->installEventFilter(takesCtrlE);
     return ui;
 }
 
@@ -229,6 +263,80 @@ void ReviewScreen::refreshQueue() {
     runtime().setBusy(false);
 }
 
+void ReviewScreen::exportQueue() {
+    ReviewControls &controls = ui();
+    if (controls.exportJob && controls.exportJob->running()) {
+        controls.exportProgress->show();
+        controls.exportProgress->raise();
+        return;
+    }
+    const QString path = toolkit::chooseSaveFile(
+        window(), {QStringLiteral("Exportar «%1»").arg(design_.caption),
+                   QString::fromStdString(design_.recordSource.from()) + QStringLiteral(".xlsx"),
+                   {QStringLiteral("Libro de Excel (*.xlsx)"),
+                    QStringLiteral("Texto CSV separado por punto y coma (*.csv)")}});
+    if (!path.isEmpty())
+        exportQueueTo(path);
+}
+
+void ReviewScreen::exportQueueTo(const QString &path) {
+    ReviewControls &controls = ui();
+    const data::Queue *queue = data::findQueue(design_.recordSource.from().c_str());
+    if (!queue || (controls.exportJob && controls.exportJob->running()))
+        return;
+    toolkit::RecordModel &records = *controls.records;
+    if (records.isOpen() && !records.userAction([&] { records.writeEdits(); }))
+        return;
+    if (!controls.exportJob) {
+        controls.exportJob = new QueueExportJob(window());
+        auto *progress = new QProgressDialog(window());
+        controls.exportProgress = progress;
+        progress->setObjectName(QStringLiteral("dlgExportar"));
+        progress->setWindowTitle(QStringLiteral("Exportar"));
+        progress->setCancelButtonText(QStringLiteral("Cancelar"));
+        progress->setWindowModality(Qt::NonModal);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        progress->setMinimumDuration(std::numeric_limits<int>::max()); // shown by the timer below only
+        progress->hide();
+        QueueExportJob *job = controls.exportJob;
+        QObject::connect(progress, &QProgressDialog::canceled, job, [job] { job->cancel(); });
+        QObject::connect(job, &QueueExportJob::progressed, progress, [progress](qint64 done, qint64 total) {
+            progress->setMaximum(int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+            progress->setValue(int(std::min<qint64>(done, progress->maximum())));
+        });
+    }
+    QueueExportJob *job = controls.exportJob;
+    QProgressDialog *progress = controls.exportProgress;
+    QObject::disconnect(job, &QueueExportJob::finished, window(), nullptr);
+    QObject::connect(job, &QueueExportJob::finished, window(),
+                     [this, path](bool done, qint64 rows, const QString &problem) {
+                         if (isLoaded()) // not a window closed meanwhile, which must not load again
+                             handle([&] { exportFinished(done, rows, path, problem); });
+                     });
+    progress->setLabelText(
+        QStringLiteral("Exportando «%1» a %2…").arg(design_.caption, QFileInfo(path).fileName()));
+    progress->setRange(0, 0);
+    progress->setValue(0);
+    job->start(engine::DBEngine::instance().resolve(records.databaseName().toStdString()), *queue, path);
+    QTimer::singleShot(kProgressDelayMs, progress, [job, progress] {
+        if (job->running())
+            progress->show();
+    });
+}
+
+void ReviewScreen::exportFinished(bool done, qint64 rows, const QString &path, const QString &problem) {
+    ui().exportProgress->hide();
+    if (!problem.isEmpty())
+        showMessage(
+            QStringLiteral("No se ha podido exportar «%1» a %2.\n\n%3").arg(design_.caption, path, problem),
+            toolkit::Icon::Critical);
+    else if (done)
+        showMessage(
+            QStringLiteral("Exportadas %1 entradas de «%2» a %3.").arg(rows).arg(design_.caption, path),
+            toolkit::Icon::Information);
+}
+
 void ReviewScreen::onLoad() {
     try {
         ui().records->refresh();
@@ -275,6 +383,9 @@ bool ReviewScreen::allowsUnload() {
 
 void ReviewScreen::onUnload() {
     runtime().setBusy(false);
+    // An export still running stops and leaves no file; the job waits for its thread as the window goes.
+    if (ui().exportJob)
+        ui().exportJob->cancel();
 }
 
 void ReviewScreen::goBack() {

@@ -8,8 +8,10 @@
 #include "engine/record_source.h"
 #include "toolkit/form.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
+class QProgressDialog;
 class QPushButton;
 
 namespace toolkit {
@@ -27,6 +29,7 @@ namespace review {
 class EntryFinder;
 class FindBar;
 class NewsNote;
+class QueueExportJob;
 class ReviewScreen;
 enum class FindDirection;
 
@@ -97,6 +100,11 @@ struct ReviewControls {
     // when the first news comes.
     toolkit::QueueWatch *watch = nullptr;
     NewsNote *newsNote = nullptr;
+    // "Exportar…" (Ctrl+E), also the grid's context menu; the job and its progress window are made by
+    // the first export.
+    QAction *exportAction = nullptr;
+    QueueExportJob *exportJob = nullptr;
+    QProgressDialog *exportProgress = nullptr;
 
     toolkit::BoundTextBox *text(int index) const; // nullptr when the row has no text box
     toolkit::BoundCheckBox *check(int index) const;
@@ -126,6 +134,13 @@ public:
     // edits written first as a move writes them (a refused write is said and loses nothing); the
     // current entry stays current while the queue still lists it.
     void refreshQueue();
+    // Ctrl+E (or "Exportar…" in the grid's context menu): the whole queue, in its order and with every
+    // column the grid lists, to a spreadsheet file the user names (toolkit::chooseSaveFile, .xlsx or
+    // .csv), written in the background with a progress window that can cancel it. Pending edits are
+    // written first, so the file holds what the queue holds.
+    void exportQueue();
+    // The same to `path`, asking for no name.
+    void exportQueueTo(const QString &path);
 
 protected:
     std::unique_ptr<ReviewControls> createUi(QWidget *window) override;
@@ -137,6 +152,7 @@ protected:
 private:
     void showPosition();
     void showNews();
+    void exportFinished(bool done, qint64 rows, const QString &path, const QString &problem);
     void reportDataError(const QString &text, bool &handled);
     void goBack();
     void dock(const ReviewControls &ui, int innerWidth, int innerHeight);

@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <cmath>
 
+#include "sheets/sheet_writer.h"
 #include "statistics/chart_building.h"
 #include "toolkit/printer_choice.h"
 
@@ -88,6 +90,32 @@ void copyChart(const ChartFigures &figures, const QString &title) {
 
 bool savePng(const ChartFigures &figures, const QString &title, const QString &path) {
     return chartImage(figures, title).save(path, "PNG");
+}
+
+bool saveTable(const ChartFigures &figures, const QString &title, const QString &path) {
+    std::vector<std::string> headers{figures.rowHeader};
+    for (const FigureColumn &column : figures.columns)
+        headers.push_back(column.header);
+    try {
+        sheets::SheetWriter sheet(path.toStdString(), headers, title.toStdString());
+        for (size_t r = 0; r < figures.rows.size(); ++r) {
+            std::vector<sheets::Cell> row{figures.rows[r]};
+            for (size_t c = 0; c < figures.columns.size(); ++c) {
+                const std::optional<double> value = figures.values[r][c];
+                if (!value)
+                    row.emplace_back();
+                else if (figures.columns[c].decimals == 0 && std::nearbyint(*value) == *value)
+                    row.emplace_back(static_cast<std::int64_t>(*value));
+                else
+                    row.emplace_back(*value);
+            }
+            sheet.addRow(row);
+        }
+        sheet.finish();
+        return true;
+    } catch (const sheets::SheetError &) {
+        return false;
+    }
 }
 
 bool savePdf(const ChartFigures &figures, const QString &title, const QString &path) {

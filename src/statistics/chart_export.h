@@ -22,6 +22,9 @@ bool savePng(const ChartFigures &figures, const QString &title, const QString &p
 // Saves a PDF page: the title, the picture and the table as text (readable, searchable); false when the
 // file cannot be written.
 bool savePdf(const ChartFigures &figures, const QString &title, const QString &path);
+// Saves the chart's table as a spreadsheet (.xlsx or .csv, by the name's ending): its header row, a row
+// per category, the figures as numbers; false when the file cannot be written (none is left then).
+bool saveTable(const ChartFigures &figures, const QString &title, const QString &path);
 // Prints the same page on the printer the user chooses (toolkit/printer_choice.h); false when cancelled.
 bool printChart(QWidget *parent, const ChartFigures &figures, const QString &title);
 

@@ -4,7 +4,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QDate>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include "statistics/chart_export.h"
 #include "statistics/statistics_worker.h"
 #include "toolkit/controls.h"
+#include "toolkit/file_choice.h"
 #include "toolkit/runtime.h"
 #include "toolkit/twips.h"
 
@@ -260,30 +260,32 @@ void StatisticsForm::copyChart(ChartKind kind) {
 }
 
 void StatisticsForm::askAndSave(ChartKind kind) {
-    if (!figures_[size_t(kind)] || runtime().headless())
+    if (!figures_[size_t(kind)])
         return;
-    const QString png = QStringLiteral("Imagen PNG (*.png)"), pdf = QStringLiteral("Documento PDF (*.pdf)");
-    QString chosen = png;
-    QString path =
-        QFileDialog::getSaveFileName(window(), QStringLiteral("Guardar el gráfico"),
-                                     QString::fromLatin1(designOf(kind).name) + QStringLiteral(".png"),
-                                     png + QStringLiteral(";;") + pdf, &chosen);
-    if (path.isEmpty())
-        return;
-    // A name typed without its ending takes the kind chosen in the dialog.
-    const QString ending = chosen == pdf ? QStringLiteral(".pdf") : QStringLiteral(".png");
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) &&
-        !path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-        path += ending;
-    saveChart(kind, path);
+    const QString path = toolkit::chooseSaveFile(
+        window(), {QStringLiteral("Guardar el gráfico"),
+                   QString::fromLatin1(designOf(kind).name) + QStringLiteral(".png"),
+                   {QStringLiteral("Imagen PNG (*.png)"), QStringLiteral("Documento PDF (*.pdf)"),
+                    QStringLiteral("Tabla en libro de Excel (*.xlsx)"),
+                    QStringLiteral("Tabla en texto CSV separado por punto y coma (*.csv)")}});
+    if (!path.isEmpty())
+        saveChart(kind, path);
 }
 
 void StatisticsForm::saveChart(ChartKind kind, const QString &path) {
     const auto &figures = figures_[size_t(kind)];
     if (!figures)
         return;
-    const bool pdf = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
-    const bool saved = pdf ? savePdf(*figures, titleOf(kind), path) : savePng(*figures, titleOf(kind), path);
+    const auto endsWith = [&path](const char *ending) {
+        return path.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
+    };
+    bool saved = false;
+    if (endsWith(".xlsx") || endsWith(".csv"))
+        saved = saveTable(*figures, titleOf(kind), path);
+    else if (endsWith(".pdf"))
+        saved = savePdf(*figures, titleOf(kind), path);
+    else
+        saved = savePng(*figures, titleOf(kind), path);
     if (!saved)
         showMessage(QStringLiteral("No se ha podido guardar el archivo %1.").arg(path),
                     toolkit::Icon::Critical);

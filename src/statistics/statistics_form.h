@@ -56,7 +56,8 @@ public:
     void refresh();
     // The figures a chart shows; nullopt until they arrived.
     const std::optional<ChartFigures> &figures(ChartKind kind) const { return figures_[size_t(kind)]; }
-    // Saves a chart as PNG, or as PDF when the name ends in ".pdf"; says so when it cannot.
+    // Saves a chart as PNG, as PDF when the name ends in ".pdf", or its table as a spreadsheet when it
+    // ends in ".xlsx" or ".csv"; says so when it cannot.
     void saveChart(ChartKind kind, const QString &path);
 
 signals:
