@@ -48,7 +48,8 @@ QStringList rowsOf(const sheets::Sheet &sheet) {
         for (const std::string &cell : row.cells)
             cells << QString::fromStdString(cell);
         rows << cells.join(QLatin1Char('|')) +
-                    (row.problem.empty() ? QString() : QStringLiteral(" !! ") + QString::fromStdString(row.problem));
+                    (row.problem.empty() ? QString()
+                                         : QStringLiteral(" !! ") + QString::fromStdString(row.problem));
     }
     return rows;
 }
@@ -71,8 +72,8 @@ void writeZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &m
     zipFile zip = zipOpen64(path.toLocal8Bit().constData(), APPEND_STATUS_CREATE);
     QVERIFY(zip);
     for (const auto &[name, content] : members) {
-        QCOMPARE(zipOpenNewFileInZip64(zip, name.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                       Z_DEFAULT_COMPRESSION, 0),
+        QCOMPARE(zipOpenNewFileInZip64(zip, name.constData(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                       Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
                  ZIP_OK);
         QCOMPARE(zipWriteInFileInZip(zip, content.constData(), unsigned(content.size())), ZIP_OK);
         QCOMPARE(zipCloseFileInZip(zip), ZIP_OK);
@@ -131,35 +132,46 @@ private slots:
         QTest::addColumn<QStringList>("header");
         QTest::addColumn<QStringList>("rows");
         const QStringList abc{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-        QTest::newRow("utf-8 with a byte order mark, ;") << QByteArray("\xEF\xBB\xBF" "a;b;c\n1;Peña;3\n") << abc
-                                                       << QStringList{QStringLiteral("1|Peña|3")};
-        QTest::newRow("utf-8, commas") << QByteArray("a,b,c\n1,\"2,5\",3\n") << abc << QStringList{QStringLiteral("1|2,5|3")};
-        QTest::newRow("tabs") << QByteArray("a\tb\tc\r\n1\t2;x\t3\r\n") << abc << QStringList{QStringLiteral("1|2;x|3")};
-        QTest::newRow("windows-1252") << QByteArray("a;b;c\nPe\xF1" "a;\x80;\x93" "x\x94\n") << abc
-                                      << QStringList{QStringLiteral("Peña|€|“x”")};
+        QTest::newRow("utf-8 with a byte order mark, ;") << QByteArray("\xEF\xBB\xBF"
+                                                                       "a;b;c\n1;Peña;3\n")
+                                                         << abc << QStringList{QStringLiteral("1|Peña|3")};
+        QTest::newRow("utf-8, commas")
+            << QByteArray("a,b,c\n1,\"2,5\",3\n") << abc << QStringList{QStringLiteral("1|2,5|3")};
+        QTest::newRow("tabs") << QByteArray("a\tb\tc\r\n1\t2;x\t3\r\n") << abc
+                              << QStringList{QStringLiteral("1|2;x|3")};
+        QTest::newRow("windows-1252") << QByteArray("a;b;c\nPe\xF1"
+                                                    "a;\x80;\x93"
+                                                    "x\x94\n")
+                                      << abc << QStringList{QStringLiteral("Peña|€|“x”")};
         QTest::newRow("quotes, separators and line ends inside quotes")
             << QByteArray("a;b;c\n\"di \"\"hola\"\"\";\"x;y\";\"dos\r\nlíneas\"\n4;5;6\n") << abc
             << QStringList{QStringLiteral("di \"hola\"|x;y|dos\r\nlíneas"), QStringLiteral("4|5|6")};
         QTest::newRow("blank lines and a last line without its end")
             << QByteArray("\na;b;c\n\n1;2;3\n\n4;5;6") << abc
             << QStringList{QStringLiteral("1|2|3"), QStringLiteral("4|5|6")};
-        QTest::newRow("a separator at the end of the line") << QByteArray("a;b;c\n1;2;3;\n") << abc
-                                                            << QStringList{QStringLiteral("1|2|3")};
+        QTest::newRow("a separator at the end of the line")
+            << QByteArray("a;b;c\n1;2;3;\n") << abc << QStringList{QStringLiteral("1|2|3")};
         QTest::newRow("a row with a field too few")
             << QByteArray("a;b;c\n1;2\n4;5;6\n") << abc
-            << QStringList{QStringLiteral("1|2| !! La fila tiene 2 columnas y la cabecera 3."), QStringLiteral("4|5|6")};
-        QTest::newRow("half-written last line") << QByteArray("a;b;c\n1;2;3\n4;Ma") << abc
-            << QStringList{QStringLiteral("1|2|3"),
-                           QStringLiteral("4|Ma| !! La última línea está cortada: tiene 2 de las 3 columnas (el "
-                                          "archivo parece incompleto).")};
-        QTest::newRow("half-written last line inside quotes") << QByteArray("a;b;c\n1;2;3\n4;5;\"Calle") << abc
-            << QStringList{QStringLiteral("1|2|3"),
-                           QStringLiteral("4|5|Calle !! La última línea está cortada: se abren comillas que no se "
-                                          "cierran (el archivo parece incompleto).")};
+            << QStringList{QStringLiteral("1|2| !! La fila tiene 2 columnas y la cabecera 3."),
+                           QStringLiteral("4|5|6")};
+        QTest::newRow("half-written last line")
+            << QByteArray("a;b;c\n1;2;3\n4;Ma") << abc
+            << QStringList{
+                   QStringLiteral("1|2|3"),
+                   QStringLiteral("4|Ma| !! La última línea está cortada: tiene 2 de las 3 columnas (el "
+                                  "archivo parece incompleto).")};
+        QTest::newRow("half-written last line inside quotes")
+            << QByteArray("a;b;c\n1;2;3\n4;5;\"Calle") << abc
+            << QStringList{
+                   QStringLiteral("1|2|3"),
+                   QStringLiteral("4|5|Calle !! La última línea está cortada: se abren comillas que no se "
+                                  "cierran (el archivo parece incompleto).")};
     }
     void csvReading() {
         QFETCH(QByteArray, bytes);
-        const sheets::Sheet sheet = sheets::readCsv(std::string_view(bytes.constData(), size_t(bytes.size())));
+        const sheets::Sheet sheet =
+            sheets::readCsv(std::string_view(bytes.constData(), size_t(bytes.size())));
         QTEST(headerOf(sheet), "header");
         QTEST(rowsOf(sheet), "rows");
     }
@@ -176,9 +188,9 @@ private slots:
         QCOMPARE(headerOf(sheet), (QStringList{QStringLiteral("Nombre"), QStringLiteral("Edad"),
                                                QStringLiteral("Alta"), QStringLiteral("Sí/No")}));
         // 45358 is 2024-03-07; day 1 of the 1900 count is 1900-01-01.
-        QCOMPARE(rowsOf(sheet), (QStringList{QStringLiteral("Peña; \"Ruiz\"|41|2024-03-07|VERDADERO"),
-                                             QStringLiteral("Ana|1234,5|1900-01-01|"),
-                                             QStringLiteral("|1,5e+20||#N/A")}));
+        QCOMPARE(rowsOf(sheet),
+                 (QStringList{QStringLiteral("Peña; \"Ruiz\"|41|2024-03-07|VERDADERO"),
+                              QStringLiteral("Ana|1234,5|1900-01-01|"), QStringLiteral("|1,5e+20||#N/A")}));
         QCOMPARE(sheet.rows.front().line, 3);
     }
 
@@ -186,19 +198,23 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("a picture") << QStringLiteral("foto.csv") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+        QTest::newRow("a picture") << QStringLiteral("foto.csv")
+                                   << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
                                    << QStringLiteral("El archivo no es una hoja de cálculo (CSV o XLSX).");
-        QTest::newRow("an old Excel book") << QStringLiteral("viejo.xls")
-                                           << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
-                                           << QStringLiteral("El archivo es un libro de Excel antiguo (.xls): "
-                                                             "guárdelo como .xlsx o como CSV.");
-        QTest::newRow("utf-16 text") << QStringLiteral("unicode.txt") << QByteArray("\xFF\xFEN\0o\0", 6)
-                                     << QStringLiteral("El archivo es texto UTF-16: guárdelo como CSV UTF-8 o como .xlsx.");
-        QTest::newRow("an empty file") << QStringLiteral("vacio.csv") << QByteArray()
-                                       << QStringLiteral("El archivo no tiene ninguna fila: le falta la cabecera "
-                                                         "con los nombres de las columnas.");
-        QTest::newRow("a zip cut short") << QStringLiteral("cortado.xlsx") << QByteArray("PK\x03\x04\x14\0\0\0", 8)
-                                         << QStringLiteral("El archivo XLSX está dañado o incompleto: no se puede leer.");
+        QTest::newRow("an old Excel book")
+            << QStringLiteral("viejo.xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10)
+            << QStringLiteral("El archivo es un libro de Excel antiguo (.xls): "
+                              "guárdelo como .xlsx o como CSV.");
+        QTest::newRow("utf-16 text")
+            << QStringLiteral("unicode.txt") << QByteArray("\xFF\xFEN\0o\0", 6)
+            << QStringLiteral("El archivo es texto UTF-16: guárdelo como CSV UTF-8 o como .xlsx.");
+        QTest::newRow("an empty file")
+            << QStringLiteral("vacio.csv") << QByteArray()
+            << QStringLiteral("El archivo no tiene ninguna fila: le falta la cabecera "
+                              "con los nombres de las columnas.");
+        QTest::newRow("a zip cut short")
+            << QStringLiteral("cortado.xlsx") << QByteArray("PK\x03\x04\x14\0\0\0", 8)
+            << QStringLiteral("El archivo XLSX está dañado o incompleto: no se puede leer.");
     }
     void notASpreadsheet() {
         QFETCH(QString, name);
@@ -223,20 +239,47 @@ private slots:
     void mappingGuess_data() {
         QTest::addColumn<QStringList>("header");
         QTest::addColumn<QStringList>("fields");
-        QTest::newRow("the intake's labels")
-            << QString::fromUtf8(kHeader.trimmed()).split(QLatin1Char(';'))
-            << QStringList{"Tipo (cliente)",     "Nombre (cliente)",    "Primer Apellido (cliente)",
-                           "Segundo Apellido (cliente)", "N.I.F. (cliente)", "Edad (cliente)",
-                           "Teléfono (cliente)", "Código Postal (cliente)", "Calle (cliente)",
-                           "Número (cliente)",   "Ciudad (cliente)",    "Tipo (propiedad)",
-                           "Tasación (propiedad)", "Teléfono (propiedad)", "Código Postal (propiedad)",
-                           "Calle (propiedad)",  "Número (propiedad)",  "Ciudad (propiedad)",
-                           "Provincia (propiedad)"};
+        QTest::newRow("the intake's labels") << QString::fromUtf8(kHeader.trimmed()).split(QLatin1Char(';'))
+                                             << QStringList{"Tipo (cliente)",
+                                                            "Nombre (cliente)",
+                                                            "Primer Apellido (cliente)",
+                                                            "Segundo Apellido (cliente)",
+                                                            "N.I.F. (cliente)",
+                                                            "Edad (cliente)",
+                                                            "Teléfono (cliente)",
+                                                            "Código Postal (cliente)",
+                                                            "Calle (cliente)",
+                                                            "Número (cliente)",
+                                                            "Ciudad (cliente)",
+                                                            "Tipo (propiedad)",
+                                                            "Tasación (propiedad)",
+                                                            "Teléfono (propiedad)",
+                                                            "Código Postal (propiedad)",
+                                                            "Calle (propiedad)",
+                                                            "Número (propiedad)",
+                                                            "Ciudad (propiedad)",
+                                                            "Provincia (propiedad)"};
         QTest::newRow("other names, whose field it is, the counters left out")
-            << QStringList{"NumeroCliente", "DNI", "Calle de la propiedad", "calle", "TipoPropiedad",
-                           "TIPO", "CP", "Localidad", "Observaciones", "nif"}
-            << QStringList{"", "N.I.F. (cliente)", "Calle (propiedad)", "Calle (cliente)", "Tipo (propiedad)",
-                           "Tipo (cliente)", "Código Postal (cliente)", "Ciudad (cliente)", "", ""};
+            << QStringList{"NumeroCliente",
+                           "DNI",
+                           "Calle de la propiedad",
+                           "calle",
+                           "TipoPropiedad",
+                           "TIPO",
+                           "CP",
+                           "Localidad",
+                           "Observaciones",
+                           "nif"}
+            << QStringList{"",
+                           "N.I.F. (cliente)",
+                           "Calle (propiedad)",
+                           "Calle (cliente)",
+                           "Tipo (propiedad)",
+                           "Tipo (cliente)",
+                           "Código Postal (cliente)",
+                           "Ciudad (cliente)",
+                           "",
+                           ""};
     }
     void mappingGuess() {
         QFETCH(QStringList, header);
@@ -270,34 +313,42 @@ private slots:
         QTest::addColumn<int>("stored");
         QTest::newRow("good rows") << kHeader + sellerRow("Ana") + sellerRow("Luis", "23456789D")
                                    << QStringList{"Importada (cliente 1)", "Importada (cliente 2)"} << 2;
-        QTest::newRow("a text too long")
-            << kHeader + sellerRow("Ana", "123456789Z") + sellerRow("Luis")
-            << QStringList{"Rechazada: «N.I.F.» (columna 5): El valor '123456789Z' es demasiado largo para el campo "
-                           "'NIF' (admite 9 caracteres como máximo).",
-                           "Importada (cliente 1)"}
-            << 1;
+        QTest::newRow("a text too long") << kHeader + sellerRow("Ana", "123456789Z") + sellerRow("Luis")
+                                         << QStringList{"Rechazada: «N.I.F.» (columna 5): El valor "
+                                                        "'123456789Z' es demasiado largo para el campo "
+                                                        "'NIF' (admite 9 caracteres como máximo).",
+                                                        "Importada (cliente 1)"}
+                                         << 1;
         QTest::newRow("not a number")
             << kHeader + sellerRow("Ana", "1", "cuarenta")
-            << QStringList{"Rechazada: «Edad» (columna 6): El valor 'cuarenta' no es un número válido para el campo "
+            << QStringList{"Rechazada: «Edad» (columna 6): El valor 'cuarenta' no es un número válido para "
+                           "el campo "
                            "'Edad': los decimales van tras la coma y los miles pueden separarse con puntos "
                            "(150.000 o 1.234,5)."}
             << 0;
         QTest::newRow("a number read two ways, and a street too long")
             << kHeader + sellerRow("Ana", "1", "40", "1234.567", "Avenida de la Constitución")
-            << QStringList{"Rechazada: «Calle» (columna 9): El valor 'Avenida de la Constitución' es demasiado largo "
-                           "para el campo 'Calle' (admite 20 caracteres como máximo). «Tasación» (columna 13): El "
-                           "valor '1234.567' no es un número válido para el campo 'Tasacion': los decimales van tras "
-                           "la coma y los miles pueden separarse con puntos (150.000 o 1.234,5). «Calle» (columna "
-                           "16): El valor 'Avenida de la Constitución' es demasiado largo para el campo 'Calle' "
+            << QStringList{"Rechazada: «Calle» (columna 9): El valor 'Avenida de la Constitución' es "
+                           "demasiado largo "
+                           "para el campo 'Calle' (admite 20 caracteres como máximo). «Tasación» (columna "
+                           "13): El "
+                           "valor '1234.567' no es un número válido para el campo 'Tasacion': los decimales "
+                           "van tras "
+                           "la coma y los miles pueden separarse con puntos (150.000 o 1.234,5). «Calle» "
+                           "(columna "
+                           "16): El valor 'Avenida de la Constitución' es demasiado largo para el campo "
+                           "'Calle' "
                            "(admite 20 caracteres como máximo)."}
             << 0;
         QTest::newRow("too many digits")
             << kHeader + sellerRow("Ana", "1", "40", "1234567890123456,5")
-            << QStringList{"Rechazada: «Tasación» (columna 13): El valor '1234567890123456,5' tiene más cifras de las "
+            << QStringList{"Rechazada: «Tasación» (columna 13): El valor '1234567890123456,5' tiene más "
+                           "cifras de las "
                            "que el campo 'Tasacion' guarda exactamente (15 como máximo)."}
             << 0;
         QTest::newRow("a row with a column too many and an empty one")
-            << kHeader + sellerRow("Ana").replace("\n", ";x\n") + QByteArray(18, ';') + "\n" + sellerRow("Luis")
+            << kHeader + sellerRow("Ana").replace("\n", ";x\n") + QByteArray(18, ';') + "\n" +
+                   sellerRow("Luis")
             << QStringList{"Rechazada: La fila tiene 20 columnas y la cabecera 19.",
                            "Rechazada: La fila no tiene ningún dato en las columnas que se importan.",
                            "Importada (cliente 1)"}
@@ -313,9 +364,8 @@ private slots:
                            "Rechazada: La última línea está cortada: tiene 6 de las 19 columnas (el archivo "
                            "parece incompleto)."}
             << 1;
-        QTest::newRow("windows-1252")
-            << QByteArray("Nombre;Primer Apellido;Ciudad\nIñaki;Peña;Cádiz\n") << QStringList{"Importada (cliente 1)"}
-            << 1;
+        QTest::newRow("windows-1252") << QByteArray("Nombre;Primer Apellido;Ciudad\nIñaki;Peña;Cádiz\n")
+                                      << QStringList{"Importada (cliente 1)"} << 1;
     }
     void importRows() {
         QFETCH(QByteArray, bytes);
@@ -338,8 +388,10 @@ private slots:
                  engine::Value(std::int64_t{0}));
         checkQueueLengths(f.db);
         if (QByteArray(QTest::currentDataTag()) == "windows-1252")
-            QCOMPARE(f.db.scalar("SELECT \"Nombre\" || ' ' || \"PrimerApellido\" || ' ' || \"Localidad\" FROM clientes"),
-                     engine::Value(std::string("Iñaki Peña Cádiz")));
+            QCOMPARE(
+                f.db.scalar(
+                    "SELECT \"Nombre\" || ' ' || \"PrimerApellido\" || ' ' || \"Localidad\" FROM clientes"),
+                engine::Value(std::string("Iñaki Peña Cádiz")));
     }
 
     // What the intake stores from its boxes, the import stores from the cells: every column of both rows.
@@ -349,15 +401,17 @@ private slots:
         QCOMPARE(f.db.scalar("SELECT " + TempDatabase::joined("coalesce(CAST(\"TipoCliente\" AS TEXT),'')") +
                              " FROM clientes"),
                  engine::Value(std::string("vendedor")));
-        const std::string property = "SELECT \"TipoPropiedad\" || '|' || CAST(\"Tasacion\" AS TEXT) || '|' || "
-                                     "\"Telefono\" || '|' || \"CodigoPostal\" || '|' || \"Calle\" || '|' || "
-                                     "\"Numero\" || '|' || \"Localidad\" || '|' || \"Provincia\" FROM propiedades";
+        const std::string property =
+            "SELECT \"TipoPropiedad\" || '|' || CAST(\"Tasacion\" AS TEXT) || '|' || "
+            "\"Telefono\" || '|' || \"CodigoPostal\" || '|' || \"Calle\" || '|' || "
+            "\"Numero\" || '|' || \"Localidad\" || '|' || \"Provincia\" FROM propiedades";
         QCOMPARE(QString::fromStdString(engine::valueText(f.db.scalar(property))),
                  QStringLiteral("piso|150000|915550101|28001|Calle Mayor|3|Madrid|Madrid"));
-        const std::string client = "SELECT \"Nombre\" || '|' || \"PrimerApellido\" || '|' || \"SegundoApellido\" || "
-                                   "'|' || \"NIF\" || '|' || CAST(\"Edad\" AS TEXT) || '|' || \"Telefono\" || '|' || "
-                                   "\"CodigoPostal\" || '|' || \"Calle\" || '|' || \"Numero\" || '|' || "
-                                   "\"Localidad\" FROM clientes";
+        const std::string client =
+            "SELECT \"Nombre\" || '|' || \"PrimerApellido\" || '|' || \"SegundoApellido\" || "
+            "'|' || \"NIF\" || '|' || CAST(\"Edad\" AS TEXT) || '|' || \"Telefono\" || '|' || "
+            "\"CodigoPostal\" || '|' || \"Calle\" || '|' || \"Numero\" || '|' || "
+            "\"Localidad\" FROM clientes";
         QCOMPARE(QString::fromStdString(engine::valueText(f.db.scalar(client))),
                  QStringLiteral("Ana|García|Pérez|12345678Z|40|612345678|28001|Calle Mayor|3|Madrid"));
     }
@@ -365,7 +419,8 @@ private slots:
     // The sample of the manual goes in as it is, and a second import of it stores nothing.
     void sampleFile() {
         Fixture f;
-        const QString sample = qEnvironmentVariable("BREZO_SOURCE_DIR") + QStringLiteral("/docs/ejemplo-importacion.csv");
+        const QString sample =
+            qEnvironmentVariable("BREZO_SOURCE_DIR") + QStringLiteral("/docs/ejemplo-importacion.csv");
         QFile file(sample);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(sample));
         const QByteArray bytes = file.readAll();
@@ -384,23 +439,28 @@ private slots:
         QByteArray bytes = kHeader;
         bytes.reserve(kRows * 140);
         for (int i = 0; i < kRows; ++i)
-            bytes += sellerRow("N" + QByteArray::number(i), QByteArray::number(i).rightJustified(8, '0') + "Z");
-        const importer::ImportOutcome outcome = importBytes(f.db, f.file(QStringLiteral("cien_mil.csv")), bytes);
+            bytes +=
+                sellerRow("N" + QByteArray::number(i), QByteArray::number(i).rightJustified(8, '0') + "Z");
+        const importer::ImportOutcome outcome =
+            importBytes(f.db, f.file(QStringLiteral("cien_mil.csv")), bytes);
         QCOMPARE(outcome.stored, kRows);
         QCOMPARE(outcome.refused, 0);
         QCOMPARE(f.db.count("clientes"), kRows);
         QCOMPARE(f.db.count("propiedades"), kRows);
-        QCOMPARE(f.db.scalar("SELECT count(DISTINCT \"Nombre\") FROM clientes"), engine::Value(std::int64_t{kRows}));
+        QCOMPARE(f.db.scalar("SELECT count(DISTINCT \"Nombre\") FROM clientes"),
+                 engine::Value(std::int64_t{kRows}));
         checkQueueLengths(f.db);
     }
 
-    // brezo-db import killed in the middle (SIGKILL), then run again: every pair once, none without the other.
+    // brezo-db import killed in the middle (SIGKILL), then run again: every pair once, none without the
+    // other.
     void killedAndResumed() {
         Fixture f;
         constexpr int kRows = 3000;
         QByteArray bytes = kHeader;
         for (int i = 0; i < kRows; ++i)
-            bytes += sellerRow("K" + QByteArray::number(i), QByteArray::number(i).rightJustified(8, '0') + "Z");
+            bytes +=
+                sellerRow("K" + QByteArray::number(i), QByteArray::number(i).rightJustified(8, '0') + "Z");
         const QString path = f.file(QStringLiteral("clientes.csv"));
         writeFile(path, bytes);
         const QString tool = qEnvironmentVariable("BREZO_DB_TOOL");
@@ -420,13 +480,17 @@ private slots:
         QVERIFY2(killedAt < kRows, "killed after its end");
         QCOMPARE(f.db.count("propiedades"), killedAt);
 
-        const testsupport::ProgramRun resumed = testsupport::runDbTool({QStringLiteral("import"), f.db.path(), path});
+        const testsupport::ProgramRun resumed =
+            testsupport::runDbTool({QStringLiteral("import"), f.db.path(), path});
         QVERIFY2(resumed.exitCode == 0, qPrintable(resumed.out + resumed.err));
-        QVERIFY2(resumed.out.contains(QStringLiteral("Importados %1 clientes").arg(kRows - killedAt)), qPrintable(resumed.out));
-        QVERIFY2(resumed.out.contains(QStringLiteral("importado otra vez: %1 filas").arg(killedAt)), qPrintable(resumed.out));
+        QVERIFY2(resumed.out.contains(QStringLiteral("Importados %1 clientes").arg(kRows - killedAt)),
+                 qPrintable(resumed.out));
+        QVERIFY2(resumed.out.contains(QStringLiteral("importado otra vez: %1 filas").arg(killedAt)),
+                 qPrintable(resumed.out));
         QCOMPARE(f.db.count("clientes"), kRows);
         QCOMPARE(f.db.count("propiedades"), kRows);
-        QCOMPARE(f.db.scalar("SELECT count(DISTINCT \"Nombre\") FROM clientes"), engine::Value(std::int64_t{kRows}));
+        QCOMPARE(f.db.scalar("SELECT count(DISTINCT \"Nombre\") FROM clientes"),
+                 engine::Value(std::int64_t{kRows}));
         QCOMPARE(f.db.scalar("SELECT count(*) FROM clientes c JOIN propiedades p ON p.\"NumeroCliente\" = "
                              "c.\"NumeroCliente\" WHERE p.\"Calle\" = c.\"Calle\""),
                  engine::Value(std::int64_t{kRows}));

@@ -23,6 +23,7 @@
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "import/client_import.h"
+#include "import/import_report.h"
 #include "sheets/read_sheet.h"
 #include "terminal_progress.h"
 
@@ -179,7 +180,15 @@ int importSheet(const std::string &location, const std::string &sheetFile, const
         std::printf("... y %lld filas más (véase el informe).\n", static_cast<long long>(unlisted));
     for (const std::string &text : importer::summaryLines(outcome))
         std::printf("%s\n", text.c_str());
-    /*REPORT*/
+    const std::string report = importer::reportPathFor(sheetFile);
+    try {
+        importer::writeReport(report, sheet, outcome);
+        std::printf("Informe de cada fila en '%s'.\n", report.c_str());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "brezo-db: no se ha podido escribir el informe '%s': %s\n", report.c_str(),
+                     e.what());
+        return 1;
+    }
     return outcome.refused > 0 || !outcome.stopped.empty() || outcome.cancelled ? 1 : 0;
 }
 

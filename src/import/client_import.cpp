@@ -21,10 +21,10 @@ using intake::IntakeFieldInfo;
 // The texts that tell one client with one property from another: the client's name, NIF and
 // address, the property's type and address. Another desk's edits to phones, age or appraisal do not
 // make a stored pair new.
-constexpr std::array kClientKey = {&intake::NewClient::name,   &intake::NewClient::firstSurname,
+constexpr std::array kClientKey = {&intake::NewClient::name,          &intake::NewClient::firstSurname,
                                    &intake::NewClient::secondSurname, &intake::NewClient::nif,
-                                   &intake::NewClient::street, &intake::NewClient::number,
-                                   &intake::NewClient::postalCode, &intake::NewClient::city};
+                                   &intake::NewClient::street,        &intake::NewClient::number,
+                                   &intake::NewClient::postalCode,    &intake::NewClient::city};
 constexpr std::array kPropertyKey = {&intake::NewProperty::type, &intake::NewProperty::street,
                                      &intake::NewProperty::number, &intake::NewProperty::postalCode,
                                      &intake::NewProperty::city};
@@ -81,8 +81,8 @@ std::vector<FieldColumn> fieldColumns(engine::Database &db) {
     for (const IntakeFieldInfo &info : intake::intakeFields()) {
         const bool client = info.client != nullptr;
         const engine::TableInfo &table = db.tableInfo(client ? intake::kClientTable : intake::kPropertyTable);
-        const int index =
-            table.find(client ? intake::clientColumnOf(info.client) : intake::propertyColumnOf(info.property));
+        const int index = table.find(client ? intake::clientColumnOf(info.client)
+                                            : intake::propertyColumnOf(info.property));
         if (index >= 0)
             columns.push_back({info.field, table.columns[size_t(index)]});
     }
@@ -124,7 +124,8 @@ intake::IntakeEntry entryOf(const sheets::SheetRow &row, const ColumnMapping &ma
     });
 }
 
-std::vector<RowResult> checkRows(engine::Database &db, const sheets::Sheet &sheet, const ColumnMapping &mapping) {
+std::vector<RowResult> checkRows(engine::Database &db, const sheets::Sheet &sheet,
+                                 const ColumnMapping &mapping) {
     const std::vector<FieldColumn> columns = fieldColumns(db);
     std::vector<RowResult> results(sheet.rows.size());
     std::unordered_map<std::string, std::int64_t> stored; // pair key -> client, 0 while not found
@@ -141,7 +142,8 @@ std::vector<RowResult> checkRows(engine::Database &db, const sheets::Sheet &shee
         for (size_t column = 0; column < mapping.size() && column < row.cells.size(); ++column)
             anyValue = anyValue || (mapping[column] && !row.cells[column].empty());
         if (!anyValue) {
-            result = {RowOutcome::Refused, "La fila no tiene ningún dato en las columnas que se importan.", 0};
+            result = {RowOutcome::Refused, "La fila no tiene ningún dato en las columnas que se importan.",
+                      0};
             continue;
         }
         const intake::IntakeEntry entry = entryOf(row, mapping);
@@ -175,7 +177,8 @@ std::vector<RowResult> checkRows(engine::Database &db, const sheets::Sheet &shee
                           client};
         } else if (const auto [first, isNew] = firstLine.emplace(keys[i], sheet.rows[i].line); !isNew) {
             results[i] = {RowOutcome::Repeated,
-                          "Repite la fila " + std::to_string(first->second) + ": no se importa dos veces.", 0};
+                          "Repite la fila " + std::to_string(first->second) + ": no se importa dos veces.",
+                          0};
         }
     }
     return results;
@@ -301,7 +304,8 @@ std::vector<std::string> summaryLines(const ImportOutcome &outcome) {
                         " correctas; al importar de nuevo el archivo se importan solo ellas.");
     if (!outcome.stopped.empty())
         lines.push_back("La importación se ha detenido: " + outcome.stopped + " Quedan sin importar " +
-                        rows(outcome.notReached) + " correctas; al importar de nuevo el archivo se importan solo ellas.");
+                        rows(outcome.notReached) +
+                        " correctas; al importar de nuevo el archivo se importan solo ellas.");
     return lines;
 }
 

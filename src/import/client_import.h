@@ -37,7 +37,8 @@ intake::IntakeEntry entryOf(const sheets::SheetRow &row, const ColumnMapping &ma
 // to its column as the store's record sets convert it (lengths, numbers, dates, yes/no), each refusal
 // in Spanish after the file's header; and whether the database already holds the pair (the client's
 // name, NIF and address, and the property's type and address, all the same) or an earlier row holds it.
-std::vector<RowResult> checkRows(engine::Database &db, const sheets::Sheet &sheet, const ColumnMapping &mapping);
+std::vector<RowResult> checkRows(engine::Database &db, const sheets::Sheet &sheet,
+                                 const ColumnMapping &mapping);
 
 struct ImportOutcome {
     std::vector<RowResult> rows; // by the sheet's rows

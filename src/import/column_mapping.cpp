@@ -28,7 +28,8 @@ std::vector<std::string> words(const std::string &header) {
     char previous = 0;
     for (char c : header) {
         const auto u = static_cast<unsigned char>(c);
-        const bool letterOrDigit = u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool letterOrDigit =
+            u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!letterOrDigit) {
             flush();
         } else {
@@ -57,17 +58,25 @@ const std::set<std::string> kLinkWords = {"de", "del", "la", "el", "los", "las",
 const std::set<std::string> kPropertyWords = {"propiedad", "inmueble", "vivienda", "finca"};
 const std::set<std::string> kClientWords = {"cliente", "titular"};
 // Other names of the fields, as the folded caption they stand for.
-const std::map<std::string, std::string> kOtherNames = {
-    {"dni", "nif"},           {"nie", "nif"},
-    {"cp", "codigopostal"},   {"codpostal", "codigopostal"},
-    {"localidad", "ciudad"},  {"poblacion", "ciudad"},
-    {"municipio", "ciudad"},  {"apellido1", "primerapellido"},
-    {"apellido2", "segundoapellido"}, {"direccion", "calle"},
-    {"domicilio", "calle"},   {"num", "numero"},
-    {"tel", "telefono"},      {"telf", "telefono"},
-    {"movil", "telefono"},    {"precio", "tasacion"},
-    {"valor", "tasacion"},    {"tipocliente", "tipo"},
-    {"tipopropiedad", "tipo"}};
+const std::map<std::string, std::string> kOtherNames = {{"dni", "nif"},
+                                                        {"nie", "nif"},
+                                                        {"cp", "codigopostal"},
+                                                        {"codpostal", "codigopostal"},
+                                                        {"localidad", "ciudad"},
+                                                        {"poblacion", "ciudad"},
+                                                        {"municipio", "ciudad"},
+                                                        {"apellido1", "primerapellido"},
+                                                        {"apellido2", "segundoapellido"},
+                                                        {"direccion", "calle"},
+                                                        {"domicilio", "calle"},
+                                                        {"num", "numero"},
+                                                        {"tel", "telefono"},
+                                                        {"telf", "telefono"},
+                                                        {"movil", "telefono"},
+                                                        {"precio", "tasacion"},
+                                                        {"valor", "tasacion"},
+                                                        {"tipocliente", "tipo"},
+                                                        {"tipopropiedad", "tipo"}};
 // The counters: given by the database, never a field of the intake.
 const std::set<std::string> kCounters = {"numerocliente", "numeropropiedad", "numerocontrato"};
 
@@ -152,7 +161,8 @@ std::string fieldTitle(IntakeField field) {
     return std::string(info.caption) + (isClientField(info) ? " (cliente)" : " (propiedad)");
 }
 
-void rememberMapping(QSettings &settings, const std::vector<std::string> &header, const ColumnMapping &mapping) {
+void rememberMapping(QSettings &settings, const std::vector<std::string> &header,
+                     const ColumnMapping &mapping) {
     const std::vector<std::string> keys = settingKeys(header);
     for (size_t column = 0; column < keys.size() && column < mapping.size(); ++column)
         settings.setValue(QString::fromStdString(keys[column]),

@@ -31,7 +31,8 @@ std::string fieldTitle(intake::IntakeField field);
 
 // What the user chose for each header, kept for next time under the header's folded text (and its
 // place among equal headers): a remembered choice, "leave out" included, wins over the guess.
-void rememberMapping(QSettings &settings, const std::vector<std::string> &header, const ColumnMapping &mapping);
+void rememberMapping(QSettings &settings, const std::vector<std::string> &header,
+                     const ColumnMapping &mapping);
 ColumnMapping rememberedMapping(const QSettings &settings, const std::vector<std::string> &header);
 
 } // namespace importer

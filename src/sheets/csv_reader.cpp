@@ -97,7 +97,9 @@ char separatorOf(std::string_view text) {
 }
 
 const char *separatorName(char separator) {
-    return separator == ';' ? "separado por «;»" : separator == ',' ? "separado por «,»" : "separado por tabuladores";
+    return separator == ';'   ? "separado por «;»"
+           : separator == ',' ? "separado por «,»"
+                              : "separado por tabuladores";
 }
 
 struct Record {
@@ -181,7 +183,8 @@ Sheet readCsv(std::string_view bytes) {
 
     const char separator = separatorOf(text);
     Sheet sheet;
-    sheet.format = std::string("CSV (") + (utf8 ? "UTF-8" : "Windows-1252") + ", " + separatorName(separator) + ")";
+    sheet.format =
+        std::string("CSV (") + (utf8 ? "UTF-8" : "Windows-1252") + ", " + separatorName(separator) + ")";
     RecordReader reader(text, separator);
     while (!reader.atEnd()) {
         Record record = reader.next();
@@ -213,7 +216,8 @@ Sheet readCsv(std::string_view bytes) {
         sheet.rows.push_back(std::move(row));
     }
     if (sheet.header.empty())
-        throw ReadError("El archivo no tiene ninguna fila: le falta la cabecera con los nombres de las columnas.");
+        throw ReadError(
+            "El archivo no tiene ninguna fila: le falta la cabecera con los nombres de las columnas.");
     return sheet;
 }
 

@@ -1,7 +1,7 @@
 #include "sheets/xlsx_reader.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -356,7 +356,8 @@ Sheet readXlsx(const std::string &path) {
     };
     walkXml(*sheetXml, events);
     if (sheet.header.empty())
-        throw ReadError("La hoja no tiene ninguna fila: le falta la cabecera con los nombres de las columnas.");
+        throw ReadError(
+            "La hoja no tiene ninguna fila: le falta la cabecera con los nombres de las columnas.");
     return sheet;
 }
 
