@@ -3,9 +3,15 @@
 // and on a server), a file that is no spreadsheet, 100,000 rows, and an import killed and resumed.
 #include <signal.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <chrono>
@@ -18,8 +24,12 @@
 #include "engine/value_text.h"
 #include "import/client_import.h"
 #include "import/column_mapping.h"
+#include "import/import_form.h"
+#include "import/import_report.h"
+#include "intake/client_intake_form.h"
 #include "sheets/csv_reader.h"
 #include "sheets/read_sheet.h"
+#include "support/forms_fixture.h"
 #include "support/program_run.h"
 #include "support/temp_database.h"
 
@@ -120,6 +130,13 @@ void checkQueueLengths(const TempDatabase &db) {
         QCOMPARE(engine::valueText(kept), std::to_string(db.count(queue.view)));
     }
 }
+
+// The import window over the test's database and a settings file of its own.
+struct ImportFormHolder {
+    ImportFormHolder(toolkit::Runtime &runtime, const QString &settings)
+        : form(runtime, engine::DBEngine::instance(), settings) {}
+    importer::ImportForm form;
+};
 
 } // namespace
 
@@ -452,6 +469,99 @@ private slots:
         checkQueueLengths(f.db);
     }
 
+    // The intake window opens the import by a button of its own and by Ctrl+I; the button covers none
+    // of the designed controls.
+    void intakeOpensTheImport() {
+        auto rt = testsupport::headlessRuntime();
+        intake::ClientIntakeForm form(*rt, engine::DBEngine::instance());
+        form.show();
+        QSignalSpy asked(&form, &intake::ClientIntakeForm::importRequested);
+        QPushButton *button = form.ui().importButton;
+        QVERIFY(button->isVisible());
+        for (QWidget *other : form.window()->findChildren<QWidget *>()) {
+            if (other == button || other->parentWidget() != button->parentWidget() || !other->isVisible())
+                continue;
+            QVERIFY2(!other->geometry().intersects(button->geometry()), qPrintable(other->objectName()));
+        }
+        testsupport::userClick(button);
+        QVERIFY(QTest::qWaitForWindowActive(form.window()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(asked.count(), 2);
+        form.unload();
+    }
+
+    // The window: the rows checked in a preview with the refused ones and their reasons; "Importar"
+    // stores the good rows in the background and writes the report, which imported again stores nothing
+    // twice.
+    void importWindow() {
+        Fixture f;
+        auto rt = testsupport::headlessRuntime();
+        engine::DBEngine::instance().setLocation(f.db.pathStd());
+        const QString path = f.file(QStringLiteral("clientes.csv"));
+        writeFile(path, kHeader + sellerRow("Ana") + sellerRow("Luis", "123456789Z") + sellerRow("Eva", "2"));
+        ImportFormHolder holder(*rt, f.file(QStringLiteral("brezo.conf")));
+        importer::ImportForm &form = holder.form;
+        form.show();
+        QSignalSpy checked(&form, &importer::ImportForm::checked);
+        form.openFile(path);
+        QVERIFY2(checked.wait(20000), qPrintable(form.ui().summary->text()));
+        QTableView *preview = form.ui().preview;
+        QCOMPARE(preview->model()->rowCount(), 3);
+        QCOMPARE(preview->model()->index(1, 1).data().toString(),
+                 QStringLiteral(
+                     "Rechazada: «N.I.F.» (columna 5): El valor '123456789Z' es demasiado largo para el "
+                     "campo 'NIF' (admite 9 caracteres como máximo)."));
+        QVERIFY2(form.ui().summary->text().contains(QStringLiteral("Rechazadas: 1.")),
+                 qPrintable(form.ui().summary->text()));
+        form.ui().onlyRefused->setChecked(true);
+        QCOMPARE(preview->model()->rowCount(), 1);
+        QCOMPARE(preview->model()->index(0, 0).data().toInt(), 3);
+
+        QSignalSpy imported(&form, &importer::ImportForm::imported);
+        QVERIFY(form.ui().importButton->isEnabled());
+        testsupport::userClick(form.ui().importButton);
+        QVERIFY(imported.wait(60000));
+        QCOMPARE(f.db.count("clientes"), 2);
+        QCOMPARE(f.db.count("propiedades"), 2);
+        checkQueueLengths(f.db);
+
+        // The report: every row, with its line and outcome, read back as a spreadsheet.
+        const QString reportPath = form.reportPath();
+        QCOMPARE(reportPath, f.file(QStringLiteral("clientes-informe.csv")));
+        const sheets::Sheet report = sheets::readSheet(reportPath.toStdString());
+        QCOMPARE(headerOf(report).mid(19),
+                 (QStringList{QStringLiteral("Fila"), QStringLiteral("Resultado")}));
+        QStringList outcomes;
+        for (const sheets::SheetRow &row : report.rows)
+            outcomes << QString::fromStdString(row.cells[19] + " " + row.cells[20]);
+        QCOMPARE(outcomes,
+                 (QStringList{QStringLiteral("2 Importada (cliente 1)"),
+                              QStringLiteral("3 Rechazada: «N.I.F.» (columna 5): El valor '123456789Z' es "
+                                             "demasiado largo para el campo 'NIF' (admite 9 caracteres "
+                                             "como máximo)."),
+                              QStringLiteral("4 Importada (cliente 2)")}));
+
+        // The report corrected and imported again: only the corrected row goes in.
+        QByteArray corrected;
+        {
+            QFile file(reportPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            corrected = file.readAll().replace("123456789Z", "12345678Z");
+        }
+        writeFile(reportPath, corrected);
+        form.ui().onlyRefused->setChecked(false);
+        form.openFile(reportPath);
+        QVERIFY(checked.wait(20000));
+        QCOMPARE(preview->model()->index(0, 1).data().toString().left(38),
+                 QStringLiteral("No importada: Ya estaba en la base de "));
+        testsupport::userClick(form.ui().importButton);
+        QVERIFY(imported.wait(60000));
+        QCOMPARE(form.lastOutcome()->stored, 1);
+        QCOMPARE(form.lastOutcome()->alreadyStored, 2);
+        QCOMPARE(f.db.count("clientes"), 3);
+        form.unload();
+    }
+
     // brezo-db import killed in the middle (SIGKILL), then run again: every pair once, none without the
     // other.
     void killedAndResumed() {
@@ -498,5 +608,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImport)
+QTEST_MAIN(TestImport)
 #include "test_import.moc"
