@@ -135,8 +135,8 @@ std::unique_ptr<ImportControls> ImportForm::createUi(QWidget *window) {
         toolkit::commandButton(window, QStringLiteral("&Elegir archivo…"), rectTw(8400, 300, 2700, 405));
     ui->chooseButton->setObjectName(QStringLiteral("cmdElegirArchivo"));
 
-    QLabel *columnsLabel = toolkit::label(window, QStringLiteral("Columnas del archivo y el campo que llenan:"),
-                                          rectTw(240, 840, 4620, 255));
+    QLabel *columnsLabel = toolkit::label(
+        window, QStringLiteral("Columnas del archivo y el campo que llenan:"), rectTw(240, 840, 4620, 255));
     ui->columns = new QTableWidget(0, 2, window);
     ui->columns->setGeometry(rectTw(240, 1080, 4620, 3000));
     ui->columns->setObjectName(QStringLiteral("lstColumnas"));
@@ -153,11 +153,13 @@ std::unique_ptr<ImportControls> ImportForm::createUi(QWidget *window) {
     ui->summary->setWordWrap(true);
     ui->summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ui->summary->setAccessibleName(QStringLiteral("Resumen de la importación"));
-    ui->onlyRefused = toolkit::checkBox(window, QStringLiteral("Ver solo las filas &rechazadas o que no se importan"),
-                                        rectTw(5100, 3720, 6000, 285));
+    ui->onlyRefused =
+        toolkit::checkBox(window, QStringLiteral("Ver solo las filas &rechazadas o que no se importan"),
+                          rectTw(5100, 3720, 6000, 285));
     ui->onlyRefused->setObjectName(QStringLiteral("chkSoloRechazadas"));
 
-    QLabel *previewLabel = toolkit::label(window, QStringLiteral("Filas del archivo:"), rectTw(240, 4200, 6000, 255));
+    QLabel *previewLabel =
+        toolkit::label(window, QStringLiteral("Filas del archivo:"), rectTw(240, 4200, 6000, 255));
     ui->preview = new QTableView(window);
     ui->preview->setGeometry(rectTw(240, 4440, 10860, 2760));
     ui->preview->setObjectName(QStringLiteral("grdFilas"));
@@ -179,25 +181,29 @@ std::unique_ptr<ImportControls> ImportForm::createUi(QWidget *window) {
                                               rectTw(6960, 7290, 2415, 465));
     ui->importButton->setObjectName(QStringLiteral("cmdImportar"));
     ui->importButton->setEnabled(false);
-    ui->cancelButton = toolkit::commandButton(window, QStringLiteral("&Cancelar"), rectTw(9495, 7290, 1605, 465));
+    ui->cancelButton =
+        toolkit::commandButton(window, QStringLiteral("&Cancelar"), rectTw(9495, 7290, 1605, 465));
     ui->cancelButton->setObjectName(QStringLiteral("cmdCancelar"));
 
-    setTabOrder({ui->chooseButton, ui->columns, ui->onlyRefused, ui->preview, ui->importButton, ui->cancelButton});
+    setTabOrder(
+        {ui->chooseButton, ui->columns, ui->onlyRefused, ui->preview, ui->importButton, ui->cancelButton});
     on(ui->chooseButton, &QPushButton::clicked, [this] { chooseFile(); });
     on(ui->importButton, &QPushButton::clicked, [this] { importReadyRows(); });
     on(ui->cancelButton, &QPushButton::clicked, [this] { cancelOrClose(); });
     on(ui->onlyRefused, &QCheckBox::toggled, [this] {
-        model_->set(sheet_, mapping_, &(outcome_ ? outcome_->rows : rows_), this->ui().onlyRefused->isChecked());
+        model_->set(sheet_, mapping_, &(outcome_ ? outcome_->rows : rows_),
+                    this->ui().onlyRefused->isChecked());
     });
     return ui;
 }
 
 void ImportForm::chooseFile() {
-    const QString path = chooser_ ? chooser_(window())
-                                  : QFileDialog::getOpenFileName(window(), QStringLiteral("Importar clientes"),
-                                                                 QFileInfo(path_).absolutePath(),
-                                                                 QStringLiteral("Hojas de cálculo (*.csv *.xlsx *.txt);;"
-                                                                                "Todos los archivos (*)"));
+    const QString path =
+        chooser_ ? chooser_(window())
+                 : QFileDialog::getOpenFileName(window(), QStringLiteral("Importar clientes"),
+                                                QFileInfo(path_).absolutePath(),
+                                                QStringLiteral("Hojas de cálculo (*.csv *.xlsx *.txt);;"
+                                                               "Todos los archivos (*)"));
     if (!path.isEmpty())
         openFile(path);
 }
@@ -238,7 +244,8 @@ void ImportForm::showSheet() {
     for (size_t column = 0; column < sheet_->header.size(); ++column) {
         columns->setItem(int(column), 0, new QTableWidgetItem(qText(sheet_->header[column])));
         auto *choice = new QComboBox(columns);
-        choice->setAccessibleName(QStringLiteral("Campo de la columna %1").arg(qText(sheet_->header[column])));
+        choice->setAccessibleName(
+            QStringLiteral("Campo de la columna %1").arg(qText(sheet_->header[column])));
         choice->addItem(QStringLiteral("(no se importa)"));
         for (const intake::IntakeFieldInfo &field : intake::intakeFields()) {
             choice->addItem(qText(fieldTitle(field.field)), int(field.field));
@@ -264,8 +271,8 @@ void ImportForm::columnChosen(QComboBox *sender) {
         auto *choice = qobject_cast<QComboBox *>(columns->cellWidget(row, 1));
         if (choice && choice != sender && sender && chosen[size_t(row)] &&
             chosen[size_t(row)] == (sender->currentData().isValid()
-                                         ? std::optional(intake::IntakeField(sender->currentData().toInt()))
-                                         : std::nullopt)) {
+                                        ? std::optional(intake::IntakeField(sender->currentData().toInt()))
+                                        : std::nullopt)) {
             const QSignalBlocker quiet(choice);
             choice->setCurrentIndex(0);
             chosen[size_t(row)].reset();
@@ -284,15 +291,16 @@ void ImportForm::checkRowsInBackground() {
     ui().summary->setText(QStringLiteral("Comprobando las filas…"));
     setWorking(true);
     const std::string where = location();
-    job_.start([this, where, sheet = sheet_, mapping = mapping_](const std::atomic<bool> &) -> ImportJob::Then {
-        try {
-            auto db = engine::Database::open(where);
-            auto rows = std::make_shared<std::vector<RowResult>>(checkRows(*db, *sheet, mapping));
-            return [this, rows] { showChecked(std::move(*rows)); };
-        } catch (const engine::EngineError &e) {
-            return [this, why = qText(e.text())] { showProblem(why); };
-        }
-    });
+    job_.start(
+        [this, where, sheet = sheet_, mapping = mapping_](const std::atomic<bool> &) -> ImportJob::Then {
+            try {
+                auto db = engine::Database::open(where);
+                auto rows = std::make_shared<std::vector<RowResult>>(checkRows(*db, *sheet, mapping));
+                return [this, rows] { showChecked(std::move(*rows)); };
+            } catch (const engine::EngineError &e) {
+                return [this, why = qText(e.text())] { showProblem(why); };
+            }
+        });
 }
 
 void ImportForm::showChecked(std::vector<RowResult> rows) {
@@ -306,7 +314,9 @@ void ImportForm::showChecked(std::vector<RowResult> rows) {
 void ImportForm::showSummary() {
     std::int64_t ready = 0, refused = 0, leftOut = 0;
     for (const RowResult &row : rows_)
-        (row.outcome == RowOutcome::Ready ? ready : row.outcome == RowOutcome::Refused ? refused : leftOut) += 1;
+        (row.outcome == RowOutcome::Ready     ? ready
+         : row.outcome == RowOutcome::Refused ? refused
+                                              : leftOut) += 1;
     bool anyMapped = false;
     for (const auto &field : mapping_)
         anyMapped = anyMapped || field.has_value();
@@ -318,7 +328,8 @@ void ImportForm::showSummary() {
                        .arg(refused)
                        .arg(leftOut);
     if (!anyMapped)
-        text += QStringLiteral(" Ninguna columna se llama como un campo de la ficha: elija el campo de cada una.");
+        text += QStringLiteral(
+            " Ninguna columna se llama como un campo de la ficha: elija el campo de cada una.");
     else if (refused > 0)
         text += QStringLiteral(" Las rechazadas no se importan; el informe las lista con su motivo, para "
                                "corregirlas y volver a importar el archivo.");
@@ -334,8 +345,8 @@ void ImportForm::importReadyRows() {
     ui().summary->setText(QStringLiteral("Importando…"));
     const std::string where = location();
     const std::string report = reportPathFor(path_.toStdString());
-    job_.start([this, where, report, sheet = sheet_, mapping = mapping_](
-                   const std::atomic<bool> &cancel) -> ImportJob::Then {
+    job_.start([this, where, report, sheet = sheet_,
+                mapping = mapping_](const std::atomic<bool> &cancel) -> ImportJob::Then {
         auto outcome = std::make_shared<ImportOutcome>();
         QString reportProblem;
         try {
