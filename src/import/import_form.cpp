@@ -200,7 +200,7 @@ std::unique_ptr<ImportControls> ImportForm::createUi(QWidget *window) {
 void ImportForm::chooseFile() {
     const QString path =
         chooser_ ? chooser_(window())
-                 : QFileDialog::getOpenFileName(window(), QStringLiteral("Importar clientes"),
+                 : QFileDialog::getOpenFileName(window(), QStringLiteral("Elegir la hoja de cálculo"),
                                                 QFileInfo(path_).absolutePath(),
                                                 QStringLiteral("Hojas de cálculo (*.csv *.xlsx *.txt);;"
                                                                "Todos los archivos (*)"));
