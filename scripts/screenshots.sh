@@ -2,7 +2,7 @@
 # Builds, then photographs the main windows into docs/screenshots/ (PNG, cropped to the window): the
 # login, the menu, the client intake, the five review screens, the statistics window, the find bar, the
 # note that a queue changed at another desk, the print dialog, the printed service request (its PDF page
-# as a picture) and the backup window, over a demo database and the demo access codes, on a virtual
+# as a picture), the backup window and the import window (its preview, then the rows imported), over a demo database and the demo access codes, on a virtual
 # display driven with xdotool.
 #   bash scripts/screenshots.sh [build folder, default build]
 set -euo pipefail
@@ -83,6 +83,7 @@ xdotool key Return
 wait_for "the file chooser to close" gone 'Elegir la hoja de cálculo'
 sleep 2
 shot importar-vista-previa "$importing"
+xdotool windowfocus --sync "$importing"
 xdotool key alt+i
 report() { [ -s "$tmp/work/clientes-informe.csv" ]; }
 wait_for "the import's report" report

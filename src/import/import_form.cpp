@@ -145,6 +145,7 @@ std::unique_ptr<ImportControls> ImportForm::createUi(QWidget *window) {
     ui->columns->horizontalHeader()->setStretchLastSection(true);
     ui->columns->setColumnWidth(0, toolkit::px(2000));
     ui->columns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->columns->verticalHeader()->setDefaultSectionSize(ui->columns->fontMetrics().height() + 10);
     toolkit::nameBy(columnsLabel, ui->columns);
 
     ui->summary = toolkit::label(window, QStringLiteral("Elija el archivo que quiere importar."),
@@ -166,6 +167,7 @@ std::unique_ptr<ImportControls> ImportForm::createUi(QWidget *window) {
     ui->preview->setModel(model_.get());
     ui->preview->verticalHeader()->hide();
     ui->preview->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->preview->verticalHeader()->setDefaultSectionSize(ui->preview->fontMetrics().height() + 6);
     ui->preview->horizontalHeader()->setDefaultSectionSize(toolkit::px(1300));
     ui->preview->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->preview->setWordWrap(false);
@@ -307,8 +309,16 @@ void ImportForm::showChecked(std::vector<RowResult> rows) {
     rows_ = std::move(rows);
     setWorking(false);
     model_->set(sheet_, mapping_, &rows_, ui().onlyRefused->isChecked());
+    sizePreviewColumns();
     showSummary();
     emit checked();
+}
+
+// The line and the outcome first: the line narrow, the outcome wide enough for a reason to be read.
+void ImportForm::sizePreviewColumns() {
+    QTableView *preview = ui().preview;
+    preview->setColumnWidth(0, toolkit::px(600));
+    preview->setColumnWidth(1, toolkit::px(4200));
 }
 
 void ImportForm::showSummary() {

@@ -75,6 +75,7 @@ private:
     void showChecked(std::vector<RowResult> rows);
     void showImported(std::shared_ptr<ImportOutcome> outcome, const QString &reportProblem);
     void showSummary();
+    void sizePreviewColumns();
     void showProblem(const QString &why);
     void cancelOrClose();
     void setWorking(bool working);
