@@ -143,6 +143,14 @@ struct ImportFormHolder {
 class TestImport : public QObject {
     Q_OBJECT
 
+public:
+    // 100,000 rows on a server through the intake's store (two rows and a savepoint each, round trips
+    // to the server) may take longer than QtTest's five minutes on a busy machine.
+    TestImport() {
+        if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "580000");
+    }
+
 private slots:
     void csvReading_data() {
         QTest::addColumn<QByteArray>("bytes");
