@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 
 #include "children.h"
@@ -28,20 +27,10 @@ int childImport(const QString &db, const QString &sheetFile) {
     form.show();
     QApplication::processEvents();
 
-    // A timer that wants a turn every 10 ms: the longest gap between its turns, less its interval, is
-    // the longest the window could not answer.
-    QElapsedTimer sinceTurn;
-    double longestGap = 0;
-    QTimer turns;
-    turns.setInterval(10);
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTurn.nsecsElapsed() / 1e6);
-        sinceTurn.restart();
-    });
+    EventLoopPauses pauses(10);
     QElapsedTimer t;
     t.start();
-    sinceTurn.start();
-    turns.start();
+    pauses.start();
     form.openFile(sheetFile);
     while (!checked)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -49,9 +38,9 @@ int childImport(const QString &db, const QString &sheetFile) {
     while (!imported)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = t.nsecsElapsed() / 1e6;
-    longestGap = std::max(longestGap, sinceTurn.nsecsElapsed() / 1e6);
+    const double pause = pauses.longestMs();
     report(ms);
-    std::printf("pause_ms=%.3f\n", std::max(0.0, longestGap - 10));
+    std::printf("pause_ms=%.3f\n", pause);
     const importer::ImportOutcome *outcome = form.lastOutcome();
     return outcome && outcome->stored == std::int64_t(outcome->rows.size()) ? 0 : 1;
 }

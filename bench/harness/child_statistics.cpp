@@ -42,27 +42,17 @@ int childStatistics(const QString &db) {
     bool done = false;
     QObject::connect(&form, &statistics::StatisticsForm::readingDone, [&] { done = true; });
 
-    // A timer that wants a turn every 10 ms: the longest gap between its turns, less its interval, is
-    // the longest the window could not answer.
-    QElapsedTimer sinceTurn;
-    double longestGap = 0;
-    QTimer turns;
-    turns.setInterval(10);
-    QObject::connect(&turns, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTurn.nsecsElapsed() / 1e6);
-        sinceTurn.restart();
-    });
+    EventLoopPauses pauses(10);
     QElapsedTimer t;
     t.start();
-    sinceTurn.start();
-    turns.start();
+    pauses.start();
     form.show();
     while (!done)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = t.nsecsElapsed() / 1e6;
-    longestGap = std::max(longestGap, sinceTurn.nsecsElapsed() / 1e6);
+    const double pause = pauses.longestMs();
     report(ms);
-    std::printf("pause_ms=%.3f\n", std::max(0.0, longestGap - 10));
+    std::printf("pause_ms=%.3f\n", pause);
     return program.runtime.shownMessages().empty() ? 0 : 1;
 }
 
