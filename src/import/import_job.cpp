@@ -2,7 +2,15 @@
 
 #include <QMetaObject>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace importer {
+
+namespace {
+constexpr int kWorkerNice = 10;
+}
 
 ImportJob::ImportJob(QObject *context) : context_(context) {}
 
@@ -17,6 +25,8 @@ bool ImportJob::start(std::function<Then(const std::atomic<bool> &cancel)> work)
         return false;
     cancel_ = false;
     worker_ = std::thread([this, work = std::move(work)] {
+        // The window's thread comes first on a busy machine: the worker takes the processor it leaves.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
         Then finished = work(cancel_);
         deliver([this, finished] {
             worker_.join();
