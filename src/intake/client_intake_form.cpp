@@ -161,7 +161,7 @@ std::unique_ptr<ClientIntakeControls> ClientIntakeForm::createUi(QWidget *window
         makeButton("Command1", QStringLiteral("&Nuevo cliente"), rectTw(5280, 5880, 1215, 615));
     ui->backButton = makeButton("Command3", QStringLiteral("&Volver"), rectTw(6000, 6720, 1215, 615));
 
-    // Not in the design: it comes after the designed controls in the keyboard order.
+    // Not in the design: out of the designed keyboard order (Tab skips it), reached by Alt+I and Ctrl+I.
     ui->importButton =
         makeButton("cmdImportar", QStringLiteral("&Importar…"),
                    rectTw(kImportButton[0], kImportButton[1], kImportButton[2], kImportButton[3]));
@@ -169,8 +169,8 @@ std::unique_ptr<ClientIntakeControls> ClientIntakeForm::createUi(QWidget *window
                                                 "cálculo (Ctrl+I)"));
     auto *importShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), window);
 
-    tabOrder.insert(tabOrder.end(),
-                    {ui->acceptButton, ui->newClientButton, ui->backButton, ui->importButton});
+    ui->importButton->setFocusPolicy(Qt::ClickFocus);
+    tabOrder.insert(tabOrder.end(), {ui->acceptButton, ui->newClientButton, ui->backButton});
     setTabOrder(tabOrder);
 
     // Connected after the design is set, so building the window raises no change event.
