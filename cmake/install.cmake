@@ -79,7 +79,8 @@ brezo_gzipped_doc(${CMAKE_SOURCE_DIR}/packaging/changelog.Debian.in changelog.De
 add_custom_target(brezo-package-docs ALL DEPENDS ${_gzipped})
 list(FILTER _gzipped INCLUDE REGEX "\\.1\\.gz$")
 install(FILES ${_gzipped} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${_docs}/changelog.Debian.gz packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brezo98)
+install(FILES ${_docs}/changelog.Debian.gz packaging/copyright docs/ejemplo-importacion.csv
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brezo98)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Packaging revision 1: the package carries its own changelog.Debian, as a Debian revision does.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -10,6 +10,7 @@
 #include "app/program_settings.h"
 #include "backup/backup_form.h"
 #include "engine/database.h"
+#include "import/import_form.h"
 #include "intake/client_intake_form.h"
 #include "review/print_documents.h"
 #include "review/screens.h"
@@ -21,11 +22,14 @@ struct ProgramWindows {
         : runtime(rt), codes(serverOf(rt)), forms(rt, codes),
           atencionClientes(rt, engine::DBEngine::instance()), reviewScreens(review::makeReviewScreens(rt)),
           estadisticas(rt, engine::DBEngine::instance()),
-          copiaSeguridad(rt, engine::DBEngine::instance(), app::programSettings().fileName()) {
+          copiaSeguridad(rt, engine::DBEngine::instance(), app::programSettings().fileName()),
+          importacion(rt, engine::DBEngine::instance(), app::programSettings().fileName()) {
         review::setLetterheadLogo(&app::logo);
         // The day's automatic copy starts in the background once the menu is up: the login never waits.
         QObject::connect(&forms.user, &app::LoginForm::loggedIn, &copiaSeguridad,
                          [this] { copiaSeguridad.copyAutomatically(); });
+        QObject::connect(&atencionClientes, &intake::ClientIntakeForm::importRequested, &importacion,
+                         [this] { runtime.runHandler([this] { importacion.show(); }); });
     }
 
     // The first window is the login; its load shows the splash.
@@ -47,4 +51,5 @@ struct ProgramWindows {
     std::vector<std::unique_ptr<review::ReviewScreen>> reviewScreens;
     statistics::StatisticsForm estadisticas;
     backup::BackupForm copiaSeguridad;
+    importer::ImportForm importacion; // opened from the intake window
 };

@@ -34,3 +34,7 @@ QT_QPA_PLATFORM=offscreen build-bench/bench/harness/brezo-bench run --small "$da
   --server-small "host=$server user=brezo dbname=bench_small" \
   --server-large "host=$server user=brezo dbname=bench_large" --psql "$(pg_config --bindir)/psql" \
   --runs "${BENCH_RUNS:-5}"
+# The import of 100,000 clients with their properties through its window, against the intake's own
+# store of the same pairs, on copies of the 10-client file and of the server's 10-client database.
+QT_QPA_PLATFORM=offscreen build-bench/bench/harness/brezo-bench import --small "$data/small.mdb" \
+  --server-small "host=$server user=brezo dbname=bench_small" --runs "${BENCH_IMPORT_RUNS:-1}"

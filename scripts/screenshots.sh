@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds, then photographs the main windows into docs/screenshots/ (PNG, cropped to the window): the
 # login, the menu, the client intake, the five review screens, the statistics window, the find bar, the
-# note that a queue changed at another desk, the export's save dialog, the print dialog, the printed service request (its PDF page
-# as a picture) and the backup window, over a demo database and the demo access codes, on a virtual
+# note that a queue changed at another desk, the export's save dialog, the print dialog, the printed service
+# request (its PDF page as a picture), the backup window and the import window (its preview, then the rows
+# imported), over a demo database and the demo access codes, on a virtual
 # display driven with xdotool.
 #   bash scripts/screenshots.sh [build folder, default build]
 set -euo pipefail
@@ -66,6 +67,32 @@ for i in "${!fields[@]}"; do
   type_text "${fields[$i]}"
 done
 shot intake "$intake"
+# Ctrl+I: the import window over the sample file with two rows more that the intake refuses, then the
+# rows imported, each with its outcome, as the report beside the file lists them.
+sheet="$tmp/work/clientes.csv"
+{
+  cat docs/ejemplo-importacion.csv
+  printf '%s\n' 'vendedor;Rosa;Martín;Vidal;123456789X;cuarenta;611222333;08001;Calle Pelai;5;Barcelona;piso;;933334455;08001;Calle Pelai;5;Barcelona;Barcelona' \
+    'comprador;Pablo;Romero;Díaz;67890123M;38;622333444;50001;Calle Alfonso I;7;Zaragoza;ático;1.234.5;;;;;Zaragoza;Zaragoza'
+} >"$sheet"
+xdotool key ctrl+i
+importing=$(wait_window 'Importar clientes')
+xdotool key alt+e
+wait_window 'Elegir la hoja de cálculo' >/dev/null
+type_text "$sheet"
+xdotool key Return
+wait_for "the file chooser to close" gone 'Elegir la hoja de cálculo'
+sleep 2
+shot importar-vista-previa "$importing"
+xdotool windowfocus --sync "$importing"
+xdotool key alt+i
+report() { [ -s "$tmp/work/clientes-informe.csv" ]; }
+wait_for "the import's report" report
+sleep 1
+shot importar-informe "$importing"
+xdotool key alt+c
+wait_for "'Importar clientes' to close" gone 'Importar clientes'
+xdotool windowfocus --sync "$intake"
 xdotool key alt+v
 wait_for "the intake window to hide" gone 'Atención a Clientes'
 

@@ -1,6 +1,8 @@
 // brezo-db: creates, checks, backs up and upgrades the agency's database file, and fills it with demo or bulk
 // data; the same on a server (a libpq connection string instead of a file), and moves a file's data to one.
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,9 @@
 #include "data/upgrade_database.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
+#include "import/client_import.h"
+#include "import/import_report.h"
+#include "sheets/read_sheet.h"
 #include "terminal_progress.h"
 
 namespace {
@@ -51,14 +56,18 @@ int usage(bool asked = false) {
         "                                       guarda la cola (su vista, p. ej. ClientesPendientes) en\n"
         "                                       la hoja de cálculo HOJA, .xlsx o .csv según su final, en\n"
         "                                       el orden de su pantalla; HOJA aparece solo entera\n"
+        "  brezo-db import ARCHIVO HOJA         importa clientes con su propiedad desde HOJA (.csv o\n"
+        "                                       .xlsx; la cabecera nombra los campos como la ventana de\n"
+        "                                       Atención a Clientes); cada fila, como esa ventana, o se\n"
+        "                                       rechaza con su motivo; deja un informe junto a HOJA\n"
         "  brezo-db --help                      muestra esta ayuda\n"
         "demo y bulk crean el archivo si no existe.\n"
-        "En lugar de ARCHIVO, create, demo, bulk, check, upgrade y export-queue aceptan la CONEXION a una\n"
-        "base de datos de un servidor PostgreSQL (\"service=brezo\", \"host=... dbname=...\" o\n"
+        "En lugar de ARCHIVO, create, demo, bulk, check, upgrade, export-queue e import aceptan la CONEXION\n"
+        "a una base de datos de un servidor PostgreSQL (\"service=brezo\", \"host=... dbname=...\" o\n"
         "\"postgresql://...\"; sin contraseña: ~/.pgpass). create la pide vacía; demo y bulk crean en\n"
         "ella el esquema si está vacía; upgrade la hace el dueño del esquema, con los programas cerrados.\n"
-        "En una terminal, bulk, migrate, export, export-queue, restore, backup y upgrade muestran en una\n"
-        "línea cuánto llevan hecho.\n",
+        "En una terminal, bulk, import, migrate, export, export-queue, restore, backup y upgrade muestran\n"
+        "en una línea cuánto llevan hecho.\n",
         asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
@@ -123,6 +132,68 @@ int printReport(const data::CheckReport &report) {
     return report.ok ? 0 : 1;
 }
 
+// Ctrl+C during an import: it stops between two clients, and says what went in.
+std::atomic<bool> importCancelled{false};
+
+// Rows listed on the terminal; the report file has them all.
+constexpr std::int64_t kRowsListed = 20;
+
+int importSheet(const std::string &location, const std::string &sheetFile, const data::ProgressFn &progress,
+                tools::TerminalProgress &line) {
+    const sheets::Sheet sheet = sheets::readSheet(sheetFile);
+    const importer::ColumnMapping mapping = importer::guessMapping(sheet.header);
+    std::string mapped, left;
+    for (size_t column = 0; column < mapping.size(); ++column) {
+        const std::string name = "«" + sheet.header[column] + "»";
+        if (mapping[column])
+            mapped += (mapped.empty() ? "" : ", ") + name + " → " + importer::fieldTitle(*mapping[column]);
+        else
+            left += (left.empty() ? "" : ", ") + name;
+    }
+    if (mapped.empty()) {
+        std::fprintf(stderr,
+                     "brezo-db: ninguna columna de '%s' se llama como un campo de la ventana de Atención a "
+                     "Clientes (Tipo, Nombre, Primer Apellido, N.I.F., ...): no hay nada que importar.\n",
+                     sheetFile.c_str());
+        return 1;
+    }
+    std::printf("Leído '%s': %s, %zu filas.\nColumnas: %s.\n", sheetFile.c_str(), sheet.format.c_str(),
+                sheet.rows.size(), mapped.c_str());
+    if (!left.empty())
+        std::printf("Sin importar: %s.\n", left.c_str());
+    std::fflush(stdout);
+    std::shared_ptr<engine::Database> db = engine::Database::open(location);
+    std::signal(SIGINT, [](int) { importCancelled = true; });
+    const importer::ImportOutcome outcome =
+        importer::importRows(*db, sheet, mapping, progress, &importCancelled);
+    line.finish();
+    std::int64_t listed = 0, unlisted = 0;
+    for (size_t i = 0; i < sheet.rows.size(); ++i) {
+        const importer::RowResult &row = outcome.rows[i];
+        if (row.outcome == importer::RowOutcome::Stored || row.outcome == importer::RowOutcome::Ready)
+            continue;
+        if (listed++ < kRowsListed)
+            std::printf("Fila %lld: %s\n", static_cast<long long>(sheet.rows[i].line),
+                        importer::outcomeText(row).c_str());
+        else
+            ++unlisted;
+    }
+    if (unlisted)
+        std::printf("... y %lld filas más (véase el informe).\n", static_cast<long long>(unlisted));
+    for (const std::string &text : importer::summaryLines(outcome))
+        std::printf("%s\n", text.c_str());
+    const std::string report = importer::reportPathFor(sheetFile);
+    try {
+        importer::writeReport(report, sheet, outcome);
+        std::printf("Informe de cada fila en '%s'.\n", report.c_str());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "brezo-db: no se ha podido escribir el informe '%s': %s\n", report.c_str(),
+                     e.what());
+        return 1;
+    }
+    return outcome.refused > 0 || !outcome.stopped.empty() || outcome.cancelled ? 1 : 0;
+}
+
 } // namespace
 
 // What restore says about a server: its data are put back by the server's own tools.
@@ -166,6 +237,8 @@ int main(int argc, char **argv) {
             std::printf("Añadidos %lld clientes a '%s' en %.1f s.\n", clients, file.c_str(), took.count());
             return 0;
         }
+        if (command == "import" && argc == 4)
+            return importSheet(file, argv[3], progress, line);
         if (command == "check" && argc == 3) {
             return printReport(target.check(file));
         }
@@ -232,6 +305,10 @@ int main(int argc, char **argv) {
     } catch (const engine::EngineError &e) {
         line.finish();
         std::fprintf(stderr, "brezo-db: error %d: %s\n", e.number(), e.text().c_str());
+        return 1;
+    } catch (const sheets::ReadError &e) {
+        line.finish();
+        std::fprintf(stderr, "brezo-db: %s\n", e.what());
         return 1;
     }
     return usage();

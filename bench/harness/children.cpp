@@ -24,6 +24,10 @@ int runChild(const QString &name, const QStringList &args) {
         return childStatisticsScript(db);
     if (name == QLatin1String("intake"))
         return childIntake(db, args.value(1).toInt());
+    if (name == QLatin1String("import"))
+        return childImport(db, args.value(1));
+    if (name == QLatin1String("importintake"))
+        return childImportIntake(db, args.value(1));
     if (name == QLatin1String("backup"))
         return childBackup(db, args.value(1));
     if (name == QLatin1String("export"))

@@ -27,6 +27,10 @@ int childNewsLatency(const QString &db, int commits);            // another desk
 // Prints the sqlite3 shell script that runs the same find (its fold function from `extension`).
 int childFindScript(const QString &db, const QString &extension);
 int childStatistics(const QString &db); // the statistics window: opened to its last chart in
+// The import window over `sheet` (a csv): from choosing it to its report written; and the intake's own
+// store of the same pairs, one transaction each.
+int childImport(const QString &db, const QString &sheet);
+int childImportIntake(const QString &db, const QString &sheet);
 // Prints the sqlite3 shell script that runs the window's aggregate statements.
 int childStatisticsScript(const QString &db);
 

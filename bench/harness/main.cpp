@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -300,6 +301,14 @@ struct Ratio {
     double goal;
 };
 
+void printRatios(const std::vector<Ratio> &ratios) {
+    std::printf("ratios:");
+    for (const auto &r : ratios)
+        std::printf(" %s=%.3f(goal<=%.2f,%s)", r.name.c_str(), r.value, r.goal,
+                    r.value <= r.goal ? "met" : "MISSED");
+    std::printf("\n");
+}
+
 std::vector<Ratio> sharedRatios(const std::string &prefix, const SharedFigures &f, double lastGoal) {
     return {
         {prefix + "open_scale", f.openLarge.ms / f.openSmall.ms, 1.5},
@@ -505,15 +514,106 @@ int runAll(const QStringList &args) {
                       {{"server_news_watch_cpu_ms_per_min", serverNews.idle - serverNews.unwatched, 50.0},
                        {"server_news_commit_to_note_ms", serverNews.latency, 200.0}});
     }
-    std::printf("ratios:");
-    for (const auto &r : ratios)
-        std::printf(" %s=%.3f(goal<=%.2f,%s)", r.name.c_str(), r.value, r.goal,
-                    r.value <= r.goal ? "met" : "MISSED");
-    std::printf("\n");
+    printRatios(ratios);
     return 0;
 }
 
 } // namespace
+
+// "brezo-bench import --small DB [--rows N] [--runs N] [--server-small CONNECTION]": N rows (100,000)
+// imported through the import window, against the intake's own store of the same pairs, each side on
+// a fresh copy of the 10-client database (on a server: a new database from it as template), the sides
+// alternating sample by sample; and the window's longest pause meanwhile.
+int runImport(const QStringList &args) {
+    const QString small = args.value(args.indexOf(QStringLiteral("--small")) + 1);
+    const int rowsAt = args.indexOf(QStringLiteral("--rows"));
+    const int rows = rowsAt >= 0 ? args.value(rowsAt + 1).toInt() : 100000;
+    const int runsAt = args.indexOf(QStringLiteral("--runs"));
+    const int runs = runsAt >= 0 ? args.value(runsAt + 1).toInt() : 3;
+    const int serverAt = args.indexOf(QStringLiteral("--server-small"));
+    const QString server = serverAt >= 0 ? args.value(serverAt + 1) : QString();
+    if (small.isEmpty() || args.indexOf(QStringLiteral("--small")) < 0 || rows < 1 || runs < 1) {
+        std::fprintf(
+            stderr,
+            "usage: brezo-bench import --small DB [--rows N] [--runs N] [--server-small CONNECTION]\n");
+        return 2;
+    }
+    QTemporaryDir tmp;
+    const QString sheet = tmp.filePath(QStringLiteral("clientes.csv"));
+    {
+        QFile file(sheet);
+        if (!file.open(QIODevice::WriteOnly))
+            return 2;
+        file.write(
+            "Tipo;Nombre;Primer Apellido;Segundo Apellido;N.I.F.;Edad;Teléfono;Código Postal;Calle;Número;"
+            "Ciudad;Tipo;Tasación;Teléfono;Código Postal;Calle;Número;Ciudad;Provincia\n");
+        for (int i = 0; i < rows; ++i)
+            file.write(
+                QStringLiteral("vendedor;N%1;García;Pérez;%2Z;40;612345678;28001;Calle %1;%3;Madrid;piso;"
+                               "150.000;915550101;28001;Calle %1;%3;Madrid;Madrid\n")
+                    .arg(i)
+                    .arg(i, 8, 10, QLatin1Char('0'))
+                    .arg(i % 1000)
+                    .toUtf8());
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    const auto measureOn = [&](const std::function<QString(int, char)> &copy,
+                               const std::function<void(int)> &drop) {
+        std::vector<double> window, intake, pauses;
+        for (int i = 0; i < runs; ++i) {
+            const Sample s =
+                runOnce(self, {QStringLiteral("child"), QStringLiteral("import"), copy(i, 'a'), sheet});
+            window.push_back(s.ms);
+            pauses.push_back(s.pauseMs);
+            intake.push_back(
+                runOnce(self, {QStringLiteral("child"), QStringLiteral("importintake"), copy(i, 'b'), sheet})
+                    .ms);
+            drop(i);
+        }
+        return std::tuple(median(window), median(intake), *std::max_element(pauses.begin(), pauses.end()));
+    };
+    const auto [window, intake, pause] = measureOn(
+        [&](int i, char side) {
+            const QString copy = tmp.filePath(QStringLiteral("import_%1%2.mdb").arg(side).arg(i));
+            QFile::remove(copy);
+            QFile::copy(small, copy);
+            return copy;
+        },
+        [](int) {});
+    std::vector<Ratio> ratios = {{"import_vs_intake", window / intake, 1.2},
+                                 {"import_pause_ms_per_100", pause / 100, 1.0}};
+    printLine("import_" + std::to_string(rows) + "_window", window, "ms");
+    printLine("import_" + std::to_string(rows) + "_intake_store", intake, "ms");
+    printLine("import_longest_event_loop_pause", pause, "ms");
+    if (!server.isEmpty()) {
+        const auto name = [](int i, char side) {
+            return QStringLiteral("bench_import_%1%2").arg(side).arg(i);
+        };
+        const QString admin = withDatabase(server, QStringLiteral("postgres"));
+        const auto sql = [&](const QString &statement) {
+            runOnce(QStringLiteral("psql"),
+                    {QStringLiteral("-X"), QStringLiteral("-q"), admin, QStringLiteral("-c"), statement});
+        };
+        const QString template_ =
+            server.section(QStringLiteral("dbname="), 1).section(QLatin1Char(' '), 0, 0);
+        const auto [serverWindow, serverIntake, serverPause] = measureOn(
+            [&](int i, char side) {
+                sql(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name(i, side), template_));
+                return withDatabase(server, name(i, side));
+            },
+            [&](int i) {
+                sql(QStringLiteral("DROP DATABASE %1").arg(name(i, 'a')));
+                sql(QStringLiteral("DROP DATABASE %1").arg(name(i, 'b')));
+            });
+        printLine("server_import_" + std::to_string(rows) + "_window", serverWindow, "ms");
+        printLine("server_import_" + std::to_string(rows) + "_intake_store", serverIntake, "ms");
+        printLine("server_import_longest_event_loop_pause", serverPause, "ms");
+        ratios.push_back({"server_import_vs_intake", serverWindow / serverIntake, 1.2});
+        ratios.push_back({"server_import_pause_ms_per_100", serverPause / 100, 1.0});
+    }
+    printRatios(ratios);
+    return 0;
+}
 
 int main(int argc, char **argv) {
     QStringList args;
@@ -555,6 +655,10 @@ int main(int argc, char **argv) {
     if (!args.isEmpty() && args[0] == QLatin1String("run")) {
         QCoreApplication app(argc, argv);
         return runAll(args.mid(1));
+    }
+    if (!args.isEmpty() && args[0] == QLatin1String("import")) {
+        QCoreApplication app(argc, argv);
+        return runImport(args.mid(1));
     }
     std::fprintf(stderr, "%s", kUsage);
     return 2;

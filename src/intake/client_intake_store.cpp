@@ -33,13 +33,34 @@ constexpr std::pair<const char *, std::string NewProperty::*> kPropertyColumns[]
 
 } // namespace
 
+const char *const kClientTable = "clientes";
+const char *const kPropertyTable = "propiedades";
+
+const char *clientColumnOf(std::string NewClient::*field) {
+    for (const auto &[column, member] : kClientColumns)
+        if (member == field)
+            return column;
+    return nullptr;
+}
+
+const char *propertyColumnOf(std::string NewProperty::*field) {
+    for (const auto &[column, member] : kPropertyColumns)
+        if (member == field)
+            return column;
+    return nullptr;
+}
+
 std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const NewClient &client,
                                      const NewProperty &property) {
-    std::shared_ptr<engine::Database> db = dbEngine.openDatabase("bd1");
+    return storeClientWithProperty(*dbEngine.openDatabase("bd1"), client, property);
+}
+
+std::int64_t storeClientWithProperty(engine::Database &db, const NewClient &client,
+                                     const NewProperty &property) {
     // Declared before the record sets so that, on a failure, they are gone before the rollback.
-    engine::Transaction transaction(*db);
-    std::unique_ptr<engine::Recordset> clientes = db->openRecordset("clientes");
-    std::unique_ptr<engine::Recordset> propiedades = db->openRecordset("propiedades");
+    engine::Transaction transaction(db);
+    std::unique_ptr<engine::Recordset> clientes = db.openRecordset(kClientTable);
+    std::unique_ptr<engine::Recordset> propiedades = db.openRecordset(kPropertyTable);
 
     clientes->addNew();
     for (const auto &[column, field] : kClientColumns)

@@ -3,8 +3,9 @@
 #include <string>
 
 namespace engine {
+class Database;
 class DBEngine;
-}
+} // namespace engine
 
 namespace intake {
 
@@ -41,5 +42,15 @@ struct NewProperty {
 // stores nothing on any failure (missing file, refused value).
 std::int64_t storeClientWithProperty(engine::DBEngine &dbEngine, const NewClient &client,
                                      const NewProperty &property);
+// The same on a connection the caller holds (a worker thread's own).
+std::int64_t storeClientWithProperty(engine::Database &db, const NewClient &client,
+                                     const NewProperty &property);
+
+// The tables the store writes, and the column of each that a member fills (nullptr for none): what
+// the store converts each text to, and so what an import checks it by before storing.
+extern const char *const kClientTable;   // "clientes"
+extern const char *const kPropertyTable; // "propiedades"
+const char *clientColumnOf(std::string NewClient::*field);
+const char *propertyColumnOf(std::string NewProperty::*field);
 
 } // namespace intake
