@@ -381,7 +381,7 @@ private slots:
             said += QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
             return process.exitCode();
         };
-        QCOMPARE(admin({"set-code", "directivo", owner}, "Dir-1"), 0);
+        QVERIFY2(admin({"set-code", "directivo", owner}, "Dir-1") == 0, qPrintable(said));
         QCOMPARE(admin({"set-code", "administrador", owner}, "Adm-1"), 0);
 
         // A desk: its own codes are not those of the server, which it reads and cannot write.

@@ -1,5 +1,7 @@
 #include "support/program_run.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -35,8 +37,11 @@ bool startIntakeWriter(QProcess &writer, const QString &file, int count, const Q
 
 void startWithSystemFolder(QProcess &process, const QString &folder, const QString &program,
                            const QStringList &arguments) {
+    // Root needs no user namespace, where it would lose its rights over other users' files (a server's
+    // socket); anyone else runs as root in one of their own.
     process.start(QStringLiteral("unshare"),
-                  QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                  QStringList{geteuid() == 0 ? QStringLiteral("-m") : QStringLiteral("-rm"),
+                              QStringLiteral("sh"), QStringLiteral("-c"),
                               QStringLiteral("mount --bind \"$0\" /etc/xdg || exit 99; exec \"$@\""), folder,
                               program} +
                       arguments);
@@ -50,7 +55,7 @@ QString systemFolderUnavailable() {
         if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
             probe.exitCode() != 0)
             return QStringLiteral("no private mount namespace here to stand a folder in for /etc/xdg "
-                                  "(unshare -rm refused, or no /etc/xdg): ") +
+                                  "(unshare refused, or no /etc/xdg): ") +
                    QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
         return QString();
     }();
