@@ -11,20 +11,27 @@
 
 #include "app/access_codes.h"
 #include "support/app_fixture.h"
+#include "support/program_run.h"
 
 class TestAccessCodes : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::TempSettings> settings_;
     QString output_;
 
-    // Runs the tool with its settings in the test's folder; returns its exit code.
-    int admin(const QStringList &args, const QByteArray &input = {}) {
+    // Runs the tool with its settings in the test's folders, the system-wide one standing in for /etc/xdg
+    // (XDG_CONFIG_DIRS as `configDirs` says, unset when empty); returns its exit code.
+    int admin(const QStringList &args, const QByteArray &input = {}, const QString &configDirs = {}) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings_->path());
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), settings_->systemPath());
+        if (configDirs.isEmpty())
+            env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+        else
+            env.insert(QStringLiteral("XDG_CONFIG_DIRS"), configDirs);
         p.setProcessEnvironment(env);
-        p.start(qEnvironmentVariable("BREZO_BUILD_DIR") + QStringLiteral("/brezo98-admin"), args);
+        testsupport::startWithSystemFolder(
+            p, settings_->systemPath(),
+            qEnvironmentVariable("BREZO_BUILD_DIR") + QStringLiteral("/brezo98-admin"), args);
         if (!p.waitForStarted())
             return -1;
         p.write(input);
@@ -37,6 +44,9 @@ class TestAccessCodes : public QObject {
 
 private slots:
     void init() {
+        if (const QString why = testsupport::systemFolderUnavailable();
+            !why.isEmpty() && QTest::currentTestFunction() != QLatin1String("systemFileIsFixed"))
+            QSKIP(qPrintable(why));
         settings_ = std::make_unique<testsupport::TempSettings>();
         output_.clear();
     }
@@ -135,9 +145,10 @@ private slots:
 
         output_.clear();
         QCOMPARE(admin({"show"}), 0);
-        QVERIFY2(output_.contains(QStringLiteral("las del sistema (") + app::AccessCodes::systemFile()) &&
-                     output_.contains(QStringLiteral("no se usan")),
-                 qPrintable(output_));
+        QVERIFY2(
+            output_.contains(QStringLiteral("las del sistema (/etc/xdg/Inmobiliaria BREZO/Brezo98.conf)")) &&
+                output_.contains(QStringLiteral("no se usan")),
+            qPrintable(output_));
         QVERIFY(!output_.contains(QStringLiteral("$argon2")));
         const QString file = app::AccessCodes::systemFile();
         QVERIFY(file.startsWith(settings_->systemPath()));
@@ -147,41 +158,66 @@ private slots:
         QCOMPARE(system.allKeys(), QStringList({"codes/administrador", "codes/directivo"}));
     }
 
-    // /etc/xdg's codes cannot be hidden by a user's own XDG_CONFIG_DIRS; the listed folders are read
-    // after it and written first (as root sets them, or a test).
-    void systemFileRule_data() {
-        QTest::addColumn<QStringList>("holding"); // folders with a file: "fixed", "a", "b"
-        QTest::addColumn<QStringList>("listed");
-        QTest::addColumn<QString>("read");
-        QTest::addColumn<QString>("written");
-        QTest::newRow("fixed beats a listed one") << QStringList{"fixed", "a"} << QStringList{"a"} << "fixed"
-                                                  << "a";
-        QTest::newRow("first listed that has one") << QStringList{"b"} << QStringList{"a", "b"} << "b"
-                                                   << "a";
-        QTest::newRow("none listed, none held") << QStringList{} << QStringList{} << "fixed"
-                                                << "fixed";
-        QTest::newRow("none held") << QStringList{} << QStringList{"a", "b"} << "a"
-                                   << "a";
+    // Root's codes for every user go into /etc/xdg whatever XDG_CONFIG_DIRS says, and a user finds them
+    // there whatever theirs says: no user then sets a director's code of their own.
+    void systemCodesWhereEveryoneReads_data() {
+        QTest::addColumn<QString>(
+            "rootsDirs"); // XDG_CONFIG_DIRS as root sets the codes; TMP the test's folder
+        QTest::addColumn<QString>("usersDirs"); // as the user tries their own
+        QTest::newRow("root's in /etc/xdg, user's unset") << "/etc/xdg/x:/usr/share"
+                                                          << "";
+        QTest::newRow("root's elsewhere, user's unset") << "TMP/raiz"
+                                                        << "";
+        QTest::newRow("root's unset, user's elsewhere") << ""
+                                                        << "TMP/usuario";
+        QTest::newRow("each their own") << "TMP/raiz"
+                                        << "TMP/usuario:/etc/xdg/x";
     }
-    void systemFileRule() {
-        QFETCH(QStringList, holding);
-        QFETCH(QStringList, listed);
-        QFETCH(QString, read);
-        QFETCH(QString, written);
-        QTemporaryDir root;
-        const auto folder = [&](const QString &name) { return root.filePath(name); };
-        const QString file = QStringLiteral("/Inmobiliaria BREZO/Brezo98.conf");
-        for (const QString &name : holding) {
-            QVERIFY(QDir().mkpath(folder(name) + QStringLiteral("/Inmobiliaria BREZO")));
-            QFile f(folder(name) + file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        QStringList listedPaths;
-        for (const QString &name : listed)
-            listedPaths << folder(name);
-        QCOMPARE(app::AccessCodes::systemFileAmong(folder("fixed"), listedPaths, false), folder(read) + file);
-        QCOMPARE(app::AccessCodes::systemFileAmong(folder("fixed"), listedPaths, true),
-                 folder(written) + file);
+    void systemCodesWhereEveryoneReads() {
+        QFETCH(QString, rootsDirs);
+        QFETCH(QString, usersDirs);
+        rootsDirs.replace(QStringLiteral("TMP"), settings_->path());
+        usersDirs.replace(QStringLiteral("TMP"), settings_->path());
+        QCOMPARE(admin({"set-code", "--system", "directivo"}, "Raiz-d1", rootsDirs), 0);
+        QCOMPARE(admin({"set-code", "--system", "administrador"}, "Raiz-a1", rootsDirs), 0);
+        const QString name = QStringLiteral("/Inmobiliaria BREZO/Brezo98.conf");
+
+        output_.clear();
+        QCOMPARE(admin({"set-code", "directivo"}, "Mia-1234", usersDirs), 1);
+        QCOMPARE(admin({"has-codes"}, {}, usersDirs), 0);
+        QVERIFY2(output_.contains(QStringLiteral("/etc/xdg") + name) &&
+                     output_.contains(QStringLiteral("--system")),
+                 qPrintable(output_));
+        QVERIFY(!QFile::exists(settings_->path() + name));
+        app::AccessCodes codes;
+        QCOMPARE(codes.place(), app::CodePlace::System);
+        QVERIFY(codes.matches(app::AccessLevel::Director, "Raiz-d1"));
+        QVERIFY(!codes.matches(app::AccessLevel::Director, "Mia-1234"));
+        QSettings system(settings_->systemPath() + name, QSettings::IniFormat);
+        QCOMPARE(system.allKeys(), QStringList({"codes/administrador", "codes/directivo"}));
+    }
+
+    // The system-wide codes are /etc/xdg's, read and written there, whatever XDG_CONFIG_DIRS says.
+    void systemFileIsFixed_data() {
+        QTest::addColumn<QByteArray>("configDirs"); // empty: unset
+        QTest::newRow("unset") << QByteArray();
+        QTest::newRow("a folder under /etc/xdg first") << QByteArray("/etc/xdg/x:/etc/xdg");
+        QTest::newRow("elsewhere only") << QByteArray("/tmp/otro");
+    }
+    void systemFileIsFixed() {
+        QFETCH(QByteArray, configDirs);
+        const QByteArray before = qgetenv("XDG_CONFIG_DIRS");
+        if (configDirs.isEmpty())
+            qunsetenv("XDG_CONFIG_DIRS");
+        else
+            qputenv("XDG_CONFIG_DIRS", configDirs);
+        app::AccessCodes::setSystemFolderForTests({});
+        const QString file = app::AccessCodes::systemFile();
+        if (before.isEmpty())
+            qunsetenv("XDG_CONFIG_DIRS");
+        else
+            qputenv("XDG_CONFIG_DIRS", before);
+        QCOMPARE(file, QStringLiteral("/etc/xdg/Inmobiliaria BREZO/Brezo98.conf"));
     }
 
     // A short code is stored all the same (the design's are one letter), with a warning that it is

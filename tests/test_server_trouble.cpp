@@ -20,6 +20,7 @@
 #include "support/forms_fixture.h"
 #include "support/intake_sample.h"
 #include "support/private_server.h"
+#include "support/program_run.h"
 #include "support/queue_sources.h"
 #include "support/review_fixture.h"
 #include "support/temp_database.h"
@@ -360,22 +361,27 @@ private slots:
         QVERIFY2(rights.first == 0, qPrintable(rights.second));
         const QString desk = QString(owner).replace(QStringLiteral("user=brezo"), QStringLiteral("user=ana"));
 
+        if (const QString why = testsupport::systemFolderUnavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QTemporaryDir config;
+        QVERIFY(QDir().mkpath(config.filePath(QStringLiteral("xdg"))));
         QString said;
         const auto admin = [&](const QStringList &args, const QByteArray &input = {}) {
             QProcess process;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-            env.insert(QStringLiteral("XDG_CONFIG_DIRS"), config.filePath(QStringLiteral("xdg")));
             process.setProcessEnvironment(env);
-            process.start(qEnvironmentVariable("BREZO_BUILD_DIR") + "/brezo98-admin", args);
+            // Nor this computer's system-wide codes, which would stand in for the desk's own.
+            testsupport::startWithSystemFolder(process, config.filePath(QStringLiteral("xdg")),
+                                               qEnvironmentVariable("BREZO_BUILD_DIR") + "/brezo98-admin",
+                                               args);
             process.write(input);
             process.closeWriteChannel();
             process.waitForFinished(60000);
             said += QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
             return process.exitCode();
         };
-        QCOMPARE(admin({"set-code", "directivo", owner}, "Dir-1"), 0);
+        QVERIFY2(admin({"set-code", "directivo", owner}, "Dir-1") == 0, qPrintable(said));
         QCOMPARE(admin({"set-code", "administrador", owner}, "Adm-1"), 0);
 
         // A desk: its own codes are not those of the server, which it reads and cannot write.

@@ -18,8 +18,13 @@ bool verify(const QByteArray &hash, const QByteArray &password) {
     return crypto_pwhash_str_verify(hash.constData(), password.constData(), size_t(password.size())) == 0;
 }
 
-QSettings systemSettings(bool forWriting = false) {
-    return QSettings(AccessCodes::systemFile(forWriting), QSettings::IniFormat);
+QString &systemFolder() {
+    static QString folder = QStringLiteral("/etc/xdg");
+    return folder;
+}
+
+QSettings systemSettings() {
+    return QSettings(AccessCodes::systemFile(), QSettings::IniFormat);
 }
 
 bool systemHasCodes() {
@@ -64,25 +69,12 @@ QString AccessCodes::key(AccessLevel level) {
     return QStringLiteral("codes/") + levelName(level);
 }
 
-QString AccessCodes::systemFile(bool forWriting) {
-    return systemFileAmong(
-        QStringLiteral("/etc/xdg"),
-        qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts), forWriting);
+QString AccessCodes::systemFile() {
+    return systemFolder() + QStringLiteral("/Inmobiliaria BREZO/Brezo98.conf");
 }
 
-QString AccessCodes::systemFileAmong(const QString &fixedFolder, const QStringList &listedFolders,
-                                     bool forWriting) {
-    const QString name = QStringLiteral("/Inmobiliaria BREZO/Brezo98.conf");
-    const QString writtenHere = (listedFolders.isEmpty() ? fixedFolder : listedFolders.front()) + name;
-    if (forWriting)
-        return writtenHere;
-    // The fixed folder first: a user's own XDG_CONFIG_DIRS must not hide the codes root set there.
-    QStringList folders{fixedFolder};
-    folders << listedFolders;
-    for (const QString &folder : std::as_const(folders))
-        if (QFile::exists(folder + name))
-            return folder + name;
-    return writtenHere;
+void AccessCodes::setSystemFolderForTests(const QString &folder) {
+    systemFolder() = folder.isEmpty() ? QStringLiteral("/etc/xdg") : folder;
 }
 
 CodePlace AccessCodes::place() const {
@@ -162,7 +154,7 @@ QString AccessCodes::store(AccessLevel level, const QByteArray &hash) {
         break; // storeOnServer
     case CodePlace::System: {
         // Every user reads the system-wide hashes; only root writes them.
-        QSettings s = systemSettings(true);
+        QSettings s = systemSettings();
         s.setValue(key(level), QString::fromLatin1(hash));
         return written(s, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }

@@ -1,7 +1,6 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <optional>
 #include <string>
 
@@ -15,7 +14,7 @@ enum class AccessLevel { Director, Administrator };
 enum class CodePlace {
     Server, // the "claves" table of the server's database: every desk of it; only the schema's owner reads
             // and writes it, and the server checks a typed code for the desks
-    System, // this computer's system-wide settings (XDG_CONFIG_DIRS): every user; root writes it
+    System, // this computer's system-wide settings (/etc/xdg): every user; root writes it
     User,   // the user's own settings: for a single-user computer
 };
 
@@ -58,12 +57,12 @@ public:
     static QString levelCaption(AccessLevel level);
     // The settings key of a level ("codes/directivo", "codes/administrador").
     static QString key(AccessLevel level);
-    // The system-wide settings file: /etc/xdg's when it has one, which no environment can hide, else the
-    // first of XDG_CONFIG_DIRS that has one; written into the first of XDG_CONFIG_DIRS (/etc/xdg).
-    static QString systemFile(bool forWriting = false);
-    // The same rule over given folders.
-    static QString systemFileAmong(const QString &fixedFolder, const QStringList &listedFolders,
-                                   bool forWriting);
+    // The system-wide settings file, /etc/xdg's for reading and writing: no environment variable moves it,
+    // or a user could look elsewhere than where root set the codes and set a director's code of their own.
+    static QString systemFile();
+    // Tests only: the folder standing in for /etc/xdg (empty: /etc/xdg again). Not an environment
+    // variable, which any user could set.
+    static void setSystemFolderForTests(const QString &folder);
 
 private:
     // bcrypt's cost on a server (2^n rounds): some 50 ms of the server's time per check; tests use the least.

@@ -1,5 +1,6 @@
 #include "support/app_fixture.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QTest>
 #include <QWidget>
@@ -8,21 +9,25 @@
 
 namespace testsupport {
 
-TempSettings::TempSettings() : systemFolders_(qgetenv("XDG_CONFIG_DIRS")) {
+TempSettings::TempSettings() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
-    // Nor this computer's system-wide codes, which would stand in for the user's.
-    qputenv("XDG_CONFIG_DIRS", systemPath().toLocal8Bit());
+    // Nor this computer's system-wide settings, whose codes would stand in for the user's.
+    QDir().mkpath(systemPath());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systemPath());
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, systemPath());
+    app::AccessCodes::setSystemFolderForTests(systemPath());
 }
 
 TempSettings::~TempSettings() {
-    if (systemFolders_.isEmpty())
-        qunsetenv("XDG_CONFIG_DIRS");
-    else
-        qputenv("XDG_CONFIG_DIRS", systemFolders_);
-    // Anything after this points at a folder that no longer exists rather than the user's settings.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path() + QStringLiteral("/gone"));
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path() + QStringLiteral("/gone"));
+    // Anything after this points at a folder that no longer exists rather than the user's settings or
+    // the computer's.
+    const QString gone = dir_.path() + QStringLiteral("/gone");
+    app::AccessCodes::setSystemFolderForTests(gone);
+    for (const auto scope : {QSettings::UserScope, QSettings::SystemScope}) {
+        QSettings::setPath(QSettings::NativeFormat, scope, gone);
+        QSettings::setPath(QSettings::IniFormat, scope, gone);
+    }
 }
 
 void provisionDemoCodes(app::AccessCodes &codes) {

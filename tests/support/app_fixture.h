@@ -18,12 +18,11 @@ public:
     TempSettings();
     ~TempSettings();
     QString path() const { return dir_.path(); }
-    // The system-wide settings folder (XDG_CONFIG_DIRS) for as long as it lives.
+    // The folder standing in for /etc/xdg, the system-wide settings, for as long as it lives.
     QString systemPath() const { return dir_.path() + QStringLiteral("/xdg"); }
 
 private:
     QTemporaryDir dir_;
-    QByteArray systemFolders_; // XDG_CONFIG_DIRS before
 };
 
 // Stores the demo access codes (director "d", administrator "a") in the current settings.

@@ -21,4 +21,12 @@ ProgramRun runDbTool(const QStringList &arguments);
 // it go; false when it did not say it was ready.
 bool startIntakeWriter(QProcess &writer, const QString &file, int count, const QString &tag);
 
+// Starts `program` with `folder` mounted over /etc/xdg in a private mount namespace, where it runs as root:
+// the system-wide codes it reads and writes are the test's, never the computer's. Exit status 99 when it
+// could not be mounted.
+void startWithSystemFolder(QProcess &process, const QString &folder, const QString &program,
+                           const QStringList &arguments);
+// Why startWithSystemFolder cannot be used here (no user namespaces, no /etc/xdg); empty when it can.
+QString systemFolderUnavailable();
+
 } // namespace testsupport
