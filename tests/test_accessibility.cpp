@@ -186,7 +186,7 @@ private slots:
             << "FormAtencion_clientes"
             << "Tipo|Nombre|Primer Apellido|Segundo Apellido|N.I.F.|Edad|Teléfono|Código Postal|"
                "Calle|Número|Ciudad|Tipo|Tasación|Teléfono|Código Postal|Calle|Número|Ciudad|"
-               "Provincia|Aceptar|Nuevo cliente|Volver";
+               "Provincia|Aceptar|Nuevo cliente|Volver|Importar…";
         QTest::newRow("backup") << "frmCopiaSeguridad"
                                 << "Carpeta de las copias|Cambiar carpeta…|Hacer copia ahora|"
                                    "Una copia automática al entrar cada día|Comprobar copia|Volver";
