@@ -36,6 +36,26 @@ std::string dateText(const Date &date) {
     return twoDigits(date.day) + '/' + twoDigits(date.month) + '/' + year;
 }
 
+// Why the system refused, in the program's language (its own text is English).
+std::string systemCause(int error) {
+    switch (error) {
+    case ENOSPC:
+        return "disco lleno";
+    case EDQUOT:
+        return "se ha agotado la cuota del disco";
+    case EFBIG:
+        return "supera el tamaño de archivo permitido";
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return "falta permiso o el disco es de solo lectura";
+    case ENOENT:
+        return "la carpeta no existe";
+    default:
+        return std::strerror(error);
+    }
+}
+
 // Synced so that a rename after it never shows a name over half a file after a power cut.
 void syncPath(const std::string &path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -43,7 +63,7 @@ void syncPath(const std::string &path, int flags) {
         const int error = errno;
         if (fd >= 0)
             ::close(fd);
-        throw SheetError("No se puede guardar «" + path + "»: " + std::strerror(error) + ".");
+        throw SheetError("No se puede guardar «" + path + "»: " + systemCause(error) + ".");
     }
     ::close(fd);
 }
@@ -123,7 +143,7 @@ private:
     }
 
     [[noreturn]] void fail() const {
-        throw SheetError("No se puede escribir «" + path_ + "»: " + std::strerror(errno) + ".");
+        throw SheetError("No se puede escribir «" + path_ + "»: " + systemCause(errno) + ".");
     }
 
     std::string path_;
@@ -181,8 +201,7 @@ SheetWriter::SheetWriter(const std::string &path, const std::vector<std::string>
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        throw SheetError("No se puede escribir en la carpeta de «" + path + "»: " + std::strerror(errno) +
-                         ".");
+        throw SheetError("No se puede escribir en la carpeta de «" + path + "»: " + systemCause(errno) + ".");
     ::close(fd);
     temporary_ = pattern;
     try {
