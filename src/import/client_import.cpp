@@ -303,8 +303,10 @@ std::vector<std::string> summaryLines(const ImportOutcome &outcome) {
         lines.push_back("Importación cancelada: quedan sin importar " + rows(outcome.notReached) +
                         " correctas; al importar de nuevo el archivo se importan solo ellas.");
     if (!outcome.stopped.empty())
-        lines.push_back("La importación se ha detenido: " + outcome.stopped + " Quedan sin importar " +
-                        rows(outcome.notReached) +
+        // The error speaks of the batch it stopped; the pairs committed before it stay stored.
+        lines.push_back("La importación se ha detenido: " + outcome.stopped +
+                        " Lo importado antes sigue guardado (" + std::to_string(outcome.stored) +
+                        " clientes). Quedan sin importar " + rows(outcome.notReached) +
                         " correctas; al importar de nuevo el archivo se importan solo ellas.");
     return lines;
 }
