@@ -38,9 +38,10 @@ QStringList findings(const data::CheckReport &report) {
 // for each client, with the length rule the file states in a CHECK.
 SchemaSteps withEmailStep() {
     static const std::string version = std::to_string(engine::kSchemaVersion + 1);
-    static const std::string file = "ALTER TABLE clientes ADD COLUMN Correo VARCHAR(60) CHECK (typeof(Correo) IN "
-                                    "('text', 'null') AND length(Correo) <= 60);\nPRAGMA user_version = " +
-                                    version + ";\n";
+    static const std::string file =
+        "ALTER TABLE clientes ADD COLUMN Correo VARCHAR(60) CHECK (typeof(Correo) IN "
+        "('text', 'null') AND length(Correo) <= 60);\nPRAGMA user_version = " +
+        version + ";\n";
     static const std::string server = "ALTER TABLE \"clientes\" ADD COLUMN \"Correo\" varchar(60);\n"
                                       "UPDATE \"esquema\" SET \"version\" = " +
                                       version + ";\n";
@@ -149,7 +150,8 @@ private slots:
         fresh.runEither(kClientFile, kClientServer);
         const data::CheckReport freshCheck = fresh.check(steps);
         QVERIFY2(freshCheck.ok, qPrintable(said(freshCheck)));
-        QVERIFY2(said(freshCheck).contains(QStringLiteral("objetos como se esperan")), qPrintable(said(freshCheck)));
+        QVERIFY2(said(freshCheck).contains(QStringLiteral("objetos como se esperan")),
+                 qPrintable(said(freshCheck)));
 
         const EmptyDatabase old;
         old.makeWith(stepsUpTo(steps, from));
@@ -165,10 +167,11 @@ private slots:
             for (const EmptyDatabase *db : {&fresh, &old}) {
                 db->runEither("UPDATE clientes SET Correo = 'ana@example.com'",
                               "UPDATE \"clientes\" SET \"Correo\" = 'ana@example.com'");
-                QVERIFY_THROWS_EXCEPTION(engine::EngineError,
-                                         db->runEither("UPDATE clientes SET Correo = "
-                                                       "replace(hex(zeroblob(61)), '00', 'x')",
-                                                       "UPDATE \"clientes\" SET \"Correo\" = repeat('x', 61)"));
+                QVERIFY_THROWS_EXCEPTION(
+                    engine::EngineError,
+                    db->runEither("UPDATE clientes SET Correo = "
+                                  "replace(hex(zeroblob(61)), '00', 'x')",
+                                  "UPDATE \"clientes\" SET \"Correo\" = repeat('x', 61)"));
             }
             // The shipped steps are a version behind it.
             const data::CheckReport shipped = old.check();
@@ -209,7 +212,8 @@ private slots:
             << "index propiedades_por_cliente no es como la define el esquema"
             << "index propiedades_por_cliente no es como la define el esquema";
         QTest::newRow("index's WHERE changed")
-            << "DROP INDEX clientes_pendientes; CREATE INDEX clientes_pendientes ON clientes (ClienteAceptado) "
+            << "DROP INDEX clientes_pendientes; CREATE INDEX clientes_pendientes ON clientes "
+               "(ClienteAceptado) "
                "WHERE ClienteAceptado <> 1"
             << "DROP INDEX clientes_pendientes; CREATE INDEX clientes_pendientes ON \"clientes\" "
                "(\"NumeroCliente\") WHERE \"ClienteAceptado\" IS NOT TRUE"
@@ -258,7 +262,8 @@ private slots:
                "WHERE name = 'clientes_aviso_baja'");
         const engine::SqliteFile file = engine::openConnection(db.location);
         engine::Statement changed(engine::prepareOnFile(
-            file.get(), "SELECT sql LIKE '%update  \"cambios\"%' FROM sqlite_schema WHERE name = 'clientes_aviso_baja'",
+            file.get(),
+            "SELECT sql LIKE '%update  \"cambios\"%' FROM sqlite_schema WHERE name = 'clientes_aviso_baja'",
             db.location));
         QVERIFY(changed.step());
         QCOMPARE(changed.columnKey(0, 0), std::int64_t{1});

@@ -83,22 +83,26 @@ std::vector<std::string> checksOf(const std::string &sql) {
 
 std::string describeFileTable(const Prepare &prepare, const std::string &name, const std::string &sql) {
     const std::string table = literal(name);
-    std::string meaning = "columns: " + rowsOf(prepare, "SELECT name, lower(type), \"notnull\", dflt_value, pk, "
-                                                        "hidden FROM pragma_table_xinfo(" +
-                                                            table + ") ORDER BY cid");
-    meaning += " | without rowid, strict: " +
-               rowsOf(prepare, "SELECT wr, strict FROM pragma_table_list WHERE schema = 'main' AND name = " + table);
-    meaning += " | links: " + rowsOf(prepare, "SELECT \"table\", \"from\", \"to\", on_update, on_delete, \"match\" "
-                                              "FROM pragma_foreign_key_list(" +
-                                                  table + ") ORDER BY id, seq");
+    std::string meaning =
+        "columns: " + rowsOf(prepare, "SELECT name, lower(type), \"notnull\", dflt_value, pk, "
+                                      "hidden FROM pragma_table_xinfo(" +
+                                          table + ") ORDER BY cid");
+    meaning +=
+        " | without rowid, strict: " +
+        rowsOf(prepare, "SELECT wr, strict FROM pragma_table_list WHERE schema = 'main' AND name = " + table);
+    meaning +=
+        " | links: " + rowsOf(prepare, "SELECT \"table\", \"from\", \"to\", on_update, on_delete, \"match\" "
+                                       "FROM pragma_foreign_key_list(" +
+                                           table + ") ORDER BY id, seq");
     // The keys and uniques the table's own text declares, by their columns (their names are SQLite's).
     std::vector<std::string> keys;
-    const auto indexes = prepare("SELECT name, \"unique\", origin FROM pragma_index_list(" + table +
-                                 ") WHERE origin <> 'c'");
+    const auto indexes =
+        prepare("SELECT name, \"unique\", origin FROM pragma_index_list(" + table + ") WHERE origin <> 'c'");
     while (indexes->step())
         keys.push_back(textOf(indexes->column(2)) + " " + textOf(indexes->column(1)) + " (" +
                        rowsOf(prepare, "SELECT name, \"desc\", coll FROM pragma_index_xinfo(" +
-                                           literal(textOf(indexes->column(0))) + ") WHERE key ORDER BY seqno") +
+                                           literal(textOf(indexes->column(0))) +
+                                           ") WHERE key ORDER BY seqno") +
                        ")");
     std::sort(keys.begin(), keys.end());
     meaning += " | keys:";
@@ -214,9 +218,10 @@ SchemaObjects describeServerSchema(const Prepare &prepare, const std::string &sc
     const auto rights = [](const std::string &acl, const char *kind, const std::string &owner) {
         return "' owner ' || CASE WHEN " + owner +
                " = (SELECT relowner FROM pg_class WHERE oid = 'esquema'::regclass) THEN 'dueño' ELSE " +
-               owner + "::regrole::text END || ' rights ' || coalesce((SELECT string_agg(CASE WHEN x.grantee = 0 "
-                       "THEN 'PUBLIC' ELSE 'dueño' END || ':' || x.privilege_type || CASE WHEN x.is_grantable THEN "
-                       "'*' ELSE '' END, ',' ORDER BY x.grantee <> 0, x.privilege_type) FROM aclexplode(coalesce(" +
+               owner +
+               "::regrole::text END || ' rights ' || coalesce((SELECT string_agg(CASE WHEN x.grantee = 0 "
+               "THEN 'PUBLIC' ELSE 'dueño' END || ':' || x.privilege_type || CASE WHEN x.is_grantable THEN "
+               "'*' ELSE '' END, ',' ORDER BY x.grantee <> 0, x.privilege_type) FROM aclexplode(coalesce(" +
                acl + ", acldefault('" + kind + "', " + owner + "))) x WHERE x.grantee IN (0, " + owner +
                ")), '')";
     };
@@ -224,13 +229,15 @@ SchemaObjects describeServerSchema(const Prepare &prepare, const std::string &sc
         "SELECT 'table', c.relname::text, 'columns: ' || coalesce((SELECT string_agg(a.attname || ' ' || "
         "format_type(a.atttypid, a.atttypmod) || CASE WHEN a.attnotnull THEN ' not null' ELSE '' END || "
         "coalesce(' default ' || pg_get_expr(d.adbin, d.adrelid, true), '') || CASE WHEN a.attidentity <> '' "
-        "THEN ' identity ' || a.attidentity::text ELSE '' END || CASE WHEN a.attgenerated <> '' THEN ' generated' "
+        "THEN ' identity ' || a.attidentity::text ELSE '' END || CASE WHEN a.attgenerated <> '' THEN ' "
+        "generated' "
         "ELSE '' END, ', ' ORDER BY a.attnum) FROM pg_attribute a LEFT JOIN pg_attrdef d ON d.adrelid = "
-        "a.attrelid AND d.adnum = a.attnum WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped), "
-        "'') || ' | constraints: ' || coalesce((SELECT string_agg(k.conname || ' ' || pg_get_constraintdef(k.oid, "
+        "a.attrelid AND d.adnum = a.attnum WHERE a.attrelid = c.oid AND a.attnum > 0 AND NOT "
+        "a.attisdropped), "
+        "'') || ' | constraints: ' || coalesce((SELECT string_agg(k.conname || ' ' || "
+        "pg_get_constraintdef(k.oid, "
         "true), ', ' ORDER BY k.conname) FROM pg_constraint k WHERE k.conrelid = c.oid), '') || " +
-        rights("c.relacl", "r", "c.relowner") +
-        " FROM pg_class c WHERE c.relnamespace = " + space +
+        rights("c.relacl", "r", "c.relowner") + " FROM pg_class c WHERE c.relnamespace = " + space +
         " AND c.relkind IN ('r', 'p') "
         "UNION ALL SELECT 'view', c.relname::text, pg_get_viewdef(c.oid, true) || " +
         rights("c.relacl", "r", "c.relowner") + " FROM pg_class c WHERE c.relnamespace = " + space +
@@ -253,7 +260,8 @@ SchemaObjects describeServerSchema(const Prepare &prepare, const std::string &sc
     SchemaObjects objects;
     const auto statement = prepare(sql);
     while (statement->step())
-        objects[textOf(statement->column(0)) + " " + textOf(statement->column(1))] = textOf(statement->column(2));
+        objects[textOf(statement->column(0)) + " " + textOf(statement->column(1))] =
+            textOf(statement->column(2));
     return objects;
 }
 
