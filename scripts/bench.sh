@@ -11,7 +11,7 @@ mkdir -p "$data"
 [ -f "$data/small.mdb" ] || build-bench/brezo-db bulk "$data/small.mdb" --clients 10
 [ -f "$data/large.mdb" ] || build-bench/brezo-db bulk "$data/large.mdb" --clients 1000000
 # Files an older build made are brought to this schema version (without keeping brezo-db's copy).
-version=$(sed -n 's/^PRAGMA user_version = \([0-9]*\);.*/\1/p' src/data/schema.sql)
+version=$(ls src/data/upgrades | sed -n 's/^v\([0-9]*\)\.sql$/\1/p' | sort -n | tail -1)
 for f in "$data/small.mdb" "$data/large.mdb"; do
   [ "$(sqlite3 "$f" 'PRAGMA user_version')" = "$version" ] || { build-bench/brezo-db upgrade "$f" >/dev/null; rm -f "$f".v*.bak; }
 done

@@ -11,7 +11,8 @@
 # the server's superuser and logs in without a password (only this machine's users reach the socket).
 # As root the server runs as the postgres user, since initdb, pg_ctl and postgres refuse root.
 set -euo pipefail
-schema=$(realpath "$(dirname "$0")/../src/data/schema_pg.sql")
+# The schema is its steps for a server, in version order: the base, then each later one.
+steps=$(realpath "$(dirname "$0")/../src/data/upgrades")
 
 usage() {
   echo "usage: $0 start|stop|halt|resume|restart DIR" >&2
@@ -60,7 +61,8 @@ start)
   serve
   psql=("$bin/psql" -X -q -v ON_ERROR_STOP=1)
   "${psql[@]}" "host=$dir user=brezo dbname=postgres" -c 'CREATE DATABASE plantilla IS_TEMPLATE true'
-  "${psql[@]}" "host=$dir user=brezo dbname=plantilla" -1 -f "$schema"
+  mapfile -t schema < <(ls "$steps"/v*_pg.sql | sort -V)
+  cat "${schema[@]}" | "${psql[@]}" "host=$dir user=brezo dbname=plantilla" -1 -f -
   echo "host=$dir user=brezo dbname=plantilla"
   ;;
 stop)

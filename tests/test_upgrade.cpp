@@ -11,6 +11,7 @@
 
 #include "data/queues.h"
 #include "data/schema_names.h"
+#include "data/schema_steps.h"
 #include "data/server_database.h"
 #include "engine/connection.h"
 #include "engine/database.h"
@@ -20,7 +21,6 @@
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
 #include "intake/client_intake_store.h"
-#include "schema_sql.h"
 #include "support/intake_sample.h"
 #include "support/program_run.h"
 #include "support/table_dump.h"
@@ -33,7 +33,7 @@ QString q(const std::string &text) {
 }
 
 std::string fixture(const char *name) {
-    QFile file(qEnvironmentVariable("BREZO_SOURCE_DIR") + "/tests/fixtures/" + name);
+    QFile file(qEnvironmentVariable("BREZO_SOURCE_DIR") + "/src/data/upgrades/" + name);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(std::string("no fixture ") + name);
     return file.readAll().toStdString();
@@ -60,11 +60,11 @@ public:
             server_.emplace();
             location = server_->pathStd();
             run("SET client_min_messages = warning; DROP SCHEMA public CASCADE; CREATE SCHEMA public;\n" +
-                fixture("schema_pg_v2.sql"));
+                fixture("v2_pg.sql"));
         } else {
             location = dir_.filePath(QStringLiteral("bd1.mdb")).toStdString();
             QFile(q(location)).open(QIODevice::WriteOnly); // an empty file is an empty database
-            run("BEGIN;\n" + fixture("schema_v2.sql") + "\nCOMMIT; PRAGMA journal_mode = WAL;");
+            run("BEGIN;\n" + fixture("v2.sql") + "\nCOMMIT; PRAGMA journal_mode = WAL;");
         }
         run(kRows);
     }
@@ -141,7 +141,7 @@ QString upgradeTarget(const VersionTwo &old) {
 
 // The upgrade step to `version`, as upgrade runs it, on a file or on this run's server.
 void runStep(const VersionTwo &old, int version) {
-    for (const data::UpgradeStep &step : data::kUpgradeSteps)
+    for (const data::SchemaStep &step : data::shippedSteps())
         if (step.version == version)
             old.run(std::string("BEGIN;\n") + (TempDatabase::onServer() ? step.server : step.file) +
                     "\nCOMMIT;");

@@ -82,11 +82,13 @@ std::shared_ptr<engine::Database> openOrCreateFile(const std::string &file) {
 // What the commands do on one kind of database, chosen once from the location a command names: another
 // backend is another row. A command that a kind has not is nullptr there (the usage then).
 struct Target {
-    void (*create)(const std::string &location);
+    // create, check and upgrade take the schema's steps: the shipped ones (data::shippedSteps()).
+    void (*create)(const std::string &location, data::SchemaSteps steps);
     const char *created; // what create says before the location
     std::shared_ptr<engine::Database> (*openOrCreate)(const std::string &location); // demo and bulk
-    data::CheckReport (*check)(const std::string &location);
-    data::UpgradeReport (*upgrade)(const std::string &location, const data::ProgressFn &progress);
+    data::CheckReport (*check)(const std::string &location, data::SchemaSteps steps);
+    data::UpgradeReport (*upgrade)(const std::string &location, const data::ProgressFn &progress,
+                                   data::SchemaSteps steps);
     data::BackupReport (*backup)(const std::string &location, const std::string &copy,
                                  const data::ProgressFn &progress) = nullptr;
     // Moves the data of a file into a database of this kind.
@@ -216,7 +218,7 @@ int main(int argc, char **argv) {
     const data::ProgressFn progress = line.function();
     try {
         if (command == "create" && argc == 3) {
-            target.create(file);
+            target.create(file, data::shippedSteps());
             std::printf("%s '%s'.\n", target.created, file.c_str());
             return 0;
         }
@@ -240,10 +242,10 @@ int main(int argc, char **argv) {
         if (command == "import" && argc == 4)
             return importSheet(file, argv[3], progress, line);
         if (command == "check" && argc == 3) {
-            return printReport(target.check(file));
+            return printReport(target.check(file, data::shippedSteps()));
         }
         if (command == "upgrade" && argc == 3) {
-            const data::UpgradeReport report = target.upgrade(file, progress);
+            const data::UpgradeReport report = target.upgrade(file, progress, data::shippedSteps());
             line.finish();
             if (!report.backup.empty())
                 std::printf("Copia de seguridad de la versión %d en '%s'.\n", report.from,

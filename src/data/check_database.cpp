@@ -11,22 +11,20 @@
 #include <regex>
 
 #include "data/queues.h"
+#include "data/schema_meaning.h"
 #include "data/schema_names.h"
+#include "data/schema_steps.h"
 #include "data/server_database.h"
 #include "engine/engine_error.h"
 #include "engine/postgres_backend.h"
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
-#include "schema_sql.h"
 
 namespace data {
 
 namespace {
 
 using engine::SqliteFile;
-
-// A statement on the database being checked, whichever it is.
-using Prepare = std::function<std::unique_ptr<engine::Statement>(const std::string &sql)>;
 
 std::string textOf(const engine::Value &value) {
     if (const auto *text = std::get_if<std::string>(&value))
@@ -49,27 +47,17 @@ bool walInHeader(const std::string &path) {
     return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
 }
 
-// type + name -> SQL text (empty where only names are compared), of everything the query lists.
-std::map<std::string, std::string> schemaObjects(const Prepare &prepare, const std::string &sql) {
-    std::map<std::string, std::string> objects;
-    const auto statement = prepare(sql);
-    while (statement->step())
-        objects[textOf(statement->column(0)) + " " + textOf(statement->column(1))] =
-            textOf(statement->column(2));
-    return objects;
-}
-
 // False when the database is not the agency's at all (nothing more to check).
 bool checkIdentity(CheckReport &report, std::optional<std::int64_t> applicationId, const std::string &kept,
-                   std::int64_t version) {
+                   std::int64_t version, int expected) {
     if (applicationId != engine::kApplicationId) {
         addProblem(report, "no es una base de datos de la agencia (" + kept +
                                (applicationId ? " " + std::to_string(*applicationId) : "") + ")");
         return false;
     }
-    if (version != engine::kSchemaVersion)
+    if (version != expected)
         addProblem(report, "versión del esquema " + std::to_string(version) + ", se espera " +
-                               std::to_string(engine::kSchemaVersion));
+                               std::to_string(expected));
     else
         report.lines.push_back("Versión del esquema: " + std::to_string(version));
     return true;
@@ -138,13 +126,14 @@ void checkRows(const Prepare &prepare, const std::map<std::string, std::string> 
         report.lines.push_back("Recuentos de las colas: correctos");
 }
 
-// What the server's schema text creates, by kind and name (comments left out).
-std::map<std::string, std::string> serverSchemaObjects() {
-    const std::string text = std::regex_replace(kSchemaSqlPostgres, std::regex("--[^\n]*"), "");
+// What the server's steps create, by kind and name (comments left out): what a role that may not build
+// the reference compares names with.
+SchemaObjects serverSchemaNames(SchemaSteps steps) {
+    const std::string text = std::regex_replace(serverSchemaSql(steps), std::regex("--[^\n]*"), "");
     const std::regex create(R"(CREATE\s+(?:UNIQUE\s+)?(TABLE|VIEW|INDEX|TRIGGER|FUNCTION)\s+"?(\w+))",
                             std::regex::icase);
     const std::regex link(R"re(CONSTRAINT\s+"?(\w+)"?\s+FOREIGN\s+KEY)re", std::regex::icase);
-    std::map<std::string, std::string> objects;
+    SchemaObjects objects;
     for (auto found = std::sregex_iterator(text.begin(), text.end(), create); found != std::sregex_iterator();
          ++found) {
         std::string kind = (*found)[1];
@@ -158,7 +147,7 @@ std::map<std::string, std::string> serverSchemaObjects() {
     return objects;
 }
 
-// The objects of schema public that a schema text can create, links (foreign keys) among them;
+// The objects of schema public that a schema text can create, by name, links (foreign keys) among them;
 // indexes that back a key or a unique constraint come with their table.
 constexpr const char *kServerObjects =
     "SELECT 'table', relname::text, '' FROM pg_class WHERE relnamespace = 'public'::regnamespace "
@@ -223,6 +212,33 @@ void checkServerRules(engine::PostgresConnection &server, const Prepare &prepare
                                               : "Triggers y funciones: correctos");
 }
 
+SchemaObjects objectNames(const Prepare &prepare) {
+    SchemaObjects objects;
+    const auto statement = prepare(kServerObjects);
+    while (statement->step())
+        objects[textOf(statement->column(0)) + " " + textOf(statement->column(1))] = "";
+    return objects;
+}
+
+// The objects `steps` make and those of schema public. By meaning when this role may build the
+// reference: the steps run in a schema of their own, in a transaction rolled back, so nothing stays.
+// A desk may create nothing on the server: its check compares names, as the schema's text has them.
+std::pair<SchemaObjects, SchemaObjects> serverSchemas(engine::PostgresConnection &server,
+                                                      const Prepare &prepare, SchemaSteps steps) {
+    if (queryCount(prepare,
+                   "SELECT (has_database_privilege(current_database(), 'CREATE') AND NOT "
+                   "pg_is_in_recovery() AND current_setting('transaction_read_only') = 'off')::int") == 0)
+        return {serverSchemaNames(steps), objectNames(prepare)};
+    constexpr const char *kReference = "brezo_referencia";
+    ServerTransaction transaction(server);
+    server.execute(std::string("SET LOCAL client_min_messages = warning; CREATE SCHEMA ") + kReference +
+                   "; SET LOCAL search_path = " + kReference);
+    server.execute(serverSchemaSql(steps));
+    SchemaObjects expected = describeServerSchema(prepare, kReference);
+    server.execute("SET LOCAL search_path = public");
+    return {std::move(expected), describeServerSchema(prepare, "public")};
+}
+
 } // namespace
 
 void addProblem(CheckReport &report, const std::string &line) {
@@ -242,7 +258,7 @@ void refuseUnhealthyFile(const std::string &path, const std::string &what, const
                                                           first + "); brezo-db check lo detalla. " + notDone);
 }
 
-CheckReport checkDatabase(const std::string &path) {
+CheckReport checkDatabase(const std::string &path, SchemaSteps steps) {
     CheckReport report;
     if (!std::filesystem::is_regular_file(path)) {
         addProblem(report, "no existe el archivo '" + path + "'");
@@ -256,7 +272,8 @@ CheckReport checkDatabase(const std::string &path) {
         report.lines.push_back("Archivo: " + path);
 
         if (!checkIdentity(report, engine::queryNumber(db.get(), "PRAGMA application_id", path),
-                           "application_id", engine::queryNumber(db.get(), "PRAGMA user_version", path)))
+                           "application_id", engine::queryNumber(db.get(), "PRAGMA user_version", path),
+                           steps.back().version))
             return report;
 
         engine::Statement journal(engine::prepareOnFile(db.get(), "PRAGMA journal_mode", path));
@@ -278,20 +295,16 @@ CheckReport checkDatabase(const std::string &path) {
 
         checkLinks(report, queryCount(prepare, "SELECT count(*) FROM pragma_foreign_key_check"));
 
+        // What the same steps make in an empty database, compared by meaning.
         sqlite3 *rawExpected = nullptr;
         sqlite3_open_v2(":memory:", &rawExpected, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
         SqliteFile expectedDb(rawExpected);
-        engine::execute(expectedDb.get(), kSchemaSql, ":memory:");
-        constexpr const char *kObjects =
-            "SELECT type, name, sql FROM sqlite_schema WHERE name NOT LIKE 'sqlite_%'";
-        const auto found = schemaObjects(prepare, kObjects);
-        compareSchema(report,
-                      schemaObjects(
-                          [&](const std::string &sql) {
-                              return std::make_unique<engine::Statement>(
-                                  engine::prepareOnFile(expectedDb.get(), sql, ":memory:"));
-                          },
-                          kObjects),
+        engine::execute(expectedDb.get(), "BEGIN;\n" + fileSchemaSql(steps) + "COMMIT;", ":memory:");
+        const SchemaObjects found = describeFileSchema(prepare);
+        compareSchema(report, describeFileSchema([&](const std::string &sql) {
+                          return std::make_unique<engine::Statement>(
+                              engine::prepareOnFile(expectedDb.get(), sql, ":memory:"));
+                      }),
                       found);
         checkRows(prepare, found, report);
     } catch (const engine::EngineError &e) {
@@ -300,7 +313,7 @@ CheckReport checkDatabase(const std::string &path) {
     return report;
 }
 
-CheckReport checkServerDatabase(const std::string &connection) {
+CheckReport checkServerDatabase(const std::string &connection, SchemaSteps steps) {
     CheckReport report;
     try {
         const auto server = engine::PostgresConnection::connect(connection);
@@ -321,7 +334,7 @@ CheckReport checkServerDatabase(const std::string &connection) {
             if (e.number() != engine::err::kObjectNotFound)
                 throw;
         }
-        if (!checkIdentity(report, applicationId, "esquema.aplicacion", version))
+        if (!checkIdentity(report, applicationId, "esquema.aplicacion", version, steps.back().version))
             return report;
 
         std::string orphans = "SELECT 0";
@@ -332,8 +345,8 @@ CheckReport checkServerDatabase(const std::string &connection) {
                            "WHERE c.\"NumeroCliente\" = x.\"NumeroCliente\"))";
         checkLinks(report, queryCount(prepare, orphans));
 
-        const auto found = schemaObjects(prepare, kServerObjects);
-        compareSchema(report, serverSchemaObjects(), found);
+        const auto [expected, found] = serverSchemas(*server, prepare, steps);
+        compareSchema(report, expected, found);
         checkServerRules(*server, prepare, report);
         checkRows(prepare, found, report);
     } catch (const engine::EngineError &e) {

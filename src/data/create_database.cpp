@@ -12,7 +12,6 @@
 
 #include "engine/engine_error.h"
 #include "engine/sqlite_util.h"
-#include "schema_sql.h"
 
 namespace data {
 
@@ -28,9 +27,9 @@ const std::regex &workFilePattern() {
     return pattern;
 }
 
-void applySchema(const std::string &path) {
+void applySchema(const std::string &path, SchemaSteps steps) {
     const engine::SqliteFile db = engine::openConnection(path);
-    engine::execute(db.get(), std::string("BEGIN IMMEDIATE;\n") + kSchemaSql + "\nCOMMIT;", path);
+    engine::execute(db.get(), "BEGIN IMMEDIATE;\n" + fileSchemaSql(steps) + "COMMIT;", path);
     engine::execute(db.get(), "PRAGMA journal_mode = WAL", path);
 }
 
@@ -164,9 +163,9 @@ bool fillNewFile(const std::string &path, const std::function<bool(const std::st
     return true;
 }
 
-void createDatabase(const std::string &path) {
-    fillNewFile(path, [](const std::string &work) {
-        applySchema(work);
+void createDatabase(const std::string &path, SchemaSteps steps) {
+    fillNewFile(path, [steps](const std::string &work) {
+        applySchema(work, steps);
         return true;
     });
 }

@@ -2,11 +2,14 @@
 #include <functional>
 #include <string>
 
+#include "data/schema_steps.h"
+
 namespace data {
 
-// Creates a new database file with the agency's tables, views and rules, in WAL mode. Refuses, with an
-// engine::EngineError, a path where a file already exists; leaves no file behind on failure.
-void createDatabase(const std::string &path);
+// Creates a new database file with the agency's tables, views and rules, in WAL mode: every one of
+// `steps`, in one transaction. Refuses, with an engine::EngineError, a path where a file already exists;
+// leaves no file behind on failure.
+void createDatabase(const std::string &path, SchemaSteps steps = shippedSteps());
 
 // Makes a new file at `path` whole or not at all: `fill` writes it under a work name in the same folder
 // (`path`.parcial-PID), closing every connection to it; then it is synced and renamed to `path`, never

@@ -7,11 +7,11 @@
 #include "data/create_database.h"
 #include "data/queues.h"
 #include "data/schema_names.h"
+#include "data/schema_steps.h"
 #include "engine/engine_error.h"
 #include "engine/postgres_backend.h"
 #include "engine/sqlite_util.h"
 #include "engine/table_info.h"
-#include "schema_sql.h"
 
 namespace data {
 
@@ -109,7 +109,7 @@ CheckReport exportServerToFile(const std::string &connection, const std::string 
     const bool kept = fillNewFile(file, [&](const std::string &work) {
         {
             const engine::SqliteFile db = engine::openConnection(work);
-            engine::execute(db.get(), std::string("BEGIN IMMEDIATE;\n") + kSchemaSql, file);
+            engine::execute(db.get(), "BEGIN IMMEDIATE;\n" + fileSchemaSql(), file);
             // A failure closes the connection, which rolls back; fillNewFile then removes the file.
             loadWithoutTriggers(db.get(), file, [&] {
                 for (size_t i = 0; i < kDataTables.size(); ++i) {

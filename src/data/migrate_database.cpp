@@ -5,13 +5,13 @@
 
 #include "data/copy_figures.h"
 #include "data/schema_names.h"
+#include "data/schema_steps.h"
 #include "data/server_database.h"
 #include "engine/engine_error.h"
 #include "engine/postgres_backend.h"
 #include "engine/sqlite_util.h"
 #include "engine/table_info.h"
 #include "engine/value_text.h"
-#include "schema_sql.h"
 
 namespace data {
 
@@ -87,7 +87,7 @@ CheckReport migrateToServer(const std::string &file, const std::string &connecti
     {
         ServerTransaction transaction(*server);
         refuseDatabaseWithTables(*server);
-        server->execute(kSchemaSqlPostgres);
+        server->execute(serverSchemaSql());
         loadWithoutRules(*server, [&] {
             for (size_t i = 0; i < kDataTables.size(); ++i) {
                 const DataTable &table = kDataTables[i];

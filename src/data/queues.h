@@ -10,7 +10,7 @@ namespace data {
 // What accepting a queue's entry does; the review screens map each to their action.
 enum class AcceptStep { AcceptClient, ConfirmContract, AcceptService, StoreAppraisal, MarkContractReviewed };
 
-// The agency's queues: each a view of the schema (schema.sql, schema_pg.sql), listed by one review
+// The agency's queues: each a view of the schema (src/data/upgrades), listed by one review
 // screen. A queue is listed by `sortBy`, if any, then by its key; `kept`: recuentos keeps its length
 // under the view's name (the schema's counting triggers). A new queue is a row here, its view and
 // triggers in both schema files, and its screen's rows in src/review/screens.cpp.

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "data/schema_names.h"
+#include "data/schema_steps.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/postgres_backend.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
-#include "schema_sql.h"
 
 namespace data {
 
@@ -58,11 +58,11 @@ void refuseDatabaseWithTables(engine::PostgresConnection &server) {
                                       "' del servidor ya tiene tablas; no se sobrescribe.");
 }
 
-void createServerDatabase(const std::string &connection) {
+void createServerDatabase(const std::string &connection, SchemaSteps steps) {
     const auto server = engine::PostgresConnection::connect(connection);
     ServerTransaction transaction(*server);
     refuseDatabaseWithTables(*server);
-    server->execute(kSchemaSqlPostgres);
+    server->execute(serverSchemaSql(steps));
     transaction.commit();
 }
 
@@ -71,7 +71,7 @@ std::shared_ptr<engine::Database> openOrCreateServerDatabase(const std::string &
         const auto server = engine::PostgresConnection::connect(connection);
         ServerTransaction transaction(*server);
         if (!holdsTables(*server))
-            server->execute(kSchemaSqlPostgres);
+            server->execute(serverSchemaSql());
         transaction.commit();
     }
     return engine::Database::open(connection);

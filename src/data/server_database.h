@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/schema_steps.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -15,9 +16,10 @@ class PostgresConnection;
 
 namespace data {
 
-// Creates the agency's schema in an existing, empty database on a server, in one transaction. Refuses
-// (engine::EngineError kAlreadyExists) a database that already holds tables; nothing changes then.
-void createServerDatabase(const std::string &connection);
+// Creates the agency's schema in an existing, empty database on a server, in one transaction: every one
+// of `steps`. Refuses (engine::EngineError kAlreadyExists) a database that already holds tables; nothing
+// changes then.
+void createServerDatabase(const std::string &connection, SchemaSteps steps = shippedSteps());
 
 // demo and bulk on a server: the database, with the schema created first when it holds no tables.
 std::shared_ptr<engine::Database> openOrCreateServerDatabase(const std::string &connection);

@@ -13,44 +13,40 @@
 #include "engine/schema_version.h"
 #include "engine/sqlite_util.h"
 #include "engine/statement.h"
-#include "schema_sql.h"
 
 namespace data {
 
 namespace {
 
-// The version with which the oldest kept step starts.
-constexpr int kOldestUpgradable = 2;
-
-// Refuses what upgrade cannot bring to this program's version; true when there is something to do.
+// Refuses what upgrade cannot bring to the last version of `steps`; true when there is something to do.
 bool refuseUnknown(const std::string &database, std::optional<std::int64_t> applicationId,
-                   std::int64_t version) {
+                   std::int64_t version, SchemaSteps steps) {
+    const int newest = steps.back().version;
     if (applicationId != engine::kApplicationId)
         throw engine::EngineError(engine::err::kNotADatabase,
                                   "'" + database +
                                       "' no es una base de datos de la agencia; no se actualiza.");
-    if (version > engine::kSchemaVersion)
+    if (version > newest)
         throw engine::EngineError(engine::err::kWrongVersion,
                                   "La base de datos '" + database + "' tiene la versión " +
                                       std::to_string(version) + " del esquema, más nueva que la " +
-                                      std::to_string(engine::kSchemaVersion) +
-                                      " de este programa; no se actualiza.");
-    if (version < kOldestUpgradable)
+                                      std::to_string(newest) + " de este programa; no se actualiza.");
+    if (version < steps.front().version) // the base: no step starts before it
         throw engine::EngineError(engine::err::kWrongVersion,
                                   "La base de datos '" + database + "' tiene la versión " +
                                       std::to_string(version) +
                                       " del esquema, que este programa no sabe actualizar.");
-    return version < engine::kSchemaVersion;
+    return version < newest;
 }
 
 // Runs every step after `from` with `run`, each followed by `version` to confirm it took.
 template <typename Run, typename Version>
-void runSteps(const std::string &database, std::int64_t from, Run run, Version version,
+void runSteps(const std::string &database, std::int64_t from, SchemaSteps steps, Run run, Version version,
               const ProgressFn &progress) {
     Progress done{"pasos", 0, 0};
-    for (const UpgradeStep &step : kUpgradeSteps)
+    for (const SchemaStep &step : steps)
         done.total += step.version > from;
-    for (const UpgradeStep &step : kUpgradeSteps) {
+    for (const SchemaStep &step : steps) {
         if (step.version <= from)
             continue;
         if (progress)
@@ -81,7 +77,7 @@ std::string backupNameFor(const std::string &path, int version) {
 
 } // namespace
 
-UpgradeReport upgradeDatabase(const std::string &path, const ProgressFn &progress) {
+UpgradeReport upgradeDatabase(const std::string &path, const ProgressFn &progress, SchemaSteps steps) {
     if (!std::filesystem::is_regular_file(path))
         throw engine::EngineError(engine::err::kFileNotFound,
                                   "No se encuentra el archivo de base de datos '" + path + "'.");
@@ -92,9 +88,10 @@ UpgradeReport upgradeDatabase(const std::string &path, const ProgressFn &progres
         const auto version = [&] { return engine::queryNumber(db.get(), "PRAGMA user_version", path); };
         report.from = static_cast<int>(version());
         report.to = report.from;
-        if (!refuseUnknown(path, engine::queryNumber(db.get(), "PRAGMA application_id", path), report.from)) {
+        if (!refuseUnknown(path, engine::queryNumber(db.get(), "PRAGMA application_id", path), report.from,
+                           steps)) {
             db.reset();
-            report.check = checkDatabase(path);
+            report.check = checkDatabase(path, steps);
             return report;
         }
         db.reset();
@@ -111,8 +108,8 @@ UpgradeReport upgradeDatabase(const std::string &path, const ProgressFn &progres
         engine::execute(db.get(), "BEGIN IMMEDIATE", path);
         try {
             runSteps(
-                path, report.from,
-                [&](const UpgradeStep &step) { engine::execute(db.get(), step.file, path); }, version,
+                path, report.from, steps,
+                [&](const SchemaStep &step) { engine::execute(db.get(), step.file, path); }, version,
                 progress);
             engine::execute(db.get(), "COMMIT", path);
         } catch (...) {
@@ -121,11 +118,12 @@ UpgradeReport upgradeDatabase(const std::string &path, const ProgressFn &progres
         }
         report.to = static_cast<int>(version());
     }
-    report.check = checkDatabase(path);
+    report.check = checkDatabase(path, steps);
     return report;
 }
 
-UpgradeReport upgradeServerDatabase(const std::string &connection, const ProgressFn &progress) {
+UpgradeReport upgradeServerDatabase(const std::string &connection, const ProgressFn &progress,
+                                    SchemaSteps steps) {
     UpgradeReport report;
     {
         const auto server = engine::PostgresConnection::connect(connection);
@@ -156,15 +154,15 @@ UpgradeReport upgradeServerDatabase(const std::string &connection, const Progres
             return read.step() ? read.columnKey(0, 0) : 0;
         };
         report.to = report.from;
-        if (refuseUnknown(server->name(), applicationId, report.from)) {
+        if (refuseUnknown(server->name(), applicationId, report.from, steps)) {
             runSteps(
-                server->name(), report.from, [&](const UpgradeStep &step) { server->execute(step.server); },
-                version, progress);
+                server->name(), report.from, steps,
+                [&](const SchemaStep &step) { server->execute(step.server); }, version, progress);
             transaction.commit();
             report.to = static_cast<int>(version());
         }
     }
-    report.check = checkServerDatabase(connection);
+    report.check = checkServerDatabase(connection, steps);
     return report;
 }
 

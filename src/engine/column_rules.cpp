@@ -12,9 +12,9 @@ struct RuleRow {
     ColumnRule rule;
     // {valor}: the refused value, quoted after a space, or nothing; {campo}: the column; {n}: its length.
     const char *text;
-    // The file's CHECK as SQLite quotes it (schema.sql): the column, then the length if any.
+    // The file's CHECK as SQLite quotes it (src/data/upgrades): the column, then the length if any.
     const char *fileCheck;
-    // The columns whose server CHECK, named "<table>_<column>_check" (schema_pg.sql), is this rule.
+    // The columns whose server CHECK, named "<table>_<column>_check" (the _pg.sql steps), is this rule.
     std::initializer_list<const char *> serverChecks;
 };
 

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-// One base-table column as the schema declares it (see the kinds in schema.sql).
+// One base-table column as the schema declares it (see the kinds in src/data/upgrades/v2.sql).
 struct ColumnSpec {
     std::string table; // as stored, e.g. "clientes"
     std::string name;  // as stored, e.g. "NumeroCliente"

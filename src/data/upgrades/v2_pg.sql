@@ -1,6 +1,6 @@
--- Agency database on a PostgreSQL 15 server: the tables, queues and rules of schema.sql (the embedded
--- file), in the server's own terms. Applied whole, in one transaction, into an empty database:
--- psql -v ON_ERROR_STOP=1 -1 -f schema_pg.sql, or one PQexec of the text.
+-- Agency database on a PostgreSQL 15 server, version 2, the oldest kept: the tables, queues and rules of
+-- v2.sql in the server's own terms. Every new database starts from it and takes every later step after
+-- it (v3_pg.sql ...), all in one transaction, as an old one is upgraded.
 --
 -- Every name is quoted in its exact case, so results carry "NumeroCliente" (not numerocliente) and
 -- SQL the engine writes from a record source's parts runs on the file and on the server alike.
@@ -17,18 +17,17 @@
 -- Links are foreign keys. A client that still has properties or contracts cannot be deleted; its
 -- delete trigger says which, with the file's text, before the key's own check would.
 --
--- The counting functions run as the schema's owner (SECURITY DEFINER), so that a desk writes the queues'
--- lengths only through them; their search_path puts a session's temporary tables last, where none can
--- stand in for these tables. Nobody but the owner may call them directly.
+-- The functions keep the search_path they were created under, so a session with another one still
+-- finds these tables.
 
 -- The schema's identity and version, which the file keeps in PRAGMA application_id and user_version.
--- The build checks them against schema.sql's. One row only.
+-- The build checks them against v2.sql's; each step sets its own version. One row only.
 CREATE TABLE "esquema" (
     "aplicacion" bigint NOT NULL,
     "version"    integer NOT NULL
 );
 CREATE UNIQUE INDEX esquema_una_fila ON "esquema" ((true));
-INSERT INTO "esquema" ("aplicacion", "version") VALUES (1112688952, 5);
+INSERT INTO "esquema" ("aplicacion", "version") VALUES (1112688952, 2);
 
 CREATE TABLE "clientes" (
     "NumeroCliente"    bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY CHECK ("NumeroCliente" > 0),
@@ -88,37 +87,9 @@ CREATE TABLE "recuentos" (
 INSERT INTO "recuentos" ("vista", "filas") VALUES ('ClientesPendientes', 0), ('ContratosPendientes', 0),
     ('PropiedadesPendientesServicio', 0), ('PropiedadesPendientesTasacion', 0), ('ConsultaContratosModificados', 0);
 
--- The access codes' slow hashes, one per level: read and written only by the schema's owner.
-CREATE TABLE "claves" (
-    "nivel" varchar(20) PRIMARY KEY CHECK ("nivel" IN ('directivo', 'administrador')),
-    "hash"  text NOT NULL
-);
-COMMENT ON TABLE "claves" IS 'Hashes lentos de las claves de acceso: solo los lee y escribe el dueño del esquema; las mesas las comprueban con clave_correcta.';
-
--- The access codes are checked by the server for the desks, which never read their hashes (with them
--- a desk could test codes offline, a short one in seconds): bcrypt through pgcrypto's crypt(), kept in
--- a schema of its own, out of public. Only the schema's owner writes and reads "claves".
-CREATE SCHEMA IF NOT EXISTS cifrado;
-CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA cifrado;
-
--- Whether a level has a code.
-CREATE FUNCTION clave_puesta(nivel text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER
-    SET search_path = pg_catalog, public, pg_temp AS $$
-    SELECT EXISTS (SELECT 1 FROM "claves" WHERE "claves"."nivel" = clave_puesta.nivel)
-$$;
-
--- Whether `clave` is the level's code; none when the level has none, or when its hash is of a kind the
--- server does not check (one written before version 5, which only the owner may read).
-CREATE FUNCTION clave_correcta(nivel text, clave text) RETURNS boolean LANGUAGE sql STABLE SECURITY DEFINER
-    SET search_path = pg_catalog, public, pg_temp AS $$
-    SELECT CASE WHEN "hash" LIKE '$2_$%' THEN cifrado.crypt(clave, "hash") = "hash" END
-    FROM "claves" WHERE "claves"."nivel" = clave_correcta.nivel
-$$;
-
 -- The queue lengths counted again from the views: after a load with the triggers off, or a TRUNCATE.
 -- Exact only while nobody else writes.
-CREATE FUNCTION recontar_colas() RETURNS void LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path = pg_catalog, public, pg_temp AS $$
+CREATE FUNCTION recontar_colas() RETURNS void LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 DECLARE
     queue text;
     total bigint;
@@ -129,8 +100,7 @@ BEGIN
     END LOOP;
 END $$;
 
-CREATE FUNCTION colas_vaciadas() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path = pg_catalog, public, pg_temp AS $$
+CREATE FUNCTION colas_vaciadas() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 BEGIN
     PERFORM recontar_colas();
     RETURN NULL;
@@ -148,8 +118,7 @@ END $$;
 -- Counters: the server refuses a given value (428C9) and SET ... = DEFAULT would draw a new one, so a
 -- change is refused here with the same code.
 
-CREATE FUNCTION clientes_reglas() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path = pg_catalog, public, pg_temp AS $$
+CREATE FUNCTION clientes_reglas() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 DECLARE
     pending integer;
 BEGIN
@@ -192,8 +161,7 @@ CREATE TRIGGER clientes_cambio BEFORE UPDATE OF "NumeroCliente", "ClienteAceptad
 CREATE TRIGGER clientes_baja BEFORE DELETE ON "clientes" FOR EACH ROW EXECUTE FUNCTION clientes_reglas();
 
 -- Whether each queue gains (1) or loses (-1) the row: its place after the change less its place before.
-CREATE FUNCTION propiedades_reglas() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path = pg_catalog, public, pg_temp AS $$
+CREATE FUNCTION propiedades_reglas() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 DECLARE
     service integer := 0;
     appraisal integer := 0;
@@ -237,8 +205,7 @@ CREATE TRIGGER propiedades_baja BEFORE DELETE ON "propiedades" FOR EACH ROW
 -- adding the first contract of one client at once would each find none and both count it. So the
 -- clients concerned are locked first (in key order, against deadlocks), and each question about them
 -- is asked after the lock, when whatever the other desk did is committed and seen.
-CREATE FUNCTION contratos_reglas() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path = pg_catalog, public, pg_temp AS $$
+CREATE FUNCTION contratos_reglas() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 DECLARE
     modified integer := 0;
     waiting integer := 0;
@@ -297,91 +264,6 @@ CREATE TRIGGER clientes_vaciado AFTER TRUNCATE ON "clientes" FOR EACH STATEMENT 
 CREATE TRIGGER propiedades_vaciado AFTER TRUNCATE ON "propiedades" FOR EACH STATEMENT
     EXECUTE FUNCTION colas_vaciadas();
 CREATE TRIGGER contratos_vaciado AFTER TRUNCATE ON "contratos" FOR EACH STATEMENT EXECUTE FUNCTION colas_vaciadas();
-
--- Tells the desks that watch a queue that it changed: a notice on the queue's channel (its view's name
--- in small letters), which the server sends once per transaction however many rows changed. Edits
--- that leave a queue's length as it was fire no counting trigger, so these are triggers of their own.
--- Any role may send a notice (NOTIFY needs no right): a forged one only makes a screen offer a refresh.
-CREATE FUNCTION colas_avisar() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path = pg_catalog, public, pg_temp AS $$
-BEGIN
-    -- OLD is null on an insert and NEW on a delete: their columns read as null.
-    IF TG_TABLE_NAME = 'clientes' THEN
-        IF NOT OLD."ClienteAceptado" OR NOT NEW."ClienteAceptado" THEN
-            PERFORM pg_notify('clientespendientes', '');
-        END IF;
-        IF (OLD."ClienteAceptado" OR NEW."ClienteAceptado") AND NOT EXISTS (
-               SELECT 1 FROM "contratos" WHERE "NumeroCliente" = coalesce(NEW."NumeroCliente", OLD."NumeroCliente")) THEN
-            PERFORM pg_notify('contratospendientes', '');
-        END IF;
-        IF TG_OP = 'UPDATE' AND EXISTS (SELECT 1 FROM "contratos"
-                                        WHERE "NumeroCliente" = NEW."NumeroCliente" AND "ContratoModificado") THEN
-            PERFORM pg_notify('consultacontratosmodificados', '');
-        END IF;
-    ELSIF TG_TABLE_NAME = 'propiedades' THEN
-        IF OLD."Servicio" <> '' OR NEW."Servicio" <> '' THEN
-            PERFORM pg_notify('propiedadespendientesservicio', '');
-        END IF;
-        IF (TG_OP <> 'INSERT' AND OLD."Tasacion" IS NULL) OR (TG_OP <> 'DELETE' AND NEW."Tasacion" IS NULL) THEN
-            PERFORM pg_notify('propiedadespendientestasacion', '');
-        END IF;
-    ELSE
-        IF OLD."ContratoModificado" OR NEW."ContratoModificado" THEN
-            PERFORM pg_notify('consultacontratosmodificados', '');
-        END IF;
-        -- A contract added, deleted or moved takes its accepted client out of the waiting queue, or puts
-        -- it back, when it is the client's only one.
-        IF (TG_OP <> 'UPDATE' OR NEW."NumeroCliente" <> OLD."NumeroCliente") AND EXISTS (
-               SELECT 1 FROM "clientes" c
-               WHERE c."NumeroCliente" IN (OLD."NumeroCliente", NEW."NumeroCliente") AND c."ClienteAceptado"
-                 AND NOT EXISTS (SELECT 1 FROM "contratos" k WHERE k."NumeroCliente" = c."NumeroCliente"
-                                 AND k."NumeroContrato" <> coalesce(NEW."NumeroContrato", OLD."NumeroContrato"))) THEN
-            PERFORM pg_notify('contratospendientes', '');
-        END IF;
-    END IF;
-    RETURN NULL;
-END $$;
-
-CREATE TRIGGER clientes_aviso AFTER INSERT OR UPDATE OR DELETE ON "clientes" FOR EACH ROW
-    EXECUTE FUNCTION colas_avisar();
-CREATE TRIGGER propiedades_aviso AFTER INSERT OR UPDATE OR DELETE ON "propiedades" FOR EACH ROW
-    EXECUTE FUNCTION colas_avisar();
-CREATE TRIGGER contratos_aviso AFTER INSERT OR UPDATE OR DELETE ON "contratos" FOR EACH ROW
-    EXECUTE FUNCTION colas_avisar();
-
--- A desk may not choose a counter's number: INSERT ... OVERRIDING SYSTEM VALUE passes the column's own
--- refusal, and a number chosen beyond the counter would make the next store fail on a duplicate key.
--- Each new row must carry the number its counter has just given this session (currval); anything else
--- is refused with the column's own code. The owner's loads, which keep each row's number, run with
--- these triggers off.
-CREATE FUNCTION contador_propio() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
-    SET search_path = pg_catalog, public, pg_temp AS $$
-DECLARE
-    given bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;
-    drawn bigint;
-BEGIN
-    BEGIN
-        drawn := currval(pg_get_serial_sequence(format('%I.%I', TG_TABLE_SCHEMA, TG_TABLE_NAME), TG_ARGV[0]));
-    EXCEPTION WHEN object_not_in_prerequisite_state THEN
-        drawn := NULL; -- the counter gave this session no number yet
-    END;
-    IF given IS DISTINCT FROM drawn THEN
-        RAISE EXCEPTION USING ERRCODE = 'generated_always', TABLE = TG_TABLE_NAME, COLUMN = TG_ARGV[0],
-            MESSAGE = TG_ARGV[0] || ' es un contador: lo asigna la base de datos';
-    END IF;
-    RETURN NEW;
-END $$;
-
-CREATE TRIGGER clientes_alta_contador BEFORE INSERT ON "clientes" FOR EACH ROW
-    EXECUTE FUNCTION contador_propio('NumeroCliente');
-CREATE TRIGGER propiedades_alta_contador BEFORE INSERT ON "propiedades" FOR EACH ROW
-    EXECUTE FUNCTION contador_propio('NumeroPropiedad');
-CREATE TRIGGER contratos_alta_contador BEFORE INSERT ON "contratos" FOR EACH ROW
-    EXECUTE FUNCTION contador_propio('NumeroContrato');
-
--- Called only as triggers, or by the owner's tools.
-REVOKE EXECUTE ON FUNCTION recontar_colas(), colas_vaciadas(), clientes_reglas(), propiedades_reglas(),
-    contratos_reglas(), colas_avisar(), contador_propio() FROM PUBLIC;
 
 -- Indexes: the links, and one partial index per queue so that each view reads only its own
 -- entries, already in key order.

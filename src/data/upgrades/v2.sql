@@ -1,5 +1,6 @@
--- Agency database bd1.mdb: three tables, five queue views, and the rules every writer meets
--- (this program, the brezo-db tool and the sqlite3 shell alike).
+-- Agency database bd1.mdb, version 2, the oldest kept: three tables, five queue views, and the rules every
+-- writer meets (this program, the brezo-db tool and the sqlite3 shell alike). Every new file starts from
+-- it and takes every later step after it (v3.sql ...), as an old one is upgraded.
 --
 -- Kinds of column, told by the declared type (the engine reads them back from it):
 --   VARCHAR(n)  text of at most n characters (CHECK on length; blobs refused)
@@ -19,7 +20,7 @@
 -- into no value before it reaches the database; the links are NOT NULL and keep refusing it.
 
 PRAGMA application_id = 1112688952;  -- 'BR98'
-PRAGMA user_version = 5;
+PRAGMA user_version = 2;
 
 CREATE TABLE clientes (
     NumeroCliente    INTEGER PRIMARY KEY AUTOINCREMENT CHECK (NumeroCliente > 0),
@@ -237,57 +238,6 @@ BEGIN
     WHERE vista = 'ContratosPendientes'
       AND (SELECT ClienteAceptado <> 0 FROM clientes WHERE NumeroCliente = OLD.NumeroCliente)
       AND NOT EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = OLD.NumeroCliente);
-END;
-
--- Changes to a queue's entries that need not change its length (an edit, an entry leaving as another
--- joins), counted per queue so that an open screen learns cheaply that its queue changed elsewhere:
--- its length and this count are all it reads. A new entry always changes the length, so inserts are
--- not counted here and a load of many rows pays nothing for it.
-CREATE TABLE cambios (
-    vista VARCHAR(40) PRIMARY KEY,
-    veces INTEGER NOT NULL
-) WITHOUT ROWID;
-INSERT INTO cambios (vista, veces) VALUES ('ClientesPendientes', 0), ('ContratosPendientes', 0),
-    ('PropiedadesPendientesServicio', 0), ('PropiedadesPendientesTasacion', 0), ('ConsultaContratosModificados', 0);
-
-CREATE TRIGGER clientes_aviso_cambio AFTER UPDATE ON clientes
-BEGIN
-    UPDATE cambios SET veces = veces + 1
-    WHERE (vista = 'ClientesPendientes' AND (OLD.ClienteAceptado = 0 OR NEW.ClienteAceptado = 0))
-       OR (vista = 'ContratosPendientes' AND (OLD.ClienteAceptado <> 0 OR NEW.ClienteAceptado <> 0)
-           AND NOT EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = NEW.NumeroCliente))
-       OR (vista = 'ConsultaContratosModificados'
-           AND EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = NEW.NumeroCliente AND ContratoModificado <> 0));
-END;
-CREATE TRIGGER clientes_aviso_baja AFTER DELETE ON clientes
-BEGIN
-    UPDATE cambios SET veces = veces + 1
-    WHERE vista = CASE WHEN OLD.ClienteAceptado = 0 THEN 'ClientesPendientes' ELSE 'ContratosPendientes' END;
-END;
-CREATE TRIGGER propiedades_aviso_cambio AFTER UPDATE ON propiedades
-BEGIN
-    UPDATE cambios SET veces = veces + 1
-    WHERE (vista = 'PropiedadesPendientesServicio' AND (OLD.Servicio <> '' OR NEW.Servicio <> ''))
-       OR (vista = 'PropiedadesPendientesTasacion' AND (OLD.Tasacion IS NULL OR NEW.Tasacion IS NULL));
-END;
-CREATE TRIGGER propiedades_aviso_baja AFTER DELETE ON propiedades
-BEGIN
-    UPDATE cambios SET veces = veces + 1
-    WHERE (vista = 'PropiedadesPendientesServicio' AND OLD.Servicio <> '')
-       OR (vista = 'PropiedadesPendientesTasacion' AND OLD.Tasacion IS NULL);
-END;
-CREATE TRIGGER contratos_aviso_cambio AFTER UPDATE ON contratos
-BEGIN
-    UPDATE cambios SET veces = veces + 1
-    WHERE (vista = 'ConsultaContratosModificados' AND (OLD.ContratoModificado <> 0 OR NEW.ContratoModificado <> 0))
-       OR (vista = 'ContratosPendientes' AND NEW.NumeroCliente IS NOT OLD.NumeroCliente);
-END;
-CREATE TRIGGER contratos_aviso_baja AFTER DELETE ON contratos
-BEGIN
-    UPDATE cambios SET veces = veces + 1
-    WHERE (vista = 'ConsultaContratosModificados' AND OLD.ContratoModificado <> 0)
-       OR (vista = 'ContratosPendientes'
-           AND NOT EXISTS (SELECT 1 FROM contratos WHERE NumeroCliente = OLD.NumeroCliente));
 END;
 
 -- Indexes: the links, and one partial index per queue so that each view reads only its own
