@@ -36,26 +36,6 @@ std::string dateText(const Date &date) {
     return twoDigits(date.day) + '/' + twoDigits(date.month) + '/' + year;
 }
 
-// Why the system refused, in the program's language (its own text is English).
-std::string systemCause(int error) {
-    switch (error) {
-    case ENOSPC:
-        return "disco lleno";
-    case EDQUOT:
-        return "se ha agotado la cuota del disco";
-    case EFBIG:
-        return "supera el tamaño de archivo permitido";
-    case EROFS:
-    case EACCES:
-    case EPERM:
-        return "falta permiso o el disco es de solo lectura";
-    case ENOENT:
-        return "la carpeta no existe";
-    default:
-        return std::strerror(error);
-    }
-}
-
 // Synced so that a rename after it never shows a name over half a file after a power cut.
 void syncPath(const std::string &path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -152,6 +132,25 @@ private:
 };
 
 } // namespace
+
+std::string systemCause(int error) {
+    switch (error) {
+    case ENOSPC:
+        return "disco lleno";
+    case EDQUOT:
+        return "se ha agotado la cuota del disco";
+    case EFBIG:
+        return "supera el tamaño de archivo permitido";
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return "falta permiso o el disco es de solo lectura";
+    case ENOENT:
+        return "la carpeta no existe";
+    default:
+        return std::strerror(error);
+    }
+}
 
 std::optional<Format> formatOf(const std::string &path) {
     if (endsWith(path, ".csv"))

@@ -84,6 +84,9 @@ std::unique_ptr<SheetFormat> csvSheet(const std::string &temporary, const std::v
 std::unique_ptr<SheetFormat> xlsxSheet(const std::string &temporary, const std::vector<std::string> &headers,
                                        const std::string &title);
 
+// Why the system refused (an errno), in the program's language (its own text is English).
+std::string systemCause(int error);
+
 // A cell as the csv file writes it (no quoting): "12", "1234,5", "07/03/2024", "Sí".
 std::string csvText(const Cell &cell);
 
