@@ -1,12 +1,17 @@
 // The spreadsheet writer: .csv and .xlsx files read back by other programs (Python's csv module,
 // openpyxl), typed cells, the header row, and a file that appears only when whole.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "sheets/sheet_writer.h"
+#include "sheets/zip_writer.h"
 #include "support/sheet_reading.h"
 
 using sheets::Cell;
@@ -36,6 +41,8 @@ private slots:
     void unfinishedLeavesNoFile();
     void finishReplacesAndLeavesNoTemporary();
     void unknownEndingRefused();
+    void zipReadBack_data();
+    void zipReadBack();
 };
 
 void TestSheets::formatByEnding_data() {
@@ -234,6 +241,70 @@ void TestSheets::unknownEndingRefused() {
         sheets::SheetError,
         sheets::SheetWriter(dir.filePath("no/such/folder/cola.csv").toStdString(), {"A"}));
     QCOMPARE(folderEntries(dir.path()), QStringList());
+}
+
+void TestSheets::zipReadBack_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<qulonglong>("zip64From");
+    const qulonglong never = 0xFFFFFFFFull;
+    QTest::newRow("head and pieces") << QByteArray("<cabeza/>") << 16 << 3 << never;
+    QTest::newRow("head of several stored blocks") << QByteArray(70000, 'h') << 70000 << 12 << never;
+    QTest::newRow("head only") << QByteArray("x") << 1 << 0 << never;
+    QTest::newRow("zip64 records throughout") << QByteArray("<cabeza/>") << 16 << 3 << qulonglong(0);
+    QTest::newRow("zip64 from the second part on") << QByteArray("<cabeza/>") << 16 << 3 << qulonglong(40);
+}
+
+// The zip container alone, read back by Python's zipfile (which checks each part's CRC): a streamed part
+// is its stored head, filled up with spaces, then the pieces in order.
+void TestSheets::zipReadBack() {
+    QFETCH(QByteArray, head);
+    QFETCH(int, room);
+    QFETCH(int, pieces);
+    QFETCH(qulonglong, zip64From);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("partes.zip");
+    QByteArray expected = head + QByteArray(room - head.size(), ' ');
+    {
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        sheets::ZipWriter zip(fd, path.toStdString());
+        zip.setZip64From(zip64From);
+        zip.addPart("primera.txt", "pequeña");
+        zip.beginPart("hoja.xml", size_t(room));
+        for (int i = 0; i < pieces; ++i) {
+            std::string piece;
+            for (int line = 0; line < 20000; ++line)
+                piece += "<fila n=\"" + std::to_string(i * 20000 + line) + "\"/>";
+            expected += QByteArray::fromStdString(piece);
+            zip.write(piece);
+            QVERIFY(piece.empty());
+        }
+        zip.endPart(std::string_view(head.constData(), size_t(head.size())));
+        zip.addPart("[ultima].xml", "fin");
+        zip.finish();
+        ::close(fd);
+    }
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c",
+                  "import hashlib, sys, zipfile\n"
+                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                  "assert z.testzip() is None\n"
+                  "for i in z.infolist():\n"
+                  "    print(i.filename, i.file_size, hashlib.sha256(z.read(i)).hexdigest())\n",
+                  path});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.readAllStandardError(), QByteArray());
+    QCOMPARE(python.exitCode(), 0);
+    const auto line = [](const char *name, const QByteArray &content) {
+        return QByteArray(name) + ' ' + QByteArray::number(content.size()) + ' ' +
+               QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() + '\n';
+    };
+    QCOMPARE(python.readAllStandardOutput(),
+             line("primera.txt", "pequeña") + line("hoja.xml", expected) + line("[ultima].xml", "fin"));
 }
 
 QTEST_GUILESS_MAIN(TestSheets)

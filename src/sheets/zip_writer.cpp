@@ -120,9 +120,9 @@ void ZipWriter::addPart(const std::string &name, std::string_view content) {
     deflateEnd(&z);
     if (status != Z_STREAM_END)
         fail(ENOMEM);
-    Entry entry{name,
-                std::uint32_t(crc32(0, reinterpret_cast<const Bytef *>(content.data()), uInt(content.size()))),
-                deflated.size(), content.size(), offset_};
+    Entry entry{
+        name, std::uint32_t(crc32(0, reinterpret_cast<const Bytef *>(content.data()), uInt(content.size()))),
+        deflated.size(), content.size(), offset_};
     localHeader(entry, offset_);
     offset_ += 30 + name.size();
     append(deflated.data(), deflated.size());
@@ -147,7 +147,8 @@ void ZipWriter::beginPart(const std::string &name, size_t head) {
 }
 
 void ZipWriter::deflatePiece(const std::string &piece, int flush) {
-    bodyCrc_ = std::uint32_t(crc32(bodyCrc_, reinterpret_cast<const Bytef *>(piece.data()), uInt(piece.size())));
+    bodyCrc_ =
+        std::uint32_t(crc32(bodyCrc_, reinterpret_cast<const Bytef *>(piece.data()), uInt(piece.size())));
     bodySize_ += piece.size();
     z_stream &z = stream_->z;
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.data()));
