@@ -43,6 +43,8 @@ private slots:
     void unknownEndingRefused();
     void zipReadBack_data();
     void zipReadBack();
+    void leftoversOfDeadWritersRemoved_data();
+    void leftoversOfDeadWritersRemoved();
 };
 
 void TestSheets::formatByEnding_data() {
@@ -202,7 +204,7 @@ void TestSheets::unfinishedLeavesNoFile() {
         sheets::SheetWriter sheet(path.toStdString(), {"A", "B"});
         for (int i = 0; i < 20000; ++i)
             sheet.addRow({std::int64_t{i}, std::string("fila")});
-        // The rows go to a hidden file beside the one asked for, never under its name.
+        // The rows go to a work file beside the one asked for, never under its name.
         QCOMPARE(QFileInfo(QString::fromStdString(sheet.temporaryPath())).dir(), QDir(dir.path()));
         QVERIFY(QFileInfo::exists(QString::fromStdString(sheet.temporaryPath())));
         QVERIFY(!QFileInfo::exists(path));
@@ -305,6 +307,58 @@ void TestSheets::zipReadBack() {
     };
     QCOMPARE(python.readAllStandardOutput(),
              line("primera.txt", "pequeña") + line("hoja.xml", expected) + line("[ultima].xml", "fin"));
+}
+
+void TestSheets::leftoversOfDeadWritersRemoved_data() {
+    QTest::addColumn<QString>("owner"); // whose process the leftover names
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("ended process") << "ended"
+                                   << "" << true;
+    QTest::newRow("ended process, a database's companion") << "ended"
+                                                           << "-wal" << true;
+    QTest::newRow("running process") << "running"
+                                     << "" << false;
+    QTest::newRow("this process") << "self"
+                                  << "" << false;
+    QTest::newRow("not a number") << "text"
+                                  << "" << false;
+}
+
+// A writer killed midway leaves its work file; the next writer in the folder removes it, but never the
+// work file of a process still running (nor its own).
+void TestSheets::leftoversOfDeadWritersRemoved() {
+    QFETCH(QString, owner);
+    QFETCH(QString, suffix);
+    QFETCH(bool, removed);
+    QProcess process;
+    QString id;
+    if (owner == "ended" || owner == "running") {
+        process.start("sleep", {owner == "ended" ? "0" : "30"});
+        QVERIFY(process.waitForStarted());
+        id = QString::number(process.processId());
+        if (owner == "ended")
+            QVERIFY(process.waitForFinished());
+    } else {
+        id = owner == "self" ? QString::number(QCoreApplication::applicationPid()) : QStringLiteral("abc");
+    }
+    QTemporaryDir dir;
+    const QString leftover = "antigua.xlsx.parcial-" + id + suffix;
+    QFile file(dir.filePath(leftover));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    sheets::SheetWriter sheet(dir.filePath("nueva.csv").toStdString(), {"A"});
+    sheet.addRow({std::int64_t{1}});
+    sheet.finish();
+    QStringList expected{"nueva.csv"};
+    if (!removed)
+        expected.prepend(leftover);
+    QCOMPARE(folderEntries(dir.path()), expected);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSheets)

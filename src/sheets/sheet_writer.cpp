@@ -1,4 +1,5 @@
 #include "sheets/sheet_writer.h"
+#include "sheets/work_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -195,14 +196,18 @@ SheetWriter::SheetWriter(const std::string &path, const std::vector<std::string>
         throw SheetError("«" + path +
                          "» no termina en .xlsx ni en .csv: no se sabe en qué formato guardarlo.");
     format_ = *format;
-    // Hidden beside the file, so that the rename stays within one file system.
-    const std::filesystem::path target(path);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    // Beside the file, so that the rename stays within one file system; a killed writer's is removed
+    // by the next one in the folder.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    removeLeftoverWorkFiles(folder.empty() ? std::string(".") : folder.string());
+    const std::string work = workFileName(path);
+    const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST)
+        throw SheetError("Ya se está guardando «" + path + "» (queda «" + work + "»).");
     if (fd < 0)
         throw SheetError("No se puede escribir en la carpeta de «" + path + "»: " + systemCause(errno) + ".");
     ::close(fd);
-    temporary_ = pattern;
+    temporary_ = work;
     try {
         sheet_ =
             format_ == Format::Csv ? csvSheet(temporary_, headers) : xlsxSheet(temporary_, headers, title);
