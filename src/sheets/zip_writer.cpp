@@ -89,18 +89,23 @@ void ZipWriter::append(const void *data, size_t size) {
     offset_ += size;
 }
 
+// The fields a local header and the directory share, from the flags to the name's length.
+void ZipWriter::putEntry(std::string &to, const Entry &entry) {
+    put16(to, 0); // no flags: the sizes are in the local header, not after the data
+    put16(to, kDeflated);
+    put16(to, 0);
+    put16(to, kDosDate);
+    put32(to, entry.crc);
+    put32(to, std::uint32_t(entry.compressed));
+    put32(to, std::uint32_t(entry.size));
+    put16(to, unsigned(entry.name.size()));
+}
+
 void ZipWriter::localHeader(const Entry &entry, std::uint64_t at) {
     std::string header;
     put32(header, kLocalSignature);
     put16(header, kVersion);
-    put16(header, 0); // no flags: the sizes are here, not after the data
-    put16(header, kDeflated);
-    put16(header, 0);
-    put16(header, kDosDate);
-    put32(header, entry.crc);
-    put32(header, std::uint32_t(entry.compressed));
-    put32(header, std::uint32_t(entry.size));
-    put16(header, unsigned(entry.name.size()));
+    putEntry(header, entry);
     put16(header, 0);
     header += entry.name;
     writeAt(at, header.data(), header.size());
@@ -264,14 +269,7 @@ void ZipWriter::finish() {
         put32(directory, kCentralSignature);
         put16(directory, far ? kVersion64 : kVersion); // made by (MS-DOS attributes)
         put16(directory, far ? kVersion64 : kVersion); // needed
-        put16(directory, 0);
-        put16(directory, kDeflated);
-        put16(directory, 0);
-        put16(directory, kDosDate);
-        put32(directory, entry.crc);
-        put32(directory, std::uint32_t(entry.compressed));
-        put32(directory, std::uint32_t(entry.size));
-        put16(directory, unsigned(entry.name.size()));
+        putEntry(directory, entry);
         put16(directory, far ? 12 : 0); // extra
         put16(directory, 0);            // comment
         put16(directory, 0);            // disk

@@ -51,6 +51,7 @@ private:
 
     void writeAt(std::uint64_t at, const void *data, size_t size);
     void append(const void *data, size_t size);
+    static void putEntry(std::string &to, const Entry &entry);
     void localHeader(const Entry &entry, std::uint64_t at);
     [[noreturn]] void fail(int error) const;
     void deflatePiece(const std::string &piece, int flush);
