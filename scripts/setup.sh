@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
       libqt6sql6-sqlite libsqlite3-dev sqlite3 libsodium-dev fonts-liberation
-      libpq-dev postgresql postgresql-client qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev libminizip-dev libexpat1-dev python3-openpyxl
+      libpq-dev postgresql postgresql-client qt6-charts-dev libqt6opengl6-dev zlib1g-dev libminizip-dev libexpat1-dev python3-openpyxl
       poppler-utils xvfb xauth imagemagick xdotool openbox x11-utils desktop-file-utils appstream dpkg-dev lintian
       dbus-daemon at-spi2-core libglib2.0-bin clang libclang-rt-14-dev clang-format)
 missing=()

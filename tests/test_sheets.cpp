@@ -1,12 +1,17 @@
 // The spreadsheet writer: .csv and .xlsx files read back by other programs (Python's csv module,
 // openpyxl), typed cells, the header row, and a file that appears only when whole.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "sheets/sheet_writer.h"
+#include "sheets/zip_writer.h"
 #include "support/sheet_reading.h"
 
 using sheets::Cell;
@@ -36,6 +41,10 @@ private slots:
     void unfinishedLeavesNoFile();
     void finishReplacesAndLeavesNoTemporary();
     void unknownEndingRefused();
+    void zipReadBack_data();
+    void zipReadBack();
+    void leftoversOfDeadWritersRemoved_data();
+    void leftoversOfDeadWritersRemoved();
 };
 
 void TestSheets::formatByEnding_data() {
@@ -195,7 +204,7 @@ void TestSheets::unfinishedLeavesNoFile() {
         sheets::SheetWriter sheet(path.toStdString(), {"A", "B"});
         for (int i = 0; i < 20000; ++i)
             sheet.addRow({std::int64_t{i}, std::string("fila")});
-        // The rows go to a hidden file beside the one asked for, never under its name.
+        // The rows go to a work file beside the one asked for, never under its name.
         QCOMPARE(QFileInfo(QString::fromStdString(sheet.temporaryPath())).dir(), QDir(dir.path()));
         QVERIFY(QFileInfo::exists(QString::fromStdString(sheet.temporaryPath())));
         QVERIFY(!QFileInfo::exists(path));
@@ -234,6 +243,122 @@ void TestSheets::unknownEndingRefused() {
         sheets::SheetError,
         sheets::SheetWriter(dir.filePath("no/such/folder/cola.csv").toStdString(), {"A"}));
     QCOMPARE(folderEntries(dir.path()), QStringList());
+}
+
+void TestSheets::zipReadBack_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<qulonglong>("zip64From");
+    const qulonglong never = 0xFFFFFFFFull;
+    QTest::newRow("head and pieces") << QByteArray("<cabeza/>") << 16 << 3 << never;
+    QTest::newRow("head of several stored blocks") << QByteArray(70000, 'h') << 70000 << 12 << never;
+    QTest::newRow("head only") << QByteArray("x") << 1 << 0 << never;
+    QTest::newRow("zip64 records throughout") << QByteArray("<cabeza/>") << 16 << 3 << qulonglong(0);
+    QTest::newRow("zip64 from the second part on") << QByteArray("<cabeza/>") << 16 << 3 << qulonglong(40);
+}
+
+// The zip container alone, read back by Python's zipfile (which checks each part's CRC): a streamed part
+// is its stored head, filled up with spaces, then the pieces in order.
+void TestSheets::zipReadBack() {
+    QFETCH(QByteArray, head);
+    QFETCH(int, room);
+    QFETCH(int, pieces);
+    QFETCH(qulonglong, zip64From);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("partes.zip");
+    QByteArray expected = head + QByteArray(room - head.size(), ' ');
+    {
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        sheets::ZipWriter zip(fd, path.toStdString());
+        zip.setZip64From(zip64From);
+        zip.addPart("primera.txt", "pequeña");
+        zip.beginPart("hoja.xml", size_t(room));
+        for (int i = 0; i < pieces; ++i) {
+            std::string piece;
+            for (int line = 0; line < 20000; ++line)
+                piece += "<fila n=\"" + std::to_string(i * 20000 + line) + "\"/>";
+            expected += QByteArray::fromStdString(piece);
+            zip.write(piece);
+            QVERIFY(piece.empty());
+        }
+        zip.endPart(std::string_view(head.constData(), size_t(head.size())));
+        zip.addPart("[ultima].xml", "fin");
+        zip.finish();
+        ::close(fd);
+    }
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c",
+                  "import hashlib, sys, zipfile\n"
+                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                  "assert z.testzip() is None\n"
+                  "for i in z.infolist():\n"
+                  "    print(i.filename, i.file_size, hashlib.sha256(z.read(i)).hexdigest())\n",
+                  path});
+    QVERIFY(python.waitForFinished(60000));
+    QCOMPARE(python.readAllStandardError(), QByteArray());
+    QCOMPARE(python.exitCode(), 0);
+    const auto line = [](const char *name, const QByteArray &content) {
+        return QByteArray(name) + ' ' + QByteArray::number(content.size()) + ' ' +
+               QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() + '\n';
+    };
+    QCOMPARE(python.readAllStandardOutput(),
+             line("primera.txt", "pequeña") + line("hoja.xml", expected) + line("[ultima].xml", "fin"));
+}
+
+void TestSheets::leftoversOfDeadWritersRemoved_data() {
+    QTest::addColumn<QString>("owner"); // whose process the leftover names
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("ended process") << "ended"
+                                   << "" << true;
+    QTest::newRow("ended process, a database's companion") << "ended"
+                                                           << "-wal" << true;
+    QTest::newRow("running process") << "running"
+                                     << "" << false;
+    QTest::newRow("this process") << "self"
+                                  << "" << false;
+    QTest::newRow("not a number") << "text"
+                                  << "" << false;
+}
+
+// A writer killed midway leaves its work file; the next writer in the folder removes it, but never the
+// work file of a process still running (nor its own).
+void TestSheets::leftoversOfDeadWritersRemoved() {
+    QFETCH(QString, owner);
+    QFETCH(QString, suffix);
+    QFETCH(bool, removed);
+    QProcess process;
+    QString id;
+    if (owner == "ended" || owner == "running") {
+        process.start("sleep", {owner == "ended" ? "0" : "30"});
+        QVERIFY(process.waitForStarted());
+        id = QString::number(process.processId());
+        if (owner == "ended")
+            QVERIFY(process.waitForFinished());
+    } else {
+        id = owner == "self" ? QString::number(QCoreApplication::applicationPid()) : QStringLiteral("abc");
+    }
+    QTemporaryDir dir;
+    const QString leftover = "antigua.xlsx.parcial-" + id + suffix;
+    QFile file(dir.filePath(leftover));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    sheets::SheetWriter sheet(dir.filePath("nueva.csv").toStdString(), {"A"});
+    sheet.addRow({std::int64_t{1}});
+    sheet.finish();
+    QStringList expected{"nueva.csv"};
+    if (!removed)
+        expected.prepend(leftover);
+    QCOMPARE(folderEntries(dir.path()), expected);
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSheets)

@@ -1,17 +1,16 @@
 #include "data/create_database.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <regex>
 
 #include "engine/engine_error.h"
 #include "engine/sqlite_util.h"
+#include "sheets/work_file.h"
 
 namespace data {
 
@@ -19,13 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char *kWorkMark = ".parcial-";
 constexpr const char *kCompanions[] = {"-wal", "-shm", "-journal"};
-
-const std::regex &workFilePattern() {
-    static const std::regex pattern(R"(^.+\.parcial-(\d+)(-wal|-shm|-journal)?$)");
-    return pattern;
-}
 
 void applySchema(const std::string &path, SchemaSteps steps) {
     const engine::SqliteFile db = engine::openConnection(path);
@@ -99,25 +92,6 @@ void syncToDisk(const std::string &path, bool folder) {
     ::close(fd);
 }
 
-bool isWorkFileName(const std::string &fileName) {
-    return std::regex_match(fileName, workFilePattern());
-}
-
-void removeLeftoverWorkFiles(const std::string &folder) {
-    std::error_code failed;
-    for (const fs::directory_entry &entry : fs::directory_iterator(folder, failed)) {
-        std::smatch match;
-        const std::string name = entry.path().filename().string();
-        if (!std::regex_match(name, match, workFilePattern()))
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::stol(match[1].str()));
-        if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
-            std::error_code ignored;
-            fs::remove(entry.path(), ignored);
-        }
-    }
-}
-
 bool fillNewFile(const std::string &path, const std::function<bool(const std::string &work)> &fill) {
     if (fs::exists(path))
         refuseExisting(path);
@@ -128,8 +102,8 @@ bool fillNewFile(const std::string &path, const std::function<bool(const std::st
                                       "Junto a '" + path + "' queda el archivo '" + path + companion +
                                           "' de otra base de datos; elija otro nombre.");
     const fs::path folder = fs::absolute(path).parent_path();
-    removeLeftoverWorkFiles(folder.string());
-    const std::string work = path + kWorkMark + std::to_string(::getpid());
+    sheets::removeLeftoverWorkFiles(folder.string());
+    const std::string work = sheets::workFileName(path);
     const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int error = errno;

@@ -16,14 +16,8 @@ void createDatabase(const std::string &path, SchemaSteps steps = shippedSteps())
 // over a file that is there. Refuses (engine::EngineError) an existing file, and a leftover WAL or
 // journal file beside it that SQLite would read into the new one. When `fill` throws or returns false
 // the work file goes and nothing is left at `path`; true when the file was put in place. Work files of
-// copies that were killed (their process gone) are removed from the folder first.
+// copies that were killed (their process gone) are removed from the folder first (sheets/work_file.h).
 bool fillNewFile(const std::string &path, const std::function<bool(const std::string &work)> &fill);
-
-// Whether `fileName` is the work file of a copy not finished (see fillNewFile), or one of its companions.
-bool isWorkFileName(const std::string &fileName);
-
-// Removes from `folder` the work files of copies whose process has ended (a copy killed midway).
-void removeLeftoverWorkFiles(const std::string &folder);
 
 // fsync of a file or (O_DIRECTORY) a folder; throws engine::EngineError naming it, with the disk's reason.
 void syncToDisk(const std::string &path, bool folder = false);

@@ -1,4 +1,5 @@
 #include "sheets/sheet_writer.h"
+#include "sheets/work_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,26 +35,6 @@ std::string dateText(const Date &date) {
     if (year.size() < 4)
         year.insert(0, 4 - year.size(), '0');
     return twoDigits(date.day) + '/' + twoDigits(date.month) + '/' + year;
-}
-
-// Why the system refused, in the program's language (its own text is English).
-std::string systemCause(int error) {
-    switch (error) {
-    case ENOSPC:
-        return "disco lleno";
-    case EDQUOT:
-        return "se ha agotado la cuota del disco";
-    case EFBIG:
-        return "supera el tamaño de archivo permitido";
-    case EROFS:
-    case EACCES:
-    case EPERM:
-        return "falta permiso o el disco es de solo lectura";
-    case ENOENT:
-        return "la carpeta no existe";
-    default:
-        return std::strerror(error);
-    }
 }
 
 // Synced so that a rename after it never shows a name over half a file after a power cut.
@@ -153,6 +134,25 @@ private:
 
 } // namespace
 
+std::string systemCause(int error) {
+    switch (error) {
+    case ENOSPC:
+        return "disco lleno";
+    case EDQUOT:
+        return "se ha agotado la cuota del disco";
+    case EFBIG:
+        return "supera el tamaño de archivo permitido";
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return "falta permiso o el disco es de solo lectura";
+    case ENOENT:
+        return "la carpeta no existe";
+    default:
+        return std::strerror(error);
+    }
+}
+
 std::optional<Format> formatOf(const std::string &path) {
     if (endsWith(path, ".csv"))
         return Format::Csv;
@@ -196,14 +196,18 @@ SheetWriter::SheetWriter(const std::string &path, const std::vector<std::string>
         throw SheetError("«" + path +
                          "» no termina en .xlsx ni en .csv: no se sabe en qué formato guardarlo.");
     format_ = *format;
-    // Hidden beside the file, so that the rename stays within one file system.
-    const std::filesystem::path target(path);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    // Beside the file, so that the rename stays within one file system; a killed writer's is removed
+    // by the next one in the folder.
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    removeLeftoverWorkFiles(folder.empty() ? std::string(".") : folder.string());
+    const std::string work = workFileName(path);
+    const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST)
+        throw SheetError("Ya se está guardando «" + path + "» (queda «" + work + "»).");
     if (fd < 0)
         throw SheetError("No se puede escribir en la carpeta de «" + path + "»: " + systemCause(errno) + ".");
     ::close(fd);
-    temporary_ = pattern;
+    temporary_ = work;
     try {
         sheet_ =
             format_ == Format::Csv ? csvSheet(temporary_, headers) : xlsxSheet(temporary_, headers, title);

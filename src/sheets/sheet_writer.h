@@ -5,9 +5,10 @@
 //     sheet.addRow({std::int64_t{7}, sheets::Date{2024, 3, 7}, true});
 //     sheet.finish(); // the file appears, whole, only here
 //
-// The format is the file's ending (formatOf). Rows go to a temporary file in the same folder, which
-// finish() syncs and renames over the name; a writer destroyed (or abort()ed) before finish() removes it,
-// so a cancelled or failed write leaves no file at all. Throws SheetError, its text in Spanish.
+// The format is the file's ending (formatOf). Rows go to a work file in the same folder (`NAME.parcial-PID`,
+// work_file.h), which finish() syncs and renames over the name; a writer destroyed (or abort()ed) before
+// finish() removes it, so a cancelled or failed write leaves no file at all, and a killed writer's is
+// removed by the next one in that folder. Throws SheetError, its text in Spanish.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -83,6 +84,9 @@ private:
 std::unique_ptr<SheetFormat> csvSheet(const std::string &temporary, const std::vector<std::string> &headers);
 std::unique_ptr<SheetFormat> xlsxSheet(const std::string &temporary, const std::vector<std::string> &headers,
                                        const std::string &title);
+
+// Why the system refused (an errno), in the program's language (its own text is English).
+std::string systemCause(int error);
 
 // A cell as the csv file writes it (no quoting): "12", "1234,5", "07/03/2024", "Sí".
 std::string csvText(const Cell &cell);
