@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/bulk_data.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "intake/client_intake_form.h"
@@ -42,6 +43,7 @@
 #include "support/forms_fixture.h"
 #include "support/intake_sample.h"
 #include "support/private_server.h"
+#include "support/readers_held.h"
 #include "support/review_fixture.h"
 #include "support/temp_database.h"
 #include "toolkit/bound_controls.h"
@@ -516,7 +518,8 @@ private slots:
 
     // The server stops answering (the forwarder holds everything, cancels included): "Actualizar" and
     // closing the statistics window while its read waits, and closing a review screen whose listening
-    // session waits for the answer to LISTEN, never hold the window's event loop back for a second.
+    // session waits for the answer to LISTEN, or whose long queue's keys wait for their next batch,
+    // never hold the window's event loop back for a second.
     void windowsCloseWhileServerFrozen_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("cue");
@@ -525,6 +528,8 @@ private slots:
             << "GROUP BY COALESCE(\"TipoCliente\"";
         QTest::newRow("review screen closed while LISTEN waits") << "frmClientesPendientes"
                                                                  << "LISTEN";
+        QTest::newRow("review screen closed while its keys are read") << "frmClientesPendientes"
+                                                                      << "FETCH FORWARD";
     }
     void windowsCloseWhileServerFrozen() {
         QFETCH(QString, window);
@@ -548,6 +553,20 @@ private slots:
             testsupport::userClick(form.ui().refreshButton); // stops it: its cancel is not answered either
             QTest::qWait(200);
             form.unload();
+            QTest::qWait(1500);
+        } else if (cue == QLatin1String("FETCH FORWARD")) {
+            // Some batches of keys: the reader is held before its first one until the forwarder is
+            // armed, so that this batch is the one that gets no answer.
+            data::fillBulk(*f.db.open(), 3000);
+            ReadersHeld held;
+            ReviewScreen &s = f.open(window);
+            QTRY_VERIFY_WITH_TIMEOUT(s.ui().watch->listening(), 10000);
+            proxy_->arm(cue.toStdString(), Cut::Frozen);
+            held.release();
+            QTRY_VERIFY_WITH_TIMEOUT(proxy_->fired(), 10000);
+            QTest::qWait(200);
+            clock.emplace();
+            s.unload();
             QTest::qWait(1500);
         } else {
             ReviewScreen &s = f.open(window);
