@@ -520,7 +520,7 @@ private slots:
     // The server stops answering (the forwarder holds everything, cancels included): "Actualizar" and
     // closing the statistics window while its read waits, and closing a review screen whose listening
     // session waits for the answer to LISTEN, whose long queue's keys wait for their next batch, or
-    // whose find waits for its answer, never hold the window's event loop back for a second.
+    // whose find or export waits for its answer, never hold the window's event loop back for a second.
     void windowsCloseWhileServerFrozen_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("cue");
@@ -533,6 +533,8 @@ private slots:
                                                                       << "FETCH FORWARD";
         QTest::newRow("review screen closed while a find waits") << "frmClientesPendientes"
                                                                  << "strpos(";
+        QTest::newRow("review screen closed while its export waits") << "frmClientesPendientes"
+                                                                     << "SELECT filas FROM recuentos";
     }
     void windowsCloseWhileServerFrozen() {
         QFETCH(QString, window);
@@ -561,6 +563,7 @@ private slots:
             // A long queue (some batches of keys) has its reader held before its first batch until the
             // forwarder is armed, so that this batch is the one that gets no answer.
             std::optional<ReadersHeld> held;
+            QTemporaryDir exported;
             if (cue == QLatin1String("FETCH FORWARD")) {
                 data::fillBulk(*f.db.open(), 3000);
                 held.emplace();
@@ -575,6 +578,8 @@ private slots:
                          QStringLiteral("1"));
             } else if (held) {
                 held->release();
+            } else if (cue.startsWith(QLatin1String("SELECT filas"))) {
+                s.exportQueueTo(exported.filePath(QStringLiteral("cola.xlsx")));
             } else {
                 review::FindBar &bar = s.openFindBar();
                 bar.textBox()->setText(QStringLiteral("ZZZ"));
