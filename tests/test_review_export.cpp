@@ -180,7 +180,7 @@ private slots:
         QVERIFY(job->running());
         QVERIFY(!folderEntries(out.path()).isEmpty());
         if (closeWindow) {
-            s.unload(); // waits for the worker as the window goes
+            s.unload(); // the worker, not waited for, removes the file as it ends
             QVERIFY(!s.isLoaded());
         } else {
             QPushButton *cancel = s.ui().exportProgress->findChild<QPushButton *>();

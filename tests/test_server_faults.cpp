@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/bulk_data.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "intake/client_intake_form.h"
@@ -42,6 +43,7 @@
 #include "support/forms_fixture.h"
 #include "support/intake_sample.h"
 #include "support/private_server.h"
+#include "support/readers_held.h"
 #include "support/review_fixture.h"
 #include "support/temp_database.h"
 #include "toolkit/bound_controls.h"
@@ -308,7 +310,8 @@ private:
 };
 
 // The longest the event loop went without turning, measured by a timer of the test's own that ticks
-// every 20 ms: a window that waits in a handler holds it back.
+// every 20 ms: a window that waits in a handler holds it back. A wait before the first tick, or after
+// the last one a qWait lets through, counts too.
 class StallClock {
 public:
     StallClock() {
@@ -317,7 +320,7 @@ public:
         since_.start();
         tick_.start(20);
     }
-    qint64 longestMs() const { return longest_; }
+    qint64 longestMs() const { return std::max(longest_, since_.elapsed()); }
 
 private:
     QTimer tick_;
@@ -516,7 +519,8 @@ private slots:
 
     // The server stops answering (the forwarder holds everything, cancels included): "Actualizar" and
     // closing the statistics window while its read waits, and closing a review screen whose listening
-    // session waits for the answer to LISTEN, never hold the window's event loop back for a second.
+    // session waits for the answer to LISTEN, whose long queue's keys wait for their next batch, or
+    // whose find or export waits for its answer, never hold the window's event loop back for a second.
     void windowsCloseWhileServerFrozen_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("cue");
@@ -525,6 +529,12 @@ private slots:
             << "GROUP BY COALESCE(\"TipoCliente\"";
         QTest::newRow("review screen closed while LISTEN waits") << "frmClientesPendientes"
                                                                  << "LISTEN";
+        QTest::newRow("review screen closed while its keys are read") << "frmClientesPendientes"
+                                                                      << "FETCH FORWARD";
+        QTest::newRow("review screen closed while a find waits") << "frmClientesPendientes"
+                                                                 << "strpos(";
+        QTest::newRow("review screen closed while its export waits") << "frmClientesPendientes"
+                                                                     << "SELECT filas FROM recuentos";
     }
     void windowsCloseWhileServerFrozen() {
         QFETCH(QString, window);
@@ -550,14 +560,31 @@ private slots:
             form.unload();
             QTest::qWait(1500);
         } else {
+            // A long queue (some batches of keys) has its reader held before its first batch until the
+            // forwarder is armed, so that this batch is the one that gets no answer.
+            std::optional<ReadersHeld> held;
+            QTemporaryDir exported;
+            if (cue == QLatin1String("FETCH FORWARD")) {
+                data::fillBulk(*f.db.open(), 3000);
+                held.emplace();
+            }
             ReviewScreen &s = f.open(window);
-            toolkit::QueueWatch *watch = s.ui().watch;
-            QTRY_VERIFY_WITH_TIMEOUT(watch->listening(), 10000);
-            // Its listening session ended by the server: the next LISTEN gets no answer.
+            QTRY_VERIFY_WITH_TIMEOUT(s.ui().watch->listening(), 10000);
             proxy_->arm(cue.toStdString(), Cut::Frozen);
-            QCOMPARE(ask(direct, "SELECT count(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity "
-                                 "WHERE query LIKE 'LISTEN%' AND datname = current_database()"),
-                     QStringLiteral("1"));
+            if (cue == QLatin1String("LISTEN")) {
+                // Its listening session ended by the server: the next LISTEN gets no answer.
+                QCOMPARE(ask(direct, "SELECT count(pg_terminate_backend(pid, 10000)) FROM pg_stat_activity "
+                                     "WHERE query LIKE 'LISTEN%' AND datname = current_database()"),
+                         QStringLiteral("1"));
+            } else if (held) {
+                held->release();
+            } else if (cue.startsWith(QLatin1String("SELECT filas"))) {
+                s.exportQueueTo(exported.filePath(QStringLiteral("cola.xlsx")));
+            } else {
+                review::FindBar &bar = s.openFindBar();
+                bar.textBox()->setText(QStringLiteral("ZZZ"));
+                bar.findNext();
+            }
             QTRY_VERIFY_WITH_TIMEOUT(proxy_->fired(), 10000);
             QTest::qWait(200);
             clock.emplace();

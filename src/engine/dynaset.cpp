@@ -70,7 +70,6 @@ struct Dynaset::Impl {
     std::vector<BaseTable> tables;
     std::unique_ptr<KeyList>
         keyList; // a counted queue's keys, from one snapshot; rows stored here follow in BaseTable::keys
-    std::vector<std::unique_ptr<KeyList>> stopped; // earlier key lists whose reader is still ending
     Dynaset::KeyReading keyReading = Dynaset::KeyReading::Now;
     bool updatable = false;    // keys of every base table at hand: rows fetched and written by key
     std::vector<Row> snapshot; // otherwise: every row read once, read only
@@ -308,13 +307,9 @@ void Dynaset::requery(KeyReading reading) {
     d->adding = false;
     d->forgetPages();
     d->snapshot.clear();
-    // Waiting here for a reader that is still reading kept the refreshed screen waiting for a thread at
-    // the lowest priority: it is told to stop and left to end on its own.
-    std::erase_if(d->stopped, [](const std::unique_ptr<KeyList> &list) { return list->finished(); });
-    if (d->keyList) {
-        d->keyList->stop();
-        d->stopped.push_back(std::move(d->keyList));
-    }
+    // The keys read before are no longer wanted: their reader is told to stop and never waited for
+    // (a thread at the lowest priority, or a server that stopped answering).
+    d->keyList.reset();
     d->keyReading = reading;
     d->rows = 0;
     d->current = -1;

@@ -1,13 +1,9 @@
 #pragma once
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -43,12 +39,13 @@ public:
     // wanted meanwhile is read in the snapshot). Throws EngineError when the database cannot be read or a
     // query is wrong.
     KeyList(std::unique_ptr<Connection> reader, size_t width, Queries queries, bool startNow = true);
-    // Stops the reading and waits for its thread.
+    // Stops the reading without waiting for it: a reader still waiting for the database (a server that
+    // stopped answering) is left to end on its own thread, which then frees the connection and the keys.
     ~KeyList();
     KeyList(const KeyList &) = delete;
     KeyList &operator=(const KeyList &) = delete;
 
-    std::int64_t size() const { return size_; }
+    std::int64_t size() const;
     // The `width` keys of a row; kNoKey where the snapshot had none. Throws EngineError if the file
     // could not be read.
     const std::int64_t *at(std::int64_t position);
@@ -58,7 +55,6 @@ public:
     void start();
     // Asks the reading to end without waiting for it: the list is no longer read, only destroyed.
     void stop();
-    bool finished(); // the reading has ended (or never began), so destruction does not wait
     // The row leaves the list (deleted here); the rows after it move up.
     void erase(std::int64_t position);
 
@@ -67,28 +63,11 @@ public:
     static void holdReaders(bool held);
 
 private:
-    std::int64_t queryNumber(const std::string &sql); // on the reader's snapshot
-    void readAll(Statement &statement);
-    std::vector<std::int64_t> readPage(std::int64_t page);
-    void endSnapshot();
-    void waitWhileHeld();
+    // Everything the reader thread touches, shared with it: the thread may outlive the list.
+    struct Reading;
+    bool finished(); // the reading has ended (or never began)
 
-    static constexpr std::int64_t kPageRows = 25;
-    const size_t width_;
-    const Queries queries_;
-    std::unique_ptr<Connection> reader_;
-    std::int64_t size_ = 0;
-    std::unique_ptr<std::int64_t[]> keys_; // size_ * width_, filled in order by the reader thread
-    std::atomic<std::int64_t> arrived_{0}; // rows of keys_ written
-    std::atomic<bool> stop_{false};
-    std::atomic<int> waiting_{0}; // callers waiting for a far page: the reader thread steps aside
-
-    std::mutex mutex_; // guards the connection's end, failure_, complete_ and pages_
-    std::condition_variable completed_;
-    bool complete_ = false;
-    std::string failure_;                                               // why the keys could not all be read
-    std::unordered_map<std::int64_t, std::vector<std::int64_t>> pages_; // far pages, read in the snapshot
-    std::unique_ptr<Statement> ascending_;                              // until the thread takes it
+    std::shared_ptr<Reading> d_;
     std::thread thread_;
 };
 

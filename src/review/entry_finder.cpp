@@ -8,12 +8,18 @@
 namespace review {
 
 EntryFinder::EntryFinder(toolkit::RecordModel *records, QStringList columns, QObject *parent)
-    : QObject(parent), records_(records), columns_(std::move(columns)) {}
+    : QObject(parent), records_(records), columns_(std::move(columns)), owner_(std::make_shared<Owner>()) {
+    owner_->finder = this;
+}
 
 EntryFinder::~EntryFinder() {
+    {
+        std::lock_guard lock(owner_->mutex);
+        owner_->finder = nullptr;
+    }
     if (worker_.joinable()) {
-        search_->interrupt();
-        worker_.join();
+        search_->interrupt(); // does not wait for the server
+        worker_.detach();
     }
 }
 
@@ -30,7 +36,7 @@ void EntryFinder::find(const QString &text, FindDirection direction, bool fromCu
             if (records_->hasPendingEdits())
                 records_->writeEdits();
             if (!search_)
-                search_ = std::make_unique<engine::EntrySearch>(*records_->database());
+                search_ = std::make_shared<engine::EntrySearch>(*records_->database());
         })) {
         emit finished(FindOutcome::Failed);
         return;
@@ -79,22 +85,24 @@ void EntryFinder::launch(const Request &request, std::vector<engine::Value> afte
                          bool fromEntry) {
     search_->resume();
     engine::EntrySearch::Query q = query(request, std::move(after), fromEntry);
-    worker_ = std::thread([this, q, wrapped]() mutable {
+    worker_ = std::thread([search = search_, owner = owner_, q, wrapped]() mutable {
         Answer answer;
         answer.wrapped = wrapped;
         try {
-            answer.result = search_->find(q);
+            answer.result = search->find(q);
             if (answer.result.outcome == engine::EntrySearch::Outcome::NotFound && !wrapped &&
                 !q.after.empty()) {
                 q.after.clear();
                 answer.wrapped = true;
-                answer.result = search_->find(q);
+                answer.result = search->find(q);
             }
         } catch (const engine::EngineError &e) {
             answer.error = e;
         }
-        QMetaObject::invokeMethod(
-            this, [this, answer] { arrived(answer); }, Qt::QueuedConnection);
+        std::lock_guard lock(owner->mutex);
+        if (EntryFinder *finder = owner->finder)
+            QMetaObject::invokeMethod(
+                finder, [finder, answer] { finder->arrived(answer); }, Qt::QueuedConnection);
     });
 }
 

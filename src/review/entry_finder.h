@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -71,9 +72,17 @@ private:
                                      bool fromEntry) const;
     std::vector<engine::Value> currentEntry() const;
 
+    // The finder as its find's thread reaches it: none once the finder is gone. A find waiting for a
+    // server that stopped answering is not waited for; it ends on its own, with its search.
+    struct Owner {
+        std::mutex mutex;
+        EntryFinder *finder = nullptr;
+    };
+
     QPointer<toolkit::RecordModel> records_;
     QStringList columns_;
-    std::unique_ptr<engine::EntrySearch> search_;
+    std::shared_ptr<engine::EntrySearch> search_; // shared with a find's thread
+    std::shared_ptr<Owner> owner_;
     std::thread worker_;
     Request running_;
     std::optional<Request> next_; // a find asked for while another ran

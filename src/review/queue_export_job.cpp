@@ -14,16 +14,35 @@ struct Cancelled {};
 QueueExportJob::QueueExportJob(QObject *parent) : QObject(parent) {}
 
 QueueExportJob::~QueueExportJob() {
-    cancelled_ = true;
+    if (!run_)
+        return;
+    {
+        std::lock_guard lock(run_->mutex);
+        run_->job = nullptr;
+        run_->cancelled = true;
+    }
     if (worker_.joinable())
-        worker_.join();
+        worker_.detach();
+}
+
+void QueueExportJob::cancel() {
+    if (run_)
+        run_->cancelled = true;
 }
 
 bool QueueExportJob::start(const std::string &location, const data::Queue &queue, const QString &path) {
     if (running())
         return false;
-    cancelled_ = false;
-    worker_ = std::thread([this, location, &queue, file = path.toStdString()] {
+    run_ = std::make_shared<Run>();
+    run_->job = this;
+    worker_ = std::thread([run = run_, location, &queue, file = path.toStdString()] {
+        // Hands something to the job on its thread, while the job is there.
+        const auto tell = [&run](auto what) {
+            std::lock_guard lock(run->mutex);
+            if (QueueExportJob *job = run->job)
+                QMetaObject::invokeMethod(
+                    job, [job, what] { what(*job); }, Qt::QueuedConnection);
+        };
         bool done = false;
         qint64 rows = 0;
         QString problem;
@@ -31,15 +50,15 @@ bool QueueExportJob::start(const std::string &location, const data::Queue &queue
         int lastPercent = -1;
         try {
             rows = data::exportQueue(location, queue, file, [&](const data::Progress &progress) {
-                       if (cancelled_)
+                       if (run->cancelled)
                            throw Cancelled{};
                        const int percent = progress.total > 0 ? int(progress.done * 100 / progress.total) : 0;
                        if (percent == lastPercent)
                            return;
                        lastPercent = percent;
-                       QMetaObject::invokeMethod(
-                           this, [this, progress] { emit progressed(progress.done, progress.total); },
-                           Qt::QueuedConnection);
+                       tell([progress](QueueExportJob &job) {
+                           emit job.progressed(progress.done, progress.total);
+                       });
                    }).rows;
             done = true;
         } catch (const Cancelled &) {
@@ -48,13 +67,10 @@ bool QueueExportJob::start(const std::string &location, const data::Queue &queue
         } catch (const std::exception &e) {
             problem = QString::fromStdString(e.what());
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, done, rows, problem] {
-                worker_.join();
-                emit finished(done, rows, problem);
-            },
-            Qt::QueuedConnection);
+        tell([done, rows, problem](QueueExportJob &job) {
+            job.worker_.join();
+            emit job.finished(done, rows, problem);
+        });
     });
     return true;
 }

@@ -383,7 +383,7 @@ bool ReviewScreen::allowsUnload() {
 
 void ReviewScreen::onUnload() {
     runtime().setBusy(false);
-    // An export still running stops and leaves no file; the job waits for its thread as the window goes.
+    // An export still running stops and leaves no file; its thread, never waited for, removes it as it ends.
     if (ui().exportJob)
         ui().exportJob->cancel();
 }
