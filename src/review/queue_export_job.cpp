@@ -2,6 +2,10 @@
 
 #include <QMetaObject>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "data/queue_export.h"
 #include "engine/engine_error.h"
 
@@ -9,6 +13,7 @@ namespace review {
 
 namespace {
 struct Cancelled {};
+constexpr int kWorkerNice = 10;
 } // namespace
 
 QueueExportJob::QueueExportJob(QObject *parent) : QObject(parent) {}
@@ -36,6 +41,9 @@ bool QueueExportJob::start(const std::string &location, const data::Queue &queue
     run_ = std::make_shared<Run>();
     run_->job = this;
     worker_ = std::thread([run = run_, location, &queue, file = path.toStdString()] {
+        // The window's thread comes first on a busy machine; the file's compressing thread, started
+        // from this one, inherits the same place.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
         // Hands something to the job on its thread, while the job is there.
         const auto tell = [&run](auto what) {
             std::lock_guard lock(run->mutex);
