@@ -124,9 +124,9 @@ std::unique_ptr<StatisticsControls> StatisticsForm::createUi(QWidget *window) {
         const ChartKind kind = design.kind;
         const ChartControls &c = ui->charts[size_t(kind)];
         on(c.tableButton, &QPushButton::clicked, [this, kind] { toggleTable(kind); });
-        on(c.copyButton, &QPushButton::clicked, [this, kind] { copyChart(kind); });
+        on(c.copyButton, &QPushButton::clicked, [this, kind] { copyShownChart(kind); });
         on(c.saveButton, &QPushButton::clicked, [this, kind] { askAndSave(kind); });
-        on(c.printButton, &QPushButton::clicked, [this, kind] { printChart(kind); });
+        on(c.printButton, &QPushButton::clicked, [this, kind] { printShownChart(kind); });
     }
     on(ui->refreshButton, &QPushButton::clicked, [this] { refresh(); });
     on(ui->backButton, &QPushButton::clicked, [this] { hide(); });
@@ -238,9 +238,9 @@ void StatisticsForm::toggleTable(ChartKind kind) {
         c.table->setFocus();
 }
 
-void StatisticsForm::copyChart(ChartKind kind) {
+void StatisticsForm::copyShownChart(ChartKind kind) {
     if (const auto &figures = figures_[size_t(kind)])
-        statistics::copyChart(*figures, titleOf(kind));
+        copyChart(*figures, titleOf(kind));
 }
 
 void StatisticsForm::askAndSave(ChartKind kind) {
@@ -275,9 +275,9 @@ void StatisticsForm::saveChart(ChartKind kind, const QString &path) {
                     toolkit::Icon::Critical);
 }
 
-void StatisticsForm::printChart(ChartKind kind) {
+void StatisticsForm::printShownChart(ChartKind kind) {
     if (const auto &figures = figures_[size_t(kind)])
-        statistics::printChart(window(), *figures, titleOf(kind));
+        printChart(window(), *figures, titleOf(kind));
 }
 
 } // namespace statistics

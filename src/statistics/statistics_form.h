@@ -73,9 +73,9 @@ private:
     void readFailed(int run, int number, const QString &text);
     void readFinished(int run);
     void toggleTable(ChartKind kind);
-    void copyChart(ChartKind kind);
+    void copyShownChart(ChartKind kind);
     void askAndSave(ChartKind kind);
-    void printChart(ChartKind kind);
+    void printShownChart(ChartKind kind);
     StatisticsWorker &worker();
 
     engine::DBEngine &dbEngine_;
