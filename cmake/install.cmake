@@ -1,13 +1,53 @@
 # Installation into the standard places and a Debian package (cpack -G DEB).
 include(GNUInstallDirs)
-install(TARGETS brezo98 brezo98-proyecto brezo-db brezo98-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${BREZO_VARIANTS} brezo-db brezo98-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(_app_id es.inmobiliariabrezo.Brezo98)
 install(FILES packaging/${_app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/${_app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES packaging/${_app_id}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-set(CPACK_PACKAGE_NAME brezo98)
-set(CPACK_PACKAGE_VERSION ${brezo98_version})
+# The package is named after the first program of cmake/variants.cmake and has its version.
+list(GET BREZO_VARIANTS 0 _first)
+set(CPACK_PACKAGE_NAME ${_first})
+set(CPACK_PACKAGE_VERSION ${BREZO_VARIANT_${_first}_VERSION})
+
+# Each program as the manual page and the package say where its database is: "bd1.mdb, en la carpeta
+# desde la que se inicia" as its --help says it; the description and the changelog name each one.
+set(_programs_described "")
+set(_programs_versions "")
+foreach(_program ${BREZO_VARIANTS})
+  set(_location "${BREZO_VARIANT_${_program}_DATABASE}")
+  cmake_path(GET _location EXTENSION _extension)
+  if(NOT _extension)
+    string(APPEND _location .mdb)
+  endif()
+  set(BREZO_VARIANT_${_program}_DATABASE_FILE "${_location}")
+  if(IS_ABSOLUTE "${_location}")
+    list(APPEND _programs_described "${_program} (a fixed database path)")
+  else()
+    list(APPEND _programs_described "${_program} (database in the working folder)")
+  endif()
+  if(_program STREQUAL _first)
+    list(APPEND _programs_versions "${BREZO_VARIANT_${_program}_VERSION} de ${BREZO_VARIANT_${_program}_TITLE}")
+  else()
+    list(APPEND _programs_versions
+         "${BREZO_VARIANT_${_program}_VERSION} de ${BREZO_VARIANT_${_program}_TITLE} (${_program})")
+  endif()
+endforeach()
+# "a, b and c": the last two joined by the word given.
+function(brezo_join_words out word)
+  set(_items ${ARGN})
+  list(POP_BACK _items _last)
+  list(JOIN _items ", " _text)
+  if(_text)
+    set(_text "${_text} ${word} ${_last}")
+  else()
+    set(_text "${_last}")
+  endif()
+  set(${out} "${_text}" PARENT_SCOPE)
+endfunction()
+list(JOIN _programs_described ",\n" _programs_described)
+brezo_join_words(BREZO_CHANGELOG_VERSIONS y ${_programs_versions})
 set(CPACK_PACKAGE_VENDOR "Inmobiliaria BREZO S.L.")
 set(CPACK_PACKAGE_CONTACT "Inmobiliaria BREZO S.L. <informatica@inmobiliariabrezo.es>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Office management for a small real-estate agency")
@@ -15,14 +55,16 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Office management for a small real-estate
 set(CPACK_PACKAGE_DESCRIPTION "The office program of Inmobiliaria BREZO S.L.: a login by access code, a main
 menu of departments and sections, a client intake window and five review
 screens over the agency's queues (clients to accept, contracts to confirm,
-properties needing service or an appraisal, modified contracts). All data
-lives in one SQLite database file that several copies of the program share.
-The interface is in Spanish.
+properties needing service or an appraisal, modified contracts), statistics,
+backups and an import of clients from a spreadsheet. The data lives in one
+SQLite database file that the copies of the program on a computer share, or,
+for several desks, on a PostgreSQL server. The interface is in Spanish.
 
-The package holds two builds of the program, brezo98 (database in the working
-folder) and brezo98-proyecto (a fixed database path), and the tools brezo-db
-(creates, fills and checks database files) and brezo98-admin (sets the access
-codes).")
+The package holds the builds of the program, from the same sources:
+${_programs_described};
+and the tools brezo-db (creates, fills, checks, upgrades and copies databases,
+files or on a server) and brezo98-admin (sets the access codes and the
+database in use).")
 
 # The manual pages and the package's changelog carry the date of the release in the metainfo.
 set(_metainfo ${CMAKE_SOURCE_DIR}/packaging/${_app_id}.metainfo.xml)
@@ -47,31 +89,19 @@ function(brezo_gzipped_doc template name)
   set(_gzipped ${_gzipped} ${_docs}/${name}.gz PARENT_SCOPE)
 endfunction()
 set(MAN_DATE ${BREZO_RELEASE_DATE})
-foreach(_program brezo98 brezo98-proyecto)
+foreach(_program ${BREZO_VARIANTS})
   string(TOUPPER ${_program} MAN_NAME)
   set(MAN_COMMAND ${_program})
-  if(_program STREQUAL brezo98)
-    set(MAN_TITLE "${BREZO_TITLE}")
-    set(MAN_VERSION ${brezo98_version})
-    set(_location "${BREZO_DB_LOCATION}")
-  else()
-    set(MAN_TITLE "${BREZO_PROYECTO_TITLE}")
-    set(MAN_VERSION ${brezo98_proyecto_version})
-    set(_location "${BREZO_PROYECTO_DB_LOCATION}")
-  endif()
-  # As the program's --help says it.
-  cmake_path(GET _location EXTENSION _extension)
-  if(NOT _extension)
-    string(APPEND _location .mdb)
-  endif()
-  set(MAN_DATABASE "${_location}")
+  set(MAN_TITLE "${BREZO_VARIANT_${_program}_TITLE}")
+  set(MAN_VERSION ${BREZO_VARIANT_${_program}_VERSION})
+  set(MAN_DATABASE "${BREZO_VARIANT_${_program}_DATABASE_FILE}")
   set(MAN_DATABASE_WHERE "")
-  if(NOT IS_ABSOLUTE "${_location}")
+  if(NOT IS_ABSOLUTE "${MAN_DATABASE}")
     set(MAN_DATABASE_WHERE ", en la carpeta desde la que se inicia")
   endif()
   brezo_gzipped_doc(${CMAKE_SOURCE_DIR}/packaging/man/program.1.in ${_program}.1)
 endforeach()
-set(MAN_VERSION ${brezo98_version})
+set(MAN_VERSION ${CPACK_PACKAGE_VERSION})
 foreach(_tool brezo-db brezo98-admin)
   brezo_gzipped_doc(${CMAKE_SOURCE_DIR}/packaging/man/${_tool}.1 ${_tool}.1)
 endforeach()
@@ -104,6 +134,7 @@ endif()
 # The package passes lintian with no error, and its manual pages name what the --help texts name. Of the
 # normal build only: the sanitizers' build is not packaged.
 if(NOT BREZO_SANITIZE)
-  add_test(NAME packaging_lintian COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/lintian_test.sh ${CMAKE_BINARY_DIR})
+  add_test(NAME packaging_lintian COMMAND bash ${CMAKE_SOURCE_DIR}/tests/packaging/lintian_test.sh ${CMAKE_BINARY_DIR}
+                                         ${BREZO_VARIANTS})
   set_tests_properties(packaging_lintian PROPERTIES TIMEOUT 600)
 endif()

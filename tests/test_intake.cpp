@@ -128,6 +128,7 @@ private slots:
 
     void design_data();
     void design();
+    void everyRowFitsItsFrame();
     void firstOpening();
     void tabOrder_data();
     void tabOrder();
@@ -172,6 +173,27 @@ void TestIntake::cleanup() {
 }
 
 // Every control: its parent, caption and rectangle in twips (left, top, width, height).
+// The rows' places follow from their order: each box lies inside its frame, under its own label, and
+// its design name is its own.
+void TestIntake::everyRowFitsItsFrame() {
+    const intake::ClientIntakeControls &ui = form_->ui();
+    QSet<QString> names;
+    for (size_t i = 0; i < intake::kIntakeFieldCount; ++i) {
+        const QLineEdit *box = ui.boxes[i];
+        const QLabel *label = ui.labels[i];
+        QVERIFY(box && label);
+        QVERIFY2(box->objectName().startsWith(QLatin1String("Text")), qPrintable(box->objectName()));
+        QVERIFY(!names.contains(box->objectName()));
+        QVERIFY(!names.contains(label->objectName()));
+        names << box->objectName() << label->objectName();
+        QCOMPARE(box->parentWidget(), label->parentWidget());
+        QVERIFY2(box->parentWidget()->rect().contains(box->geometry()), qPrintable(box->objectName()));
+        QVERIFY(label->geometry().top() <
+                box->geometry().top()); // the N.I.F. label, two lines, reaches into its box
+        QCOMPARE(label->x(), box->x());
+    }
+}
+
 void TestIntake::design_data() {
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("caption");

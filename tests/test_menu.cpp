@@ -20,6 +20,8 @@ using namespace toolkit;
 using testsupport::userClick;
 using IntList = QList<int>;
 
+Q_DECLARE_METATYPE(toolkit::AccessLevel)
+
 namespace {
 
 // Stands in for a work window: the menu only shows it, by name.
@@ -311,6 +313,42 @@ private slots:
         login(QStringLiteral("a"));
         QCOMPARE(pressAceptar(), QStringLiteral("message")); // and no window
         QCOMPARE(int(menu().sectionCode), seccion);
+    }
+
+    // Each level's row: its code's name reads back, its settings key and caption are its own, the
+    // menu leaves it the areas its row opens, and a section's window it opens is told its level.
+    void everyLevelRowHolds_data() {
+        QTest::addColumn<AccessLevel>("level");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<IntList>("clicks"); // a Common section, opened after the login
+        QTest::newRow("directivo") << AccessLevel::Director << "d" << IntList{2, 10};
+        QTest::newRow("administrador") << AccessLevel::Administrator << "a" << IntList{2, 10};
+    }
+    void everyLevelRowHolds() {
+        QFETCH(AccessLevel, level);
+        QFETCH(QString, code);
+        QFETCH(IntList, clicks);
+        const LevelRow &row = levelRow(level);
+        QCOMPARE(row.level, level);
+        QCOMPARE(levelNamed(QString::fromLatin1(row.name)), std::optional<AccessLevel>(level));
+        QCOMPARE(app::AccessCodes::key(level), QStringLiteral("codes/") + QLatin1String(row.name));
+        for (const LevelRow &other : accessLevels())
+            if (other.level != level) {
+                QVERIFY(QByteArray(other.name) != row.name);
+                QVERIFY(QByteArray(other.caption) != row.caption);
+            }
+        QVERIFY(mayOpen(level, MenuArea::Common));
+
+        login(code);
+        QCOMPARE(menu().level(), level);
+        QCOMPARE(menu().ui().userLevel->text(), QString::fromUtf8(row.caption));
+        // "Dirección" (1) and its sections (5 to 8) are the Direction area.
+        const bool direction = mayOpen(level, MenuArea::Direction);
+        QCOMPARE(enabledOptions(), direction ? range(1, 14) : range(2, 4, range(9, 14)));
+        click(clicks);
+        const QString opened = pressAceptar();
+        QCOMPARE(opened, QStringLiteral("frmPropiedadesPendientesServicio"));
+        QCOMPARE(work(opened)->openedAt(), std::optional<AccessLevel>(level));
     }
 
     // With a work window open the program rightly runs on when the login is closed by its close box;

@@ -2,8 +2,10 @@
 // value, medians by ordered offset), on a fixture with known answers and on an empty database, on either
 // backend; the tables a screen reader reads; PNG, PDF and printing; a read restarted or closed midway;
 // a database that cannot be reached.
+#include <QAbstractSeries>
 #include <QAccessible>
 #include <QApplication>
+#include <QChart>
 #include <QChartView>
 #include <QClipboard>
 #include <QDate>
@@ -270,7 +272,7 @@ private slots:
     void figuresAreTheAggregates_data() {
         QTest::addColumn<ChartKind>("kind");
         QTest::addColumn<bool>("filled");
-        for (const statistics::ChartDesign &design : statistics::kChartDesigns) {
+        for (const statistics::ChartDesign &design : statistics::charts()) {
             QTest::addRow("%s, known", design.name) << design.kind << true;
             QTest::addRow("%s, empty", design.name) << design.kind << false;
         }
@@ -341,11 +343,57 @@ private slots:
         QCOMPARE(c.pages->currentWidget(), static_cast<QWidget *>(c.chart));
     }
 
+    // Each row of the charts' table: its statements run on the filled database and return rows, its
+    // columns are those the read fills, its frame has a place of its own in the window's grid, and its
+    // bars lie as the row says.
+    void everyChartRowHolds_data() {
+        QTest::addColumn<ChartKind>("kind");
+        for (const statistics::ChartDesign &design : statistics::charts())
+            QTest::addRow("%s", design.name) << design.kind;
+    }
+    void everyChartRowHolds() {
+        QFETCH(ChartKind, kind);
+        const statistics::ChartDesign &design = statistics::designOf(kind);
+        QCOMPARE(design.kind, kind);
+        TempDatabase db;
+        fillKnown(db);
+        auto database = db.open();
+        const std::vector<statistics::Query> queries = statistics::queriesOf(*database, kind, thisMonth());
+        QVERIFY(!queries.empty());
+        for (const statistics::Query &query : queries) {
+            engine::Statement statement(*database, query.sql);
+            for (size_t i = 0; i < query.values.size(); ++i)
+                statement.bind(int(i) + 1, query.values[i]);
+            QVERIFY2(statement.step(), query.sql.c_str());
+        }
+        const ChartFigures figures = statistics::readFigures(*database, kind, thisMonth());
+        QCOMPARE(figures.kind, kind);
+        QCOMPARE(figures.rowHeader, std::string(design.rowHeader));
+        QVERIFY(!figures.columns.empty());
+        QVERIFY(!figures.rows.empty());
+        for (const auto &row : figures.values)
+            QCOMPARE(row.size(), figures.columns.size());
+
+        for (const statistics::ChartDesign &other : statistics::charts()) {
+            if (other.kind == kind)
+                continue;
+            QVERIFY(std::string(other.name) != design.name);
+            const bool sameRow = other.place.row == design.place.row;
+            const bool apart = other.place.column >= design.place.column + design.place.columnSpan ||
+                               design.place.column >= other.place.column + other.place.columnSpan;
+            QVERIFY2(!sameRow || apart, other.name);
+        }
+        std::unique_ptr<QChart> chart(statistics::buildChart(figures, QString()));
+        QCOMPARE(chart->series().size(), 1);
+        QCOMPARE(chart->series().front()->type() == QAbstractSeries::SeriesTypeHorizontalBar,
+                 design.barsAcross);
+    }
+
     // Copied, PNG and PDF files, and a printed page: the clipboard holds the table as tab-separated text
     // and the picture; the PDF and the page hold the title and the table as text.
     void savedAndPrinted_data() {
         QTest::addColumn<ChartKind>("kind");
-        for (const statistics::ChartDesign &design : statistics::kChartDesigns)
+        for (const statistics::ChartDesign &design : statistics::charts())
             QTest::addRow("%s", design.name) << design.kind;
     }
     void savedAndPrinted() {
@@ -405,7 +453,7 @@ private slots:
     void tableSavedAsSpreadsheet_data() {
         QTest::addColumn<ChartKind>("kind");
         QTest::addColumn<QString>("ending");
-        for (const statistics::ChartDesign &design : statistics::kChartDesigns)
+        for (const statistics::ChartDesign &design : statistics::charts())
             for (const char *ending : {".xlsx", ".csv"})
                 QTest::addRow("%s%s", design.name, ending) << design.kind << QString::fromLatin1(ending);
     }
@@ -480,7 +528,7 @@ private slots:
         w.form.show();
         QVERIFY(done.wait(120000));
         QTest::qWait(50); // late signals of the stopped reads, if any, come and go
-        for (const statistics::ChartDesign &design : statistics::kChartDesigns) {
+        for (const statistics::ChartDesign &design : statistics::charts()) {
             QVERIFY(w.form.figures(design.kind));
             QCOMPARE(shownRows(*w.form.figures(design.kind)),
                      expected(db, design.kind, *w.form.figures(design.kind)));
@@ -496,7 +544,7 @@ private slots:
         TempDatabase db;
         fillKnown(db);
         Window w(db.pathStd());
-        for (const statistics::ChartDesign &design : statistics::kChartDesigns)
+        for (const statistics::ChartDesign &design : statistics::charts())
             testsupport::userClick(w.form.ui().chart(design.kind).tableButton);
         std::map<QString, QAccessibleInterface *> tables;
         QStringList buttons;
@@ -515,7 +563,7 @@ private slots:
         walk(QAccessible::queryAccessibleInterface(w.form.window()));
         for (const QString &name : buttons)
             QVERIFY2(!name.isEmpty() && !name.contains(QLatin1Char('&')), qPrintable(name));
-        for (const statistics::ChartDesign &design : statistics::kChartDesigns) {
+        for (const statistics::ChartDesign &design : statistics::charts()) {
             const QString title = QString::fromUtf8(design.title);
             QVERIFY(buttons.contains(QStringLiteral("Ver gráfico: %1").arg(title)));
             QVERIFY2(tables.count(QStringLiteral("Tabla: %1").arg(title)), qPrintable(title));

@@ -122,13 +122,10 @@ int setCode(QStringList args) {
     const bool system = args.removeAll(QStringLiteral("--system")) == 1;
     if (args.isEmpty() || args.size() > 2 || (system && args.size() == 2))
         return usage();
-    app::AccessLevel level;
-    if (args[0] == QLatin1String("directivo"))
-        level = app::AccessLevel::Director;
-    else if (args[0] == QLatin1String("administrador"))
-        level = app::AccessLevel::Administrator;
-    else
+    const std::optional<app::AccessLevel> named = toolkit::levelNamed(args[0]);
+    if (!named)
         return usage();
+    const app::AccessLevel level = *named;
     const bool server = args.size() == 2;
     if (server && !engine::isServerLocation(args[1].toStdString()))
         return usage(); // a code typed on the command line, say: it is not echoed back
@@ -196,9 +193,8 @@ int show() {
             std::printf("Claves de acceso: las del usuario (%s).\n", qPrintable(codes.placeName()));
             break;
         }
-        for (const app::AccessLevel level : {app::AccessLevel::Director, app::AccessLevel::Administrator})
-            std::printf("  %s: %s\n", qPrintable(app::AccessCodes::levelName(level)),
-                        codes.isSet(level) ? "puesta" : "sin poner");
+        for (const toolkit::LevelRow &row : toolkit::accessLevels())
+            std::printf("  %s: %s\n", row.name, codes.isSet(row.level) ? "puesta" : "sin poner");
     } catch (const engine::EngineError &e) {
         return failed(e);
     }

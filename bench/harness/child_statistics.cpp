@@ -58,7 +58,7 @@ int childStatistics(const QString &db) {
 int childStatisticsScript(const QString &db) {
     auto database = engine::Database::open(db.toStdString());
     std::printf(".timer on\n");
-    for (const statistics::ChartDesign &design : statistics::kChartDesigns)
+    for (const statistics::ChartDesign &design : statistics::charts())
         for (const statistics::Query &query : statistics::queriesOf(*database, design.kind, thisMonth())) {
             std::printf(".parameter init\n.parameter clear\n");
             for (size_t i = 0; i < query.values.size(); ++i)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <algorithm>
 #include <sodium.h>
 
 #include "app/program_settings.h"
@@ -29,8 +30,10 @@ QSettings systemSettings() {
 
 bool systemHasCodes() {
     const QSettings s = systemSettings();
-    return s.contains(AccessCodes::key(AccessLevel::Director)) ||
-           s.contains(AccessCodes::key(AccessLevel::Administrator));
+    for (const toolkit::LevelRow &row : toolkit::accessLevels())
+        if (s.contains(AccessCodes::key(row.level)))
+            return true;
+    return false;
 }
 
 QString written(QSettings &s, QFile::Permissions permissions) {
@@ -56,13 +59,11 @@ AccessCodes AccessCodes::at(CodePlace place, std::string server) {
 }
 
 QString AccessCodes::levelName(AccessLevel level) {
-    return level == AccessLevel::Director ? QStringLiteral("directivo") : QStringLiteral("administrador");
+    return QString::fromLatin1(toolkit::levelRow(level).name);
 }
 
 QString AccessCodes::levelCaption(AccessLevel level) {
-    QString caption = levelName(level);
-    caption[0] = caption[0].toUpper();
-    return caption;
+    return QString::fromUtf8(toolkit::levelRow(level).caption);
 }
 
 QString AccessCodes::key(AccessLevel level) {
@@ -167,6 +168,16 @@ QString AccessCodes::store(AccessLevel level, const QByteArray &hash) {
     return written(s, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+bool AccessCodes::anySet() const {
+    const auto levels = toolkit::accessLevels();
+    return std::any_of(levels.begin(), levels.end(), [this](const auto &row) { return isSet(row.level); });
+}
+
+bool AccessCodes::allSet() const {
+    const auto levels = toolkit::accessLevels();
+    return std::all_of(levels.begin(), levels.end(), [this](const auto &row) { return isSet(row.level); });
+}
+
 bool AccessCodes::isSet(AccessLevel level) const {
     if (place() == CodePlace::Server) {
         const auto set = askServer("SELECT clave_puesta(?1)", level);
@@ -186,10 +197,10 @@ QString AccessCodes::set(AccessLevel level, const QByteArray &code, Cost cost,
     }
     if (code.isEmpty())
         return QStringLiteral("La clave no puede estar vacía.");
-    const AccessLevel other =
-        level == AccessLevel::Director ? AccessLevel::Administrator : AccessLevel::Director;
-    if (matches(other, code))
-        return QStringLiteral("Las claves de directivo y de administrador deben ser distintas.");
+    // The login tells the levels apart by their codes alone.
+    for (const toolkit::LevelRow &other : toolkit::accessLevels())
+        if (other.level != level && matches(other.level, code))
+            return QStringLiteral("Las claves de directivo y de administrador deben ser distintas.");
 
     if (place() == CodePlace::Server)
         return storeOnServer(level, code, cost);

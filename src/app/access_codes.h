@@ -5,10 +5,11 @@
 #include <string>
 
 #include "engine/value.h"
+#include "toolkit/access_levels.h"
 
 namespace app {
 
-enum class AccessLevel { Director, Administrator };
+using toolkit::AccessLevel;
 
 // Where a pair of access codes is kept, and who may write it.
 enum class CodePlace {
@@ -38,8 +39,8 @@ public:
     QString placeName() const;
 
     bool isSet(AccessLevel level) const;
-    bool anySet() const { return isSet(AccessLevel::Director) || isSet(AccessLevel::Administrator); }
-    bool allSet() const { return isSet(AccessLevel::Director) && isSet(AccessLevel::Administrator); }
+    bool anySet() const;
+    bool allSet() const;
 
     // Stores the code's hash. A level that has a code already changes only with the director's current
     // code, `directorCode`: the administrator's is not enough. Returns an empty string on success, else
@@ -51,9 +52,10 @@ public:
     // How many stored codes have been checked against a password (each check is a deliberately slow hash).
     int checksMade() const { return checks_; }
 
-    // A level as the program names it: "directivo", "administrador" (also the server's table's "nivel").
+    // A level as the program names it: "directivo", "administrador" (also the server's table's "nivel");
+    // its row of toolkit::accessLevels().
     static QString levelName(AccessLevel level);
-    // The same name as the menu shows the user's level: "Directivo", "Administrador".
+    // As the menu shows the user's level: "Directivo", "Administrador".
     static QString levelCaption(AccessLevel level);
     // The settings key of a level ("codes/directivo", "codes/administrador").
     static QString key(AccessLevel level);

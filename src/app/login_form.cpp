@@ -1,4 +1,5 @@
 #include "app/login_form.h"
+#include <algorithm>
 
 #include <QDateTime>
 #include <QLabel>
@@ -63,11 +64,13 @@ void LoginForm::onLoad() {
 
 void LoginForm::acceptLogin() {
     const QByteArray password = ui().password->text().toUtf8();
-    // The administrator's code first; the director's is checked only when that one does not match (the
+    // The level with the fewest rights first, up to the director's, stopping at the one that matches (the
     // codes differ, and each check costs a deliberately slow hash).
-    const bool administrator = codes_.matches(AccessLevel::Administrator, password);
-    const bool director = !administrator && codes_.matches(AccessLevel::Director, password);
-    if (!administrator && !director) {
+    const auto levels = toolkit::accessLevels();
+    const auto found = std::find_if(levels.rbegin(), levels.rend(), [&](const toolkit::LevelRow &row) {
+        return codes_.matches(row.level, password);
+    });
+    if (found == levels.rend()) {
         const QString text =
             codes_.anySet() ? QStringLiteral("Error en clave")
                             : QStringLiteral("Error en clave: no hay claves de acceso configuradas. "
@@ -80,7 +83,7 @@ void LoginForm::acceptLogin() {
         }
         return;
     }
-    level_ = director ? AccessLevel::Director : AccessLevel::Administrator;
+    level_ = found->level;
     unload();
     emit loggedIn(*level_);
 }

@@ -40,7 +40,7 @@ struct MenuEntry {
     const char *title = nullptr;             // shown in the section box; nullptr: empty
     int code = -1;                           // -1: the code stays
     const char *window = nullptr;            // the window "&Aceptar" opens for the code; nullptr: none
-    bool directorsOnly = false;              // disabled for the administrator level
+    MenuArea area = MenuArea::Common;        // disabled for a level that may not open it
 };
 
 // The tab order follows this table, the buttons coming after the departments.
@@ -48,7 +48,7 @@ struct MenuEntry {
 const MenuEntry kMenu[] = {
     {.option = 1, .caption = "Dirección",
      .frame = Frame::Departments, .place = {240, 360, 1335, 375}, .kind = Kind::Department,
-     .enables = {5, 6}, .code = 0, .directorsOnly = true},
+     .enables = {5, 6}, .code = 0, .area = MenuArea::Direction},
     {.option = 2, .caption = "Administración",
      .frame = Frame::Departments, .place = {240, 960, 1335, 375}, .kind = Kind::Department,
      .enables = {9, 10}, .code = 0},
@@ -61,18 +61,18 @@ const MenuEntry kMenu[] = {
     {.option = 5, .caption = "Gestión de documentos",
      .frame = Frame::Sections, .place = {240, 360, 2415, 255}, .kind = Kind::Section,
      .clears = {7, 8}, .title = "Gestión de Documentos", .code = 2, .window = "frmContratosPendientes",
-     .directorsOnly = true},
+     .area = MenuArea::Direction},
     {.option = 6, .caption = "Supervisión",
      .frame = Frame::Sections, .place = {240, 720, 2295, 255}, .kind = Kind::Group,
-     .enables = {7, 8}, .directorsOnly = true},
+     .enables = {7, 8}, .area = MenuArea::Direction},
     {.option = 7, .caption = "Estadísticas",
      .frame = Frame::Direction, .place = {240, 180, 1935, 255}, .kind = Kind::Section,
      .title = "Estadísticas", .code = 3, .window = "frmEstadisticas",
-     .directorsOnly = true},
+     .area = MenuArea::Direction},
     {.option = 8, .caption = "Supervisión c/v/a",
      .frame = Frame::Direction, .place = {240, 480, 1935, 255}, .kind = Kind::Section,
      .title = "Supervisión compra, venta y alquiler", .code = 4, .window = "frmClientesPendientes",
-     .directorsOnly = true},
+     .area = MenuArea::Direction},
     {.option = 9, .caption = "Contabilidad",
      .frame = Frame::Sections, .place = {240, 1920, 2535, 255}, .kind = Kind::Section,
      .title = "Contabilidad", .code = 5},
@@ -193,24 +193,29 @@ void MainMenuForm::choose(int option) {
 }
 
 void MainMenuForm::setUser(AccessLevel level) {
-    level_ = level;
-    if (level == AccessLevel::Administrator)
-        for (const MenuEntry &e : kMenu)
-            if (e.directorsOnly)
-                ui().option[size_t(e.option)]->setEnabled(false);
+    setOpenedAt(level);
+    for (const MenuEntry &e : kMenu)
+        if (!mayOpen(level, e.area))
+            ui().option[size_t(e.option)]->setEnabled(false);
     ui().userLevel->setText(AccessCodes::levelCaption(level));
+}
+
+AccessLevel MainMenuForm::level() const {
+    return openedAt().value_or(AccessLevel::Director); // a menu no login opened (tests) is the director's
 }
 
 void MainMenuForm::openSection() {
     const MenuEntry *chosen = entryWithCode(sectionCode);
-    if (sectionCode == 0 || (level_ == AccessLevel::Administrator && chosen && chosen->directorsOnly)) {
+    if (sectionCode == 0 || (chosen && !mayOpen(level(), chosen->area))) {
         showMessage(QStringLiteral("Elija alguna opción de la columna derecha"), Icon::Information);
         return;
     }
     if (!chosen || !chosen->window)
         return; // a valid choice with no window
-    if (Form *target = runtime().form(QString::fromLatin1(chosen->window)))
+    if (Form *target = runtime().form(QString::fromLatin1(chosen->window))) {
+        target->setOpenedAt(level());
         target->show();
+    }
 }
 
 void MainMenuForm::exitProgram() {

@@ -41,6 +41,8 @@ public:
     // its sections are disabled from the first display, and a section code kept from an earlier
     // director's session opens nothing of it.
     void setUser(AccessLevel level);
+    // The level of the last login (each work window it opens is told it too: Form::openedAt()).
+    AccessLevel level() const;
 
 signals:
     void newLoginRequested(); // "&Nuevo usuario": the menu has gone
@@ -53,8 +55,6 @@ private:
     void clearSections();
     void openSection();
     void exitProgram();
-
-    AccessLevel level_ = AccessLevel::Director;
 };
 
 } // namespace app

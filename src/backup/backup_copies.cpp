@@ -137,7 +137,8 @@ BackupSettings BackupSettings::read(QSettings &settings, bool onServer) {
     BackupSettings s;
     s.folder = settings.value(kGroup + QLatin1String("carpeta"), defaultFolder()).toString();
     s.automatic = settings.value(kGroup + QLatin1String("automatica"), !onServer).toBool();
-    s.keepDays = std::max(1, settings.value(kGroup + QLatin1String("diasConservados"), 14).toInt());
+    s.keepDays =
+        std::max(1, settings.value(kGroup + QLatin1String("diasConservados"), kDefaultKeepDays).toInt());
     return s;
 }
 

@@ -57,9 +57,11 @@ bool hasAutomaticCopyOn(const QString &folder, const QString &database, const QD
 // of them stay, and the result of each copy's check (by file name and content stamp: a file changed
 // since is unchecked again).
 struct BackupSettings {
+    static constexpr int kDefaultKeepDays = 14;
+
     QString folder;
     bool automatic = true;
-    int keepDays = 14;
+    int keepDays = kDefaultKeepDays;
 
     static QString defaultFolder(); // ~/Documentos/Brezo98/copias
     // A desk on a server makes no automatic copy unless asked: each desk's copy would read the whole

@@ -179,7 +179,7 @@ void BackupForm::onLoad() {
     on(controls.automatic, &QCheckBox::toggled, [this] { storeAutomaticSetting(); });
     on(controls.keepDays, &QSpinBox::valueChanged, [this] { storeAutomaticSetting(); });
     showRunning(job_.running());
-    listCopies();
+    showCopies();
 }
 
 void BackupForm::storeAutomaticSetting() {
@@ -208,7 +208,7 @@ void BackupForm::setFolder(const QString &folder) {
     s.write(settings);
     if (isLoaded()) {
         ui().folder->setText(QDir::toNativeSeparators(s.folder));
-        listCopies();
+        showCopies();
     }
 }
 
@@ -235,7 +235,7 @@ void BackupForm::checkChosenCopy() {
         return;
     running_ = std::move(request);
     showRunning(true);
-    listCopies();
+    showCopies();
 }
 
 void BackupForm::start(CopyKind kind) {
@@ -250,7 +250,7 @@ void BackupForm::start(CopyKind kind) {
     running_ = std::move(request);
     if (isLoaded()) {
         showRunning(true);
-        listCopies();
+        showCopies();
     }
 }
 
@@ -290,7 +290,7 @@ void BackupForm::finished(const CopyOutcome &outcome) {
             ui().progress->setRange(0, 1);
             ui().progress->setValue(1);
             ui().status->setText(outcome.message);
-            listCopies();
+            showCopies();
         }
         emit checkFinished(outcome.ok);
         return;
@@ -321,7 +321,7 @@ void BackupForm::finished(const CopyOutcome &outcome) {
         controls.status->setText(
             outcome.ok ? outcome.message
                        : QStringLiteral("La copia no se ha hecho; no queda ningún archivo de ella."));
-        listCopies();
+        showCopies();
     }
     if (!outcome.ok) {
         const QString text =
@@ -338,7 +338,7 @@ void BackupForm::finished(const CopyOutcome &outcome) {
     emit copyFinished(outcome.ok);
 }
 
-void BackupForm::listCopies() {
+void BackupForm::showCopies() {
     QTableWidget *table = ui().copies;
     const BackupSettings s = currentSettings();
     QSettings settings(settingsFile_, QSettings::NativeFormat);

@@ -77,7 +77,7 @@ private:
     void start(CopyKind kind);
     void showProgress(const QString &what, qint64 done, qint64 total);
     void finished(const CopyOutcome &outcome);
-    void listCopies();
+    void showCopies();
     void chooseFolder();
     void showRunning(bool running);
     void storeAutomaticSetting();

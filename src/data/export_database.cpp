@@ -51,8 +51,8 @@ void loadWithoutTriggers(sqlite3 *db, const std::string &file, const std::functi
 }
 
 // Every row of one table, keys included, read through a cursor of the snapshot.
-void copyTable(engine::PostgresConnection &server, sqlite3 *db, const std::string &file,
-               const DataTable &table, Progress done, const ProgressFn &progress) {
+void copyTableToFile(engine::PostgresConnection &server, sqlite3 *db, const std::string &file,
+                     const DataTable &table, Progress done, const ProgressFn &progress) {
     const engine::TableInfo info = server.readTableInfo(table.name);
     std::string columns, values;
     for (const engine::ColumnSpec &column : info.columns) {
@@ -113,8 +113,8 @@ CheckReport exportServerToFile(const std::string &connection, const std::string 
             // A failure closes the connection, which rolls back; fillNewFile then removes the file.
             loadWithoutTriggers(db.get(), file, [&] {
                 for (size_t i = 0; i < kDataTables.size(); ++i) {
-                    copyTable(*server, db.get(), file, kDataTables[i],
-                              {kDataTables[i].name, 0, onServer.rows[i]}, progress);
+                    copyTableToFile(*server, db.get(), file, kDataTables[i],
+                                    {kDataTables[i].name, 0, onServer.rows[i]}, progress);
                     setFileCounter(db.get(), file, kDataTables[i], onServer.nextCounters[i]);
                 }
             });

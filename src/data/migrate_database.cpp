@@ -46,8 +46,8 @@ private:
 
 // Every row of one table, keys included, in key order; each value converted to the server's kind.
 // `progress` hears the rows sent of the table's, after each batch.
-void copyTable(const FileSnapshot &file, engine::PostgresConnection &server, const DataTable &table,
-               Progress done, const ProgressFn &progress) {
+void copyTableToServer(const FileSnapshot &file, engine::PostgresConnection &server, const DataTable &table,
+                       Progress done, const ProgressFn &progress) {
     const engine::TableInfo info = server.readTableInfo(table.name);
     std::string columns;
     for (const engine::ColumnSpec &column : info.columns)
@@ -91,7 +91,7 @@ CheckReport migrateToServer(const std::string &file, const std::string &connecti
         loadWithoutRules(*server, [&] {
             for (size_t i = 0; i < kDataTables.size(); ++i) {
                 const DataTable &table = kDataTables[i];
-                copyTable(source, *server, table, {table.name, 0, figures.rows[i]}, progress);
+                copyTableToServer(source, *server, table, {table.name, 0, figures.rows[i]}, progress);
                 setCounter(*server, table.name, table.counter, figures.nextCounters[i] - 1);
             }
         });

@@ -20,71 +20,75 @@ namespace {
 
 using enum IntakeField;
 
-// One row of a frame: a label directly above the box it names. Positions are twips inside the frame;
-// every label and box stands at left 240, labels 255 high unless given, boxes 285 high. The box's
-// objectName is the field's ("Text<n>"); the label keeps the design's own number.
+// Which client type hides a property box (the others show it).
+enum class HiddenFor { None, Buyer, Seller };
+
+// One row of a frame: a label directly above the box it names. Positions are twips inside the frame and
+// follow from the row's place: every label and box stands at left 240, a row every 600 from the top
+// (label at 360, box 240 below it), labels 255 high unless given, boxes 285 high. The box and its label
+// keep the design's own numbers.
 struct BoxRow {
     IntakeField field;
     const char *caption;
+    int box;   // objectName "Text<box>"
     int label; // objectName "Label<label>"
-    int labelTop, labelWidth;
-    int boxTop, boxWidth;
+    int labelWidth, boxWidth;
     int labelHeight = 255;
     std::string NewClient::*client = nullptr; // what the box's text fills: the client's or the property's
     std::string NewProperty::*property = nullptr;
+    HiddenFor hiddenFor = HiddenFor::None;
 };
 
 // Rows in keyboard order (the on-screen order, top to bottom).
 // clang-format off
 const BoxRow kClientRows[] = {
-    {.field = ClientType, .caption = "Tipo", .label = 1,
-     .labelTop = 360, .labelWidth = 2055, .boxTop = 600, .boxWidth = 3015, .client = &NewClient::type},
-    {.field = Name, .caption = "Nombre", .label = 2,
-     .labelTop = 960, .labelWidth = 2055, .boxTop = 1200, .boxWidth = 3015, .client = &NewClient::name},
-    {.field = FirstSurname, .caption = "Primer Apellido", .label = 3,
-     .labelTop = 1560, .labelWidth = 2055, .boxTop = 1800, .boxWidth = 3015, .client = &NewClient::firstSurname},
-    {.field = SecondSurname, .caption = "Segundo Apellido", .label = 4,
-     .labelTop = 2160, .labelWidth = 2055, .boxTop = 2400, .boxWidth = 3015, .client = &NewClient::secondSurname},
-    {.field = Nif, .caption = "N.I.F.", .label = 5,
-     .labelTop = 2760, .labelWidth = 2055, .boxTop = 3000, .boxWidth = 975, .labelHeight = 375, .client = &NewClient::nif},
-    {.field = Age, .caption = "Edad", .label = 6,
-     .labelTop = 3360, .labelWidth = 1215, .boxTop = 3600, .boxWidth = 375, .client = &NewClient::age},
-    {.field = Phone, .caption = "Teléfono", .label = 8,
-     .labelTop = 3960, .labelWidth = 1935, .boxTop = 4200, .boxWidth = 975, .client = &NewClient::phone},
-    {.field = PostalCode, .caption = "Código Postal", .label = 7,
-     .labelTop = 4560, .labelWidth = 2055, .boxTop = 4800, .boxWidth = 615, .client = &NewClient::postalCode},
-    {.field = Street, .caption = "Calle", .label = 9,
-     .labelTop = 5160, .labelWidth = 2055, .boxTop = 5400, .boxWidth = 3015, .client = &NewClient::street},
-    {.field = Number, .caption = "Número", .label = 15,
-     .labelTop = 5760, .labelWidth = 2295, .boxTop = 6000, .boxWidth = 3015, .client = &NewClient::number},
-    {.field = City, .caption = "Ciudad", .label = 10,
-     .labelTop = 6360, .labelWidth = 2055, .boxTop = 6600, .boxWidth = 3015, .client = &NewClient::city},
+    {.field = ClientType, .caption = "Tipo", .box = 1, .label = 1,
+     .labelWidth = 2055, .boxWidth = 3015, .client = &NewClient::type},
+    {.field = Name, .caption = "Nombre", .box = 2, .label = 2,
+     .labelWidth = 2055, .boxWidth = 3015, .client = &NewClient::name},
+    {.field = FirstSurname, .caption = "Primer Apellido", .box = 3, .label = 3,
+     .labelWidth = 2055, .boxWidth = 3015, .client = &NewClient::firstSurname},
+    {.field = SecondSurname, .caption = "Segundo Apellido", .box = 4, .label = 4,
+     .labelWidth = 2055, .boxWidth = 3015, .client = &NewClient::secondSurname},
+    {.field = Nif, .caption = "N.I.F.", .box = 5, .label = 5,
+     .labelWidth = 2055, .boxWidth = 975, .labelHeight = 375, .client = &NewClient::nif},
+    {.field = Age, .caption = "Edad", .box = 6, .label = 6,
+     .labelWidth = 1215, .boxWidth = 375, .client = &NewClient::age},
+    {.field = Phone, .caption = "Teléfono", .box = 7, .label = 8,
+     .labelWidth = 1935, .boxWidth = 975, .client = &NewClient::phone},
+    {.field = PostalCode, .caption = "Código Postal", .box = 8, .label = 7,
+     .labelWidth = 2055, .boxWidth = 615, .client = &NewClient::postalCode},
+    {.field = Street, .caption = "Calle", .box = 9, .label = 9,
+     .labelWidth = 2055, .boxWidth = 3015, .client = &NewClient::street},
+    {.field = Number, .caption = "Número", .box = 15, .label = 15,
+     .labelWidth = 2295, .boxWidth = 3015, .client = &NewClient::number},
+    {.field = City, .caption = "Ciudad", .box = 10, .label = 10,
+     .labelWidth = 2055, .boxWidth = 3015, .client = &NewClient::city},
 };
 const BoxRow kPropertyRows[] = {
-    {.field = PropertyType, .caption = "Tipo", .label = 11,
-     .labelTop = 360, .labelWidth = 3015, .boxTop = 600, .boxWidth = 3015, .property = &NewProperty::type},
-    {.field = Appraisal, .caption = "Tasación", .label = 19,
-     .labelTop = 960, .labelWidth = 1815, .boxTop = 1200, .boxWidth = 1095, .property = &NewProperty::appraisal},
-    {.field = PropertyPhone, .caption = "Teléfono", .label = 12,
-     .labelTop = 1560, .labelWidth = 3015, .boxTop = 1800, .boxWidth = 3015, .property = &NewProperty::phone},
-    {.field = PropertyPostalCode, .caption = "Código Postal", .label = 13,
-     .labelTop = 2160, .labelWidth = 2295, .boxTop = 2400, .boxWidth = 3015, .property = &NewProperty::postalCode},
-    {.field = PropertyStreet, .caption = "Calle", .label = 14,
-     .labelTop = 2760, .labelWidth = 2415, .boxTop = 3000, .boxWidth = 3015, .property = &NewProperty::street},
-    {.field = PropertyNumber, .caption = "Número", .label = 16,
-     .labelTop = 3360, .labelWidth = 2055, .boxTop = 3600, .boxWidth = 3015, .property = &NewProperty::number},
-    {.field = PropertyCity, .caption = "Ciudad", .label = 17,
-     .labelTop = 3960, .labelWidth = 2895, .boxTop = 4200, .boxWidth = 3015, .property = &NewProperty::city},
-    {.field = Province, .caption = "Provincia", .label = 18,
-     .labelTop = 4560, .labelWidth = 1455, .boxTop = 4800, .boxWidth = 3015, .property = &NewProperty::province},
+    {.field = PropertyType, .caption = "Tipo", .box = 11, .label = 11,
+     .labelWidth = 3015, .boxWidth = 3015, .property = &NewProperty::type},
+    {.field = Appraisal, .caption = "Tasación", .box = 19, .label = 19,
+     .labelWidth = 1815, .boxWidth = 1095, .property = &NewProperty::appraisal, .hiddenFor = HiddenFor::Seller},
+    {.field = PropertyPhone, .caption = "Teléfono", .box = 12, .label = 12,
+     .labelWidth = 3015, .boxWidth = 3015, .property = &NewProperty::phone, .hiddenFor = HiddenFor::Buyer},
+    {.field = PropertyPostalCode, .caption = "Código Postal", .box = 13, .label = 13,
+     .labelWidth = 2295, .boxWidth = 3015, .property = &NewProperty::postalCode, .hiddenFor = HiddenFor::Buyer},
+    {.field = PropertyStreet, .caption = "Calle", .box = 14, .label = 14,
+     .labelWidth = 2415, .boxWidth = 3015, .property = &NewProperty::street, .hiddenFor = HiddenFor::Buyer},
+    {.field = PropertyNumber, .caption = "Número", .box = 16, .label = 16,
+     .labelWidth = 2055, .boxWidth = 3015, .property = &NewProperty::number, .hiddenFor = HiddenFor::Buyer},
+    {.field = PropertyCity, .caption = "Ciudad", .box = 17, .label = 17,
+     .labelWidth = 2895, .boxWidth = 3015, .property = &NewProperty::city},
+    {.field = Province, .caption = "Provincia", .box = 18, .label = 18,
+     .labelWidth = 1455, .boxWidth = 3015, .property = &NewProperty::province},
 };
 // clang-format on
 
-// The property boxes that follow the client type.
-constexpr IntakeField kBuyerHidden[] = {PropertyPhone, PropertyPostalCode, PropertyStreet, PropertyNumber};
-constexpr IntakeField kSellerHidden = Appraisal;
-
 constexpr int kRowLeft = 240;
+constexpr int kFirstLabelTop = 360;
+constexpr int kRowStep = 600;
+constexpr int kBoxBelowLabel = 240;
 constexpr int kBoxHeight = 285;
 
 // The import button, below the property frame and left of "&Nuevo cliente", where no designed control
@@ -135,13 +139,16 @@ std::unique_ptr<ClientIntakeControls> ClientIntakeForm::createUi(QWidget *window
     // The on-screen order: client boxes, property boxes, then the buttons.
     std::vector<QWidget *> tabOrder;
     const auto makeRows = [&ui, &tabOrder](QGroupBox *frame, const auto &rows) {
+        int labelTop = kFirstLabelTop;
         for (const BoxRow &row : rows) {
+            const int boxTop = labelTop + kBoxBelowLabel;
             QLabel *label = toolkit::label(frame, QString::fromUtf8(row.caption),
-                                           rectTw(kRowLeft, row.labelTop, row.labelWidth, row.labelHeight));
+                                           rectTw(kRowLeft, labelTop, row.labelWidth, row.labelHeight));
+            labelTop += kRowStep;
             label->setObjectName(QStringLiteral("Label%1").arg(row.label));
             ui->labels[size_t(row.field)] = label;
-            QLineEdit *box = toolkit::textBox(frame, rectTw(kRowLeft, row.boxTop, row.boxWidth, kBoxHeight));
-            box->setObjectName(QStringLiteral("Text%1").arg(int(row.field) + 1));
+            QLineEdit *box = toolkit::textBox(frame, rectTw(kRowLeft, boxTop, row.boxWidth, kBoxHeight));
+            box->setObjectName(QStringLiteral("Text%1").arg(row.box));
             ui->boxes[size_t(row.field)] = box;
             toolkit::nameBy(label, box);
             tabOrder.push_back(box);
@@ -183,19 +190,19 @@ std::unique_ptr<ClientIntakeControls> ClientIntakeForm::createUi(QWidget *window
     return ui;
 }
 
-// Each branch sets only the boxes it names; the others keep the visibility of the previous change.
+// Each type sets only the boxes its rule names; the others keep the visibility of the previous change.
 void ClientIntakeForm::showBoxesForType() {
     const ClientIntakeControls &controls = ui();
     const QString type = controls.box(ClientType)->text();
-    if (type == QLatin1String("comprador")) {
-        for (IntakeField field : kBuyerHidden)
-            controls.box(field)->hide();
-    } else if (type == QLatin1String("vendedor")) {
-        controls.box(kSellerHidden)->hide();
-    } else {
-        for (IntakeField field : kBuyerHidden)
-            controls.box(field)->show();
-        controls.box(kSellerHidden)->show();
+    const bool buyer = type == QLatin1String("comprador"), seller = type == QLatin1String("vendedor");
+    for (const BoxRow &row : kPropertyRows) {
+        if (row.hiddenFor == HiddenFor::None)
+            continue;
+        if (!buyer && !seller)
+            controls.box(row.field)->show();
+        else if ((buyer && row.hiddenFor == HiddenFor::Buyer) ||
+                 (seller && row.hiddenFor == HiddenFor::Seller))
+            controls.box(row.field)->hide();
     }
 }
 

@@ -18,8 +18,8 @@ class DBEngine;
 
 namespace intake {
 
-// The boxes by what they hold. Their order is the design's numbering: a field's box is the design's
-// "Text<n>" with n = its place + 1 (the client's phone is Text7); its label has a number of its own.
+// The boxes by what they hold. Each box's design name ("Text<n>": the client's phone is Text7), its label's,
+// its place and what it stores are its row of kClientRows or kPropertyRows (client_intake_form.cpp).
 enum class IntakeField {
     ClientType,
     Name,

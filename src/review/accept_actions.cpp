@@ -65,11 +65,11 @@ void stepOnEntry(ReviewScreen &screen, const char *keyColumn, EntryStep step, co
 // Each action reads what it needs from the screen's record model, does its step on the entry's key
 // (queue_steps: one transaction, no widgets), and has the model refresh; the screen only says so.
 
-void acceptClient(ReviewScreen &screen) {
+void acceptShownClient(ReviewScreen &screen) {
     stepOnEntry(screen, "ClienteAceptado", steps::acceptClient, "Cliente aceptado");
 }
 
-void confirmContract(ReviewScreen &screen) {
+void confirmShownContract(ReviewScreen &screen) {
     toolkit::RecordModel &queue = screen.records();
     // The contract is of the client's type, as the screen shows it.
     const std::string type = queue.currentText(QStringLiteral("TipoCliente")).toStdString();
@@ -78,11 +78,11 @@ void confirmContract(ReviewScreen &screen) {
     queue.refresh();
 }
 
-void acceptService(ReviewScreen &screen) {
+void acceptShownService(ReviewScreen &screen) {
     stepOnEntry(screen, "Servicio", steps::acceptService, "Servicio aceptado", serviceRequest);
 }
 
-void storeAppraisal(ReviewScreen &screen) {
+void storeShownAppraisal(ReviewScreen &screen) {
     toolkit::RecordModel &queue = screen.records();
     // With no entry there is nothing to store: said as the other actions say it, not "updated".
     if (queue.absolutePosition() < 0 && !queue.isNewRow())
@@ -92,7 +92,7 @@ void storeAppraisal(ReviewScreen &screen) {
     inform(screen, "Propiedad actualizada");
 }
 
-void markContractReviewed(ReviewScreen &screen) {
+void markShownContractReviewed(ReviewScreen &screen) {
     stepOnEntry(screen, "ContratoModificado", steps::markContractReviewed, "Contrato revisado",
                 contractReport);
 }

@@ -5,10 +5,10 @@ namespace review {
 class ReviewScreen;
 
 // The accept action of each queue, fired by its screen's accept button (see screens.cpp).
-void acceptClient(ReviewScreen &screen);         // clients pending acceptance
-void confirmContract(ReviewScreen &screen);      // contracts pending confirmation
-void acceptService(ReviewScreen &screen);        // properties pending service
-void storeAppraisal(ReviewScreen &screen);       // properties pending appraisal
-void markContractReviewed(ReviewScreen &screen); // modified contracts
+void acceptShownClient(ReviewScreen &screen);         // clients pending acceptance
+void confirmShownContract(ReviewScreen &screen);      // contracts pending confirmation
+void acceptShownService(ReviewScreen &screen);        // properties pending service
+void storeShownAppraisal(ReviewScreen &screen);       // properties pending appraisal
+void markShownContractReviewed(ReviewScreen &screen); // modified contracts
 
 } // namespace review

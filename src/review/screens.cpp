@@ -99,15 +99,15 @@ std::vector<FieldRow> contractQueryRows() {
 void (*acceptAction(AcceptStep step))(ReviewScreen &) {
     switch (step) {
     case AcceptStep::AcceptClient:
-        return acceptClient;
+        return acceptShownClient;
     case AcceptStep::ConfirmContract:
-        return confirmContract;
+        return confirmShownContract;
     case AcceptStep::AcceptService:
-        return acceptService;
+        return acceptShownService;
     case AcceptStep::StoreAppraisal:
-        return storeAppraisal;
+        return storeShownAppraisal;
     case AcceptStep::MarkContractReviewed:
-        return markContractReviewed;
+        return markShownContractReviewed;
     }
     return nullptr;
 }

@@ -189,7 +189,7 @@ std::vector<bool> dateStyles(const std::string &xml) {
 
 // A day count as YYYY-MM-DD: from 1899-12-30 in the 1900 system (whose day 60, 1900-02-29, never was:
 // days before it count from 1899-12-31), from 1904-01-01 in the 1904 one.
-std::string dateText(double serial, bool from1904) {
+std::string serialDateText(double serial, bool from1904) {
     using namespace std::chrono;
     const auto whole = static_cast<long>(std::floor(serial));
     sys_days day = from1904 ? sys_days(year(1904) / 1 / 1) + days(whole)
@@ -331,7 +331,8 @@ Sheet readXlsx(const std::string &path) {
                 const bool isDate = style >= 0 && size_t(style) < dates.size() && dates[size_t(style)];
                 double serial = 0;
                 const auto parsed = std::from_chars(text.data(), text.data() + text.size(), serial);
-                cell = isDate && parsed.ec == std::errc() ? dateText(serial, from1904) : numberText(text);
+                cell =
+                    isDate && parsed.ec == std::errc() ? serialDateText(serial, from1904) : numberText(text);
             } else if (type == "d") {
                 cell = text.substr(0, 10);
             } else {

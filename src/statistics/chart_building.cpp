@@ -16,22 +16,6 @@
 
 namespace statistics {
 
-// clang-format off
-const ChartDesign kChartDesigns[5] = {
-    {.kind = ChartKind::Queues, .name = "Colas", .title = "Colas de trabajo: entradas ahora"},
-    {.kind = ChartKind::ClientsByType, .name = "Clientes", .title = "Clientes por tipo"},
-    {.kind = ChartKind::PropertiesByType, .name = "PropiedadesTipo", .title = "Propiedades por tipo"},
-    {.kind = ChartKind::PropertiesByProvince, .name = "PropiedadesProvincia",
-     .title = "Propiedades por provincia"},
-    {.kind = ChartKind::ContractsByMonth, .name = "Contratos",
-     .title = "Contratos firmados por mes (últimos 24 meses)"},
-};
-// clang-format on
-
-const ChartDesign &designOf(ChartKind kind) {
-    return kChartDesigns[size_t(kind)];
-}
-
 namespace {
 
 QLocale spanish() {
@@ -77,8 +61,7 @@ QChart *buildChart(const ChartFigures &figures, const QString &title) {
         noteNoData(chart);
         return chart;
     }
-    // The months stand in order under their bars; names read better beside theirs, the first on top.
-    const bool across = figures.kind != ChartKind::ContractsByMonth;
+    const bool across = designOf(figures.kind).barsAcross;
     QAbstractBarSeries *series = across ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
                                         : static_cast<QAbstractBarSeries *>(new QBarSeries);
     std::vector<size_t> order;

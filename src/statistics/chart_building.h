@@ -9,15 +9,6 @@ class QChart;
 
 namespace statistics {
 
-// What the window says of each chart: its title, and the name its controls are known by.
-struct ChartDesign {
-    ChartKind kind;
-    const char *name; // objectName suffix of the chart's frame, view, table and buttons
-    const char *title;
-};
-const ChartDesign &designOf(ChartKind kind);
-extern const ChartDesign kChartDesigns[5];
-
 // A figure as the table shows it (Spanish digits); empty for no figure.
 QString figureText(const std::optional<double> &value, int decimals);
 

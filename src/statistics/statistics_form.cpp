@@ -29,21 +29,6 @@ namespace statistics {
 
 namespace {
 
-// Where each chart's frame stands in the window's grid (the contracts' months take a whole row).
-struct ChartPlace {
-    ChartKind kind;
-    int row, column, columnSpan;
-};
-// clang-format off
-constexpr ChartPlace kPlaces[] = {
-    {.kind = ChartKind::Queues, .row = 0, .column = 0, .columnSpan = 1},
-    {.kind = ChartKind::ClientsByType, .row = 0, .column = 1, .columnSpan = 1},
-    {.kind = ChartKind::PropertiesByType, .row = 1, .column = 0, .columnSpan = 1},
-    {.kind = ChartKind::PropertiesByProvince, .row = 1, .column = 1, .columnSpan = 1},
-    {.kind = ChartKind::ContractsByMonth, .row = 2, .column = 0, .columnSpan = 2},
-};
-// clang-format on
-
 QString titleOf(ChartKind kind) {
     return QString::fromUtf8(designOf(kind).title);
 }
@@ -102,7 +87,7 @@ ChartControls chartFrame(QWidget *window, ChartKind kind) {
 } // namespace
 
 StatisticsForm::StatisticsForm(toolkit::Runtime &runtime, engine::DBEngine &dbEngine)
-    : FormOf(runtime, QStringLiteral("frmEstadisticas")), dbEngine_(dbEngine) {}
+    : FormOf(runtime, QStringLiteral("frmEstadisticas")), dbEngine_(dbEngine), figures_(charts().size()) {}
 
 StatisticsForm::~StatisticsForm() = default;
 
@@ -112,10 +97,9 @@ std::unique_ptr<StatisticsControls> StatisticsForm::createUi(QWidget *window) {
     auto ui = std::make_unique<StatisticsControls>();
     auto *grid = new QGridLayout(window);
     std::vector<QWidget *> tabOrder;
-    for (const ChartPlace &place : kPlaces) {
-        ChartControls &c = ui->charts[size_t(place.kind)];
-        c = chartFrame(window, place.kind);
-        grid->addWidget(c.frame, place.row, place.column, 1, place.columnSpan);
+    for (const ChartDesign &design : charts()) {
+        const ChartControls &c = ui->charts.emplace_back(chartFrame(window, design.kind));
+        grid->addWidget(c.frame, design.place.row, design.place.column, 1, design.place.columnSpan);
         tabOrder.insert(tabOrder.end(), {c.tableButton, c.copyButton, c.saveButton, c.printButton, c.table});
     }
     // The property charts list the most names: the middle row is the tallest.
@@ -136,13 +120,13 @@ std::unique_ptr<StatisticsControls> StatisticsForm::createUi(QWidget *window) {
     tabOrder.insert(tabOrder.begin(), {ui->refreshButton, ui->backButton});
     setTabOrder(tabOrder);
 
-    for (const ChartPlace &place : kPlaces) {
-        const ChartKind kind = place.kind;
+    for (const ChartDesign &design : charts()) {
+        const ChartKind kind = design.kind;
         const ChartControls &c = ui->charts[size_t(kind)];
         on(c.tableButton, &QPushButton::clicked, [this, kind] { toggleTable(kind); });
-        on(c.copyButton, &QPushButton::clicked, [this, kind] { copyChart(kind); });
+        on(c.copyButton, &QPushButton::clicked, [this, kind] { copyShownChart(kind); });
         on(c.saveButton, &QPushButton::clicked, [this, kind] { askAndSave(kind); });
-        on(c.printButton, &QPushButton::clicked, [this, kind] { printChart(kind); });
+        on(c.printButton, &QPushButton::clicked, [this, kind] { printShownChart(kind); });
     }
     on(ui->refreshButton, &QPushButton::clicked, [this] { refresh(); });
     on(ui->backButton, &QPushButton::clicked, [this] { hide(); });
@@ -183,8 +167,8 @@ void StatisticsForm::refresh() {
     for (auto &figures : figures_)
         figures.reset();
     ui().state->setText(QStringLiteral("Calculando las cifras…"));
-    for (const ChartPlace &place : kPlaces)
-        showFigures(place.kind);
+    for (const ChartDesign &design : charts())
+        showFigures(design.kind);
 }
 
 // A chart's frame as its figures stand: waiting, empty ("sin datos") or drawn, the table alike.
@@ -225,9 +209,9 @@ void StatisticsForm::readFailed(int run, int number, const QString &text) {
         return;
     if (isLoaded()) {
         ui().state->setText(QStringLiteral("No se pudieron leer las cifras."));
-        for (const ChartPlace &place : kPlaces)
-            if (!figures_[size_t(place.kind)])
-                ui().chart(place.kind).state->setText(QString());
+        for (const ChartDesign &design : charts())
+            if (!figures_[size_t(design.kind)])
+                ui().chart(design.kind).state->setText(QString());
     }
     // The program's own message for the engine's error, as every other window shows it.
     handle([&] { throw engine::EngineError(number, text.toStdString()); });
@@ -254,9 +238,9 @@ void StatisticsForm::toggleTable(ChartKind kind) {
         c.table->setFocus();
 }
 
-void StatisticsForm::copyChart(ChartKind kind) {
+void StatisticsForm::copyShownChart(ChartKind kind) {
     if (const auto &figures = figures_[size_t(kind)])
-        statistics::copyChart(*figures, titleOf(kind));
+        copyChart(*figures, titleOf(kind));
 }
 
 void StatisticsForm::askAndSave(ChartKind kind) {
@@ -291,9 +275,9 @@ void StatisticsForm::saveChart(ChartKind kind, const QString &path) {
                     toolkit::Icon::Critical);
 }
 
-void StatisticsForm::printChart(ChartKind kind) {
+void StatisticsForm::printShownChart(ChartKind kind) {
     if (const auto &figures = figures_[size_t(kind)])
-        statistics::printChart(window(), *figures, titleOf(kind));
+        printChart(window(), *figures, titleOf(kind));
 }
 
 } // namespace statistics

@@ -1,7 +1,7 @@
 #pragma once
-#include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "statistics/statistics_queries.h"
 #include "toolkit/form.h"
@@ -21,8 +21,6 @@ namespace statistics {
 
 class StatisticsWorker;
 
-constexpr size_t kChartCount = 5;
-
 // One chart's frame: the chart, or its table for a screen reader, and what can be done with it.
 struct ChartControls {
     QGroupBox *frame;
@@ -37,7 +35,7 @@ struct ChartControls {
 };
 
 struct StatisticsControls {
-    std::array<ChartControls, kChartCount> charts; // by ChartKind
+    std::vector<ChartControls> charts; // by ChartKind
     const ChartControls &chart(ChartKind kind) const { return charts[size_t(kind)]; }
     QLabel *state; // the whole window's: reading, read at what time, or what went wrong
     QPushButton *refreshButton;
@@ -75,15 +73,15 @@ private:
     void readFailed(int run, int number, const QString &text);
     void readFinished(int run);
     void toggleTable(ChartKind kind);
-    void copyChart(ChartKind kind);
+    void copyShownChart(ChartKind kind);
     void askAndSave(ChartKind kind);
-    void printChart(ChartKind kind);
+    void printShownChart(ChartKind kind);
     StatisticsWorker &worker();
 
     engine::DBEngine &dbEngine_;
     std::unique_ptr<StatisticsWorker> worker_;
-    int run_ = 0; // the read whose figures are shown
-    std::array<std::optional<ChartFigures>, kChartCount> figures_;
+    int run_ = 0;                                      // the read whose figures are shown
+    std::vector<std::optional<ChartFigures>> figures_; // by ChartKind
 };
 
 } // namespace statistics

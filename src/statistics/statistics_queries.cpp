@@ -176,10 +176,7 @@ void sortLargestFirst(ChartFigures &figures) {
     figures = std::move(sorted);
 }
 
-ChartFigures queues(engine::Database &db) {
-    ChartFigures figures{.kind = ChartKind::Queues,
-                         .rowHeader = "Cola",
-                         .columns = {{.header = "Entradas", .charted = true, .decimals = 0}}};
+void queues(engine::Database &db, Month, ChartFigures &figures) {
     std::map<std::string, std::optional<double>> kept;
     double bound = 0;
     for (const auto &row : rowsOf(db, keptLengths())) {
@@ -194,32 +191,22 @@ ChartFigures queues(engine::Database &db) {
         figures.rows.emplace_back(queue.caption);
         figures.values.push_back({length});
     }
-    return figures;
 }
 
-ChartFigures clients(engine::Database &db) {
-    ChartFigures figures{.kind = ChartKind::ClientsByType,
-                         .rowHeader = "Tipo de cliente",
-                         .columns = {{.header = "Aceptados", .charted = true, .decimals = 0},
-                                     {.header = "Pendientes", .charted = true, .decimals = 0}}};
+void clients(engine::Database &db, Month, ChartFigures &figures) {
     for (const auto &row : rowsOf(db, clientsByType())) {
         figures.rows.push_back(typeLabel(row[0], kNoType));
         figures.values.push_back({number(row[1]), number(row[2])});
     }
     sortLargestFirst(figures);
-    return figures;
 }
 
-ChartFigures properties(engine::Database &db) {
-    ChartFigures figures{.kind = ChartKind::PropertiesByType,
-                         .rowHeader = "Tipo de propiedad",
-                         .columns = {{.header = "Propiedades", .charted = true, .decimals = 0}}};
+void properties(engine::Database &db, Month, ChartFigures &figures) {
     for (const auto &row : rowsOf(db, propertiesByType())) {
         figures.rows.push_back(typeLabel(row[0], kNoType));
         figures.values.push_back({number(row[1])});
     }
     sortLargestFirst(figures);
-    return figures;
 }
 
 // The provinces by how many properties each has, largest first.
@@ -245,15 +232,10 @@ std::vector<std::string> namedProvinces(const std::vector<ProvinceRow> &rows) {
     return named;
 }
 
-ChartFigures provinces(engine::Database &db) {
-    ChartFigures figures{.kind = ChartKind::PropertiesByProvince,
-                         .rowHeader = "Provincia",
-                         .columns = {{.header = "Propiedades", .charted = true, .decimals = 0},
-                                     {.header = "Suma de tasaciones", .charted = false, .decimals = 2},
-                                     {.header = "Mediana de tasaciones", .charted = false, .decimals = 2}}};
+void provinces(engine::Database &db, Month, ChartFigures &figures) {
     const std::vector<ProvinceRow> rows = provinceCounts(db);
     if (rows.empty())
-        return figures;
+        return;
     const std::vector<std::string> named = namedProvinces(rows);
     std::map<std::string, std::optional<double>> medians; // "otras" under no value's key below
     std::optional<double> othersMedian;
@@ -279,15 +261,9 @@ ChartFigures provinces(engine::Database &db) {
         figures.rows.emplace_back(kOthers);
         figures.values.push_back({othersCount, othersSum, othersMedian});
     }
-    return figures;
 }
 
-ChartFigures contracts(engine::Database &db, Month current) {
-    ChartFigures figures{.kind = ChartKind::ContractsByMonth,
-                         .rowHeader = "Mes",
-                         .columns = {{.header = "Firmados", .charted = true, .decimals = 0},
-                                     {.header = "Activos", .charted = true, .decimals = 0},
-                                     {.header = "Cumplidos", .charted = true, .decimals = 0}}};
+void contracts(engine::Database &db, Month current, ChartFigures &figures) {
     std::map<std::string, std::vector<std::optional<double>>> byMonth;
     for (const auto &row : rowsOf(db, contractsByMonth(db.backend(), current)))
         byMonth[text(row[0])] = {number(row[1]), number(row[2]), number(row[3])};
@@ -300,8 +276,61 @@ ChartFigures contracts(engine::Database &db, Month current) {
         figures.values.push_back(found != byMonth.end() ? found->second
                                                         : std::vector<std::optional<double>>{0.0, 0.0, 0.0});
     }
-    return figures;
 }
+
+std::vector<Query> provinceQueries(engine::Database &db, Month) {
+    const std::vector<std::string> named = namedProvinces(provinceCounts(db));
+    if (named.empty())
+        return {propertiesByProvince(db.backend())};
+    return {propertiesByProvince(db.backend()), provinceMedians(named)};
+}
+
+// clang-format off
+constexpr ChartDesign kCharts[] = {
+    {.kind = ChartKind::Queues, .name = "Colas", .title = "Colas de trabajo: entradas ahora",
+     .place = {.row = 0, .column = 0, .columnSpan = 1}, .barsAcross = true,
+     .rowHeader = "Cola", .series = {{.header = "Entradas", .charted = true, .decimals = 0}},
+     .queries = [](engine::Database &, Month) { return std::vector<Query>{keptLengths()}; },
+     .read = queues},
+    {.kind = ChartKind::ClientsByType, .name = "Clientes", .title = "Clientes por tipo",
+     .place = {.row = 0, .column = 1, .columnSpan = 1}, .barsAcross = true,
+     .rowHeader = "Tipo de cliente", .series = {{.header = "Aceptados", .charted = true, .decimals = 0},
+                                                {.header = "Pendientes", .charted = true, .decimals = 0}},
+     .queries = [](engine::Database &, Month) { return std::vector<Query>{clientsByType()}; },
+     .read = clients},
+    {.kind = ChartKind::PropertiesByType, .name = "PropiedadesTipo", .title = "Propiedades por tipo",
+     .place = {.row = 1, .column = 0, .columnSpan = 1}, .barsAcross = true,
+     .rowHeader = "Tipo de propiedad", .series = {{.header = "Propiedades", .charted = true, .decimals = 0}},
+     .queries = [](engine::Database &, Month) { return std::vector<Query>{propertiesByType()}; },
+     .read = properties},
+    {.kind = ChartKind::PropertiesByProvince, .name = "PropiedadesProvincia", .title = "Propiedades por provincia",
+     .place = {.row = 1, .column = 1, .columnSpan = 1}, .barsAcross = true,
+     .rowHeader = "Provincia", .series = {{.header = "Propiedades", .charted = true, .decimals = 0},
+                                          {.header = "Suma de tasaciones", .charted = false, .decimals = 2},
+                                          {.header = "Mediana de tasaciones", .charted = false, .decimals = 2}},
+     .queries = provinceQueries,
+     .read = provinces},
+    // The months take a whole row.
+    {.kind = ChartKind::ContractsByMonth, .name = "Contratos",
+     .title = "Contratos firmados por mes (últimos 24 meses)",
+     .place = {.row = 2, .column = 0, .columnSpan = 2}, .barsAcross = false,
+     .rowHeader = "Mes", .series = {{.header = "Firmados", .charted = true, .decimals = 0},
+                                    {.header = "Activos", .charted = true, .decimals = 0},
+                                    {.header = "Cumplidos", .charted = true, .decimals = 0}},
+     .queries = [](engine::Database &db, Month current) {
+         return std::vector<Query>{contractsByMonth(db.backend(), current)}; },
+     .read = contracts},
+};
+// clang-format on
+
+// A kind's row is at its index, which designOf relies on.
+constexpr bool rowsInKindOrder() {
+    for (size_t i = 0; i < std::size(kCharts); ++i)
+        if (size_t(kCharts[i].kind) != i)
+            return false;
+    return true;
+}
+static_assert(rowsInKindOrder(), "kCharts lists each ChartKind at its index");
 
 } // namespace
 
@@ -313,40 +342,27 @@ bool ChartFigures::empty() const {
     return true;
 }
 
+std::span<const ChartDesign> charts() {
+    return kCharts;
+}
+
+const ChartDesign &designOf(ChartKind kind) {
+    return kCharts[size_t(kind)];
+}
+
 std::vector<Query> queriesOf(engine::Database &db, ChartKind kind, Month current) {
-    switch (kind) {
-    case ChartKind::Queues:
-        return {keptLengths()};
-    case ChartKind::ClientsByType:
-        return {clientsByType()};
-    case ChartKind::PropertiesByType:
-        return {propertiesByType()};
-    case ChartKind::PropertiesByProvince: {
-        const std::vector<std::string> named = namedProvinces(provinceCounts(db));
-        if (named.empty())
-            return {propertiesByProvince(db.backend())};
-        return {propertiesByProvince(db.backend()), provinceMedians(named)};
-    }
-    case ChartKind::ContractsByMonth:
-        return {contractsByMonth(db.backend(), current)};
-    }
-    return {};
+    return designOf(kind).queries(db, current);
 }
 
 ChartFigures readFigures(engine::Database &db, ChartKind kind, Month current) {
-    switch (kind) {
-    case ChartKind::Queues:
-        return queues(db);
-    case ChartKind::ClientsByType:
-        return clients(db);
-    case ChartKind::PropertiesByType:
-        return properties(db);
-    case ChartKind::PropertiesByProvince:
-        return provinces(db);
-    case ChartKind::ContractsByMonth:
-        return contracts(db, current);
-    }
-    return {};
+    const ChartDesign &design = designOf(kind);
+    ChartFigures figures{.kind = kind, .rowHeader = design.rowHeader, .columns = {}};
+    for (const SeriesDesign &series : design.series)
+        if (series.header)
+            figures.columns.push_back(
+                {.header = series.header, .charted = series.charted, .decimals = series.decimals});
+    design.read(db, current, figures);
+    return figures;
 }
 
 } // namespace statistics

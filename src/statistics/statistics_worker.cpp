@@ -9,13 +9,6 @@
 
 namespace statistics {
 
-namespace {
-
-constexpr ChartKind kAllCharts[] = {ChartKind::Queues, ChartKind::ClientsByType, ChartKind::PropertiesByType,
-                                    ChartKind::PropertiesByProvince, ChartKind::ContractsByMonth};
-
-} // namespace
-
 // One read: its thread, and its connection while it has one, so that it can be interrupted. Shared
 // with its thread, which may outlive the worker.
 struct StatisticsWorker::Run {
@@ -89,10 +82,10 @@ void StatisticsWorker::read(Run &run, const std::string &location, Month current
         }
         // Every chart from one moment of the data.
         engine::ReadSnapshot snapshot(*db);
-        for (ChartKind kind : kAllCharts) {
+        for (const ChartDesign &chart : charts()) {
             if (run.stopping)
                 break;
-            const ChartFigures figures = readFigures(*db, kind, current);
+            const ChartFigures figures = readFigures(*db, chart.kind, current);
             run.tell([&](StatisticsWorker &worker) { emit worker.chartRead(run.number, figures); });
         }
     } catch (const engine::EngineError &error) {

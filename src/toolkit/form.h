@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "toolkit/access_levels.h"
 #include "toolkit/message_box.h"
 
 namespace toolkit {
@@ -42,6 +43,11 @@ public:
     unload(); // unless allowsUnload() refuses: runs onUnload(), then destroys the window and its controls
     // The program ends: the window vanishes without its unload handler.
     void destroyWithoutUnload();
+
+    // The level of the login this window was last opened for (the menu says it before showing a section's
+    // window); none for a window no menu opened. Kept across unloading.
+    std::optional<AccessLevel> openedAt() const { return openedAt_; }
+    void setOpenedAt(AccessLevel level) { openedAt_ = level; }
 
     // A message box over this window; an empty title means the application title.
     Answer showMessage(const QString &text, Icon icon = Icon::None, Buttons buttons = Buttons::Ok,
@@ -84,6 +90,7 @@ private:
     QPointer<QWidget> window_; // a FormWindow
     QPointer<QWidget> firstFocus_;
     bool loading_ = false;
+    std::optional<AccessLevel> openedAt_;
 };
 
 // A form whose controls are one struct (Qt's Ui idiom): built on load, dropped with the window on

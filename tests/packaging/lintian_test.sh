@@ -2,9 +2,11 @@
 # Builds the Debian package of a build folder and runs lintian on it: any error (E:) fails, warnings are
 # shown. Then each command's --help and its manual page in the package must name the same commands and
 # options.
-#   lintian_test.sh BUILD_FOLDER
+#   lintian_test.sh BUILD_FOLDER PROGRAM...   (the programs of cmake/variants.cmake)
 set -euo pipefail
 build=$1
+shift
+programs=("$@")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 if ! (cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1); then
@@ -30,7 +32,7 @@ fi
 
 dpkg-deb -x "$deb" "$out/root"
 failed=0
-for command in brezo98 brezo98-proyecto brezo-db brezo98-admin; do
+for command in "${programs[@]}" brezo-db brezo98-admin; do
   page="$out/root/usr/share/man/man1/$command.1.gz"
   if [ ! -f "$page" ]; then
     echo "no manual page for $command" >&2
