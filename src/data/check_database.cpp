@@ -13,10 +13,10 @@
 #include "data/queues.h"
 #include "data/schema_names.h"
 #include "data/server_database.h"
+#include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/postgres_backend.h"
 #include "engine/schema_version.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "schema_sql.h"
 
 namespace data {
@@ -176,7 +176,7 @@ constexpr const char *kServerObjects =
 
 // What only a server can get wrong: a trigger left off (by a load that did not finish its work), a
 // function that runs with its caller's rights, a counter that would give a number some row already has.
-void checkServerRules(engine::PostgresConnection &server, const Prepare &prepare, CheckReport &report) {
+void checkServerRules(engine::Connection &server, const Prepare &prepare, CheckReport &report) {
     int wrong = 0;
     const auto off = prepare("SELECT t.tgname::text FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                              "WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal "
@@ -303,7 +303,7 @@ CheckReport checkDatabase(const std::string &path) {
 CheckReport checkServerDatabase(const std::string &connection) {
     CheckReport report;
     try {
-        const auto server = engine::PostgresConnection::connect(connection);
+        const auto server = engine::reachConnectionTo(connection);
         const Prepare prepare = [&](const std::string &sql) {
             return std::make_unique<engine::Statement>(*server, sql);
         };

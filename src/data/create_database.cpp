@@ -11,7 +11,7 @@
 #include <regex>
 
 #include "engine/engine_error.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "schema_sql.h"
 
 namespace data {

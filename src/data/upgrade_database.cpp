@@ -8,10 +8,10 @@
 #include "data/backup_database.h"
 #include "data/restore_database.h"
 #include "data/server_database.h"
+#include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/postgres_backend.h"
 #include "engine/schema_version.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "engine/statement.h"
 #include "schema_sql.h"
 
@@ -128,7 +128,7 @@ UpgradeReport upgradeDatabase(const std::string &path, const ProgressFn &progres
 UpgradeReport upgradeServerDatabase(const std::string &connection, const ProgressFn &progress) {
     UpgradeReport report;
     {
-        const auto server = engine::PostgresConnection::connect(connection);
+        const auto server = engine::reachConnectionTo(connection);
         ServerTransaction transaction(*server);
         std::optional<std::int64_t> applicationId;
         // Only the schema's owner may change it; the lock keeps a second upgrade (and every desk
