@@ -19,8 +19,8 @@
 #include "data/create_database.h"
 #include "data/queues.h"
 #include "engine/database.h"
-#include "engine/dynaset.h"
-#include "engine/sqlite_util.h"
+#include "engine/records/dynaset.h"
+#include "engine/sqlite/sqlite_util.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/convert.h"
 #include "engine/engine_error.h"
-#include "engine/value_text.h"
+#include "engine/text/convert.h"
+#include "engine/text/value_text.h"
 
 namespace {
 

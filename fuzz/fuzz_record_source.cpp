@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/engine_error.h"
-#include "engine/record_source.h"
-#include "engine/sqlite_util.h"
+#include "engine/records/record_source.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "engine/statement.h"
 
 namespace {

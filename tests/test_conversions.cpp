@@ -11,9 +11,9 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/convert.h"
 #include "engine/engine_error.h"
-#include "engine/value_text.h"
+#include "engine/text/convert.h"
+#include "engine/text/value_text.h"
 #include "support/engine_values.h"
 #include "toolkit/field_text.h"
 

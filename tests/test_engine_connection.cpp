@@ -6,9 +6,9 @@
 #include <QtTest>
 
 #include "engine/connection.h"
-#include "engine/connection_string.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
+#include "engine/postgres/connection_string.h"
 #include "support/temp_database.h"
 
 class TestEngineConnection : public QObject {

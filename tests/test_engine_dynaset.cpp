@@ -10,13 +10,13 @@
 #include <string>
 
 #include "data/bulk_data.h"
-#include "engine/convert.h"
 #include "engine/database.h"
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
-#include "engine/record_source.h"
-#include "engine/sqlite_util.h"
-#include "engine/value_text.h"
+#include "engine/records/dynaset.h"
+#include "engine/records/record_source.h"
+#include "engine/sqlite/sqlite_util.h"
+#include "engine/text/convert.h"
+#include "engine/text/value_text.h"
 #include "support/portable_sql.h"
 #include "support/queue_sources.h"
 #include "support/readers_held.h"

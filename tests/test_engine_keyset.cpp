@@ -9,9 +9,9 @@
 
 #include "data/bulk_data.h"
 #include "engine/database.h"
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
-#include "engine/sqlite_util.h"
+#include "engine/records/dynaset.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "support/portable_sql.h"
 #include "support/queue_sources.h"
 #include "support/readers_held.h"

@@ -14,8 +14,8 @@
 #include "data/create_database.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/recordset.h"
-#include "engine/sqlite_util.h"
+#include "engine/records/recordset.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "support/portable_sql.h"
 #include "support/temp_database.h"
 

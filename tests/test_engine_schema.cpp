@@ -10,7 +10,7 @@
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/schema_version.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "engine/table_info.h"
 #include "support/portable_sql.h"
 #include "support/temp_database.h"

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "engine/engine_error.h"
-#include "engine/pg_errors.h"
+#include "engine/postgres/pg_errors.h"
 
 namespace err = engine::err;
 

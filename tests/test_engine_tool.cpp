@@ -11,7 +11,7 @@
 #include "data/queues.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "support/program_run.h"
 
 namespace {

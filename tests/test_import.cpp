@@ -21,7 +21,7 @@
 
 #include "data/queues.h"
 #include "engine/database.h"
-#include "engine/value_text.h"
+#include "engine/text/value_text.h"
 #include "import/client_import.h"
 #include "import/column_mapping.h"
 #include "import/import_form.h"

@@ -10,10 +10,10 @@
 #include "data/bulk_data.h"
 #include "data/queue_export.h"
 #include "engine/database.h"
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
+#include "engine/records/dynaset.h"
 #include "engine/statement.h"
-#include "engine/value_text.h"
+#include "engine/text/value_text.h"
 #include "support/sheet_reading.h"
 #include "support/temp_database.h"
 

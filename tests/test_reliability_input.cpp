@@ -8,11 +8,11 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "engine/convert.h"
 #include "engine/database.h"
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
+#include "engine/records/dynaset.h"
 #include "engine/table_info.h"
+#include "engine/text/convert.h"
 #include "intake/client_intake_form.h"
 #include "review/review_screen.h"
 #include "support/forms_fixture.h"

@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "engine/database.h"
-#include "engine/dynaset.h"
-#include "engine/entry_search.h"
+#include "engine/records/dynaset.h"
+#include "engine/records/entry_search.h"
 #include "engine/statement.h"
-#include "engine/text_fold.h"
+#include "engine/text/text_fold.h"
 #include "review/entry_finder.h"
 #include "review/find_bar.h"
 #include "review/review_screen.h"

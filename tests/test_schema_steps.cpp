@@ -12,9 +12,9 @@
 #include "data/schema_steps.h"
 #include "data/server_database.h"
 #include "data/upgrade_database.h"
-#include "engine/postgres_backend.h"
+#include "engine/postgres/postgres_backend.h"
 #include "engine/schema_version.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "support/temp_database.h"
 
 namespace {

@@ -17,7 +17,6 @@
 
 #include "app/access_codes.h"
 #include "app/program_settings.h"
-#include "engine/connection_string.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 
@@ -83,7 +82,7 @@ int setDatabase(const QString &target) {
         }
         try {
             // Said before connecting, so that it is said also when the connection fails.
-            if (engine::planConnection(target.toStdString()).link == engine::ServerLink::Unverified)
+            if (engine::reachOf(target.toStdString()).unverified)
                 std::fputs("Aviso: con ese sslmode los datos viajan sin comprobar que el servidor es el de "
                            "la agencia; use sslmode=verify-full.\n",
                            stderr);

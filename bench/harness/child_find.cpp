@@ -8,8 +8,8 @@
 
 #include "children.h"
 #include "engine/database.h"
-#include "engine/entry_search.h"
-#include "engine/text_fold.h"
+#include "engine/records/entry_search.h"
+#include "engine/text/text_fold.h"
 #include "probe.h"
 #include "review/entry_finder.h"
 #include "review/find_bar.h"

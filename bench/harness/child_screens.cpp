@@ -6,7 +6,7 @@
 
 #include "children.h"
 #include "engine/database.h"
-#include "engine/dynaset.h"
+#include "engine/records/dynaset.h"
 #include "probe.h"
 #include "review/screens.h"
 #include "screen_run.h"

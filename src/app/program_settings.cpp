@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "engine/connection_string.h"
+#include "engine/database.h"
 #include "engine/engine_error.h"
 
 namespace app {
@@ -36,9 +36,9 @@ QString DatabaseSetting::store(const QString &connection) {
 
 QString DatabaseSetting::describeServer(const QString &connection) {
     try {
-        const engine::ConnectionPlan plan = engine::planConnection(connection.toStdString());
+        const engine::Reach reach = engine::reachOf(connection.toStdString());
         return QStringLiteral("el servidor PostgreSQL '%1', %2")
-            .arg(connection, QString::fromStdString(engine::describe(plan)));
+            .arg(connection, QString::fromStdString(reach.text));
     } catch (const engine::EngineError &e) {
         return QStringLiteral("un servidor PostgreSQL que no se puede usar (%1)")
             .arg(QString::fromStdString(e.text()).chopped(1));

@@ -9,7 +9,7 @@
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/schema_version.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 
 namespace data {
 

@@ -12,8 +12,8 @@
 
 #include "data/server_database.h"
 #include "engine/database.h"
-#include "engine/sqlite_util.h"
-#include "engine/value_text.h"
+#include "engine/sqlite/sqlite_util.h"
+#include "engine/text/value_text.h"
 
 namespace data {
 

@@ -15,10 +15,10 @@
 #include "data/schema_names.h"
 #include "data/schema_steps.h"
 #include "data/server_database.h"
+#include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/postgres_backend.h"
 #include "engine/schema_version.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 
 namespace data {
 
@@ -165,7 +165,7 @@ constexpr const char *kServerObjects =
 
 // What only a server can get wrong: a trigger left off (by a load that did not finish its work), a
 // function that runs with its caller's rights, a counter that would give a number some row already has.
-void checkServerRules(engine::PostgresConnection &server, const Prepare &prepare, CheckReport &report) {
+void checkServerRules(engine::Connection &server, const Prepare &prepare, CheckReport &report) {
     int wrong = 0;
     const auto off = prepare("SELECT t.tgname::text FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                              "WHERE c.relnamespace = 'public'::regnamespace AND NOT t.tgisinternal "
@@ -223,8 +223,8 @@ SchemaObjects objectNames(const Prepare &prepare) {
 // The objects `steps` make and those of schema public. By meaning when this role may build the
 // reference: the steps run in a schema of their own, in a transaction rolled back, so nothing stays.
 // A desk may create nothing on the server: its check compares names, as the schema's text has them.
-std::pair<SchemaObjects, SchemaObjects> serverSchemas(engine::PostgresConnection &server,
-                                                      const Prepare &prepare, SchemaSteps steps) {
+std::pair<SchemaObjects, SchemaObjects> serverSchemas(engine::Connection &server, const Prepare &prepare,
+                                                      SchemaSteps steps) {
     if (queryCount(prepare,
                    "SELECT (has_database_privilege(current_database(), 'CREATE') AND NOT "
                    "pg_is_in_recovery() AND current_setting('transaction_read_only') = 'off')::int") == 0)
@@ -316,7 +316,7 @@ CheckReport checkDatabase(const std::string &path, SchemaSteps steps) {
 CheckReport checkServerDatabase(const std::string &connection, SchemaSteps steps) {
     CheckReport report;
     try {
-        const auto server = engine::PostgresConnection::connect(connection);
+        const auto server = engine::reachConnectionTo(connection);
         const Prepare prepare = [&](const std::string &sql) {
             return std::make_unique<engine::Statement>(*server, sql);
         };

@@ -2,7 +2,7 @@
 
 #include "data/server_database.h"
 #include "engine/connection.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "engine/statement.h"
 
 namespace data {

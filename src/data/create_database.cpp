@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "engine/engine_error.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "sheets/work_file.h"
 
 namespace data {

@@ -8,9 +8,9 @@
 #include "data/queues.h"
 #include "data/schema_names.h"
 #include "data/schema_steps.h"
+#include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/postgres_backend.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "engine/table_info.h"
 
 namespace data {
@@ -51,8 +51,8 @@ void loadWithoutTriggers(sqlite3 *db, const std::string &file, const std::functi
 }
 
 // Every row of one table, keys included, read through a cursor of the snapshot.
-void copyTableToFile(engine::PostgresConnection &server, sqlite3 *db, const std::string &file,
-                     const DataTable &table, Progress done, const ProgressFn &progress) {
+void copyTableToFile(engine::Connection &server, sqlite3 *db, const std::string &file, const DataTable &table,
+                     Progress done, const ProgressFn &progress) {
     const engine::TableInfo info = server.readTableInfo(table.name);
     std::string columns, values;
     for (const engine::ColumnSpec &column : info.columns) {
@@ -99,7 +99,7 @@ void setFileCounter(sqlite3 *db, const std::string &file, const DataTable &table
 
 CheckReport exportServerToFile(const std::string &connection, const std::string &file,
                                const ProgressFn &progress) {
-    const auto server = engine::PostgresConnection::open(connection);
+    const auto server = engine::openConnectionTo(connection);
     server->beginRead();
     const CopyFigures onServer = serverFigures(*server); // the snapshot's first reading fixes it
     CheckReport report;

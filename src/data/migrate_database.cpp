@@ -7,11 +7,11 @@
 #include "data/schema_names.h"
 #include "data/schema_steps.h"
 #include "data/server_database.h"
+#include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/postgres_backend.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "engine/table_info.h"
-#include "engine/value_text.h"
+#include "engine/text/value_text.h"
 
 namespace data {
 
@@ -46,7 +46,7 @@ private:
 
 // Every row of one table, keys included, in key order; each value converted to the server's kind.
 // `progress` hears the rows sent of the table's, after each batch.
-void copyTableToServer(const FileSnapshot &file, engine::PostgresConnection &server, const DataTable &table,
+void copyTableToServer(const FileSnapshot &file, engine::Connection &server, const DataTable &table,
                        Progress done, const ProgressFn &progress) {
     const engine::TableInfo info = server.readTableInfo(table.name);
     std::string columns;
@@ -83,7 +83,7 @@ CheckReport migrateToServer(const std::string &file, const std::string &connecti
     refuseUnhealthyFile(file, "El archivo", "No se migra.");
     const FileSnapshot source(file);
     const CopyFigures figures = source.figures();
-    const auto server = engine::PostgresConnection::connect(connection);
+    const auto server = engine::reachConnectionTo(connection);
     {
         ServerTransaction transaction(*server);
         refuseDatabaseWithTables(*server);

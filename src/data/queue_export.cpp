@@ -2,10 +2,10 @@
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "engine/statement.h"
 #include "engine/table_info.h"
-#include "engine/value_text.h"
+#include "engine/text/value_text.h"
 
 namespace data {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/record_source.h"
+#include "engine/records/record_source.h"
 
 namespace data {
 

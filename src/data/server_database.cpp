@@ -9,15 +9,14 @@
 #include "data/schema_steps.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/postgres_backend.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "engine/statement.h"
 
 namespace data {
 
 namespace {
 
-bool holdsTables(engine::PostgresConnection &server) {
+bool holdsTables(engine::Connection &server) {
     engine::Statement tables(server,
                              "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                              "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
@@ -32,7 +31,7 @@ constexpr const char *kSequenceOf = "pg_get_serial_sequence(?1, ?2)::regclass";
 
 } // namespace
 
-ServerTransaction::ServerTransaction(engine::PostgresConnection &server) : server_(server) {
+ServerTransaction::ServerTransaction(engine::Connection &server) : server_(server) {
     server_.beginWrite();
 }
 
@@ -51,7 +50,7 @@ void ServerTransaction::commit() {
     done_ = true;
 }
 
-void refuseDatabaseWithTables(engine::PostgresConnection &server) {
+void refuseDatabaseWithTables(engine::Connection &server) {
     if (holdsTables(server))
         throw engine::EngineError(engine::err::kAlreadyExists,
                                   "La base de datos '" + server.name() +
@@ -59,7 +58,7 @@ void refuseDatabaseWithTables(engine::PostgresConnection &server) {
 }
 
 void createServerDatabase(const std::string &connection, SchemaSteps steps) {
-    const auto server = engine::PostgresConnection::connect(connection);
+    const auto server = engine::reachConnectionTo(connection);
     ServerTransaction transaction(*server);
     refuseDatabaseWithTables(*server);
     server->execute(serverSchemaSql(steps));
@@ -68,7 +67,7 @@ void createServerDatabase(const std::string &connection, SchemaSteps steps) {
 
 std::shared_ptr<engine::Database> openOrCreateServerDatabase(const std::string &connection) {
     {
-        const auto server = engine::PostgresConnection::connect(connection);
+        const auto server = engine::reachConnectionTo(connection);
         ServerTransaction transaction(*server);
         if (!holdsTables(*server))
             server->execute(serverSchemaSql());

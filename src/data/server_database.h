@@ -11,7 +11,6 @@
 namespace engine {
 class Connection;
 class Database;
-class PostgresConnection;
 } // namespace engine
 
 namespace data {
@@ -27,19 +26,19 @@ std::shared_ptr<engine::Database> openOrCreateServerDatabase(const std::string &
 // A write transaction on a connection of the tools' own; rolled back unless committed.
 class ServerTransaction {
 public:
-    explicit ServerTransaction(engine::PostgresConnection &server);
+    explicit ServerTransaction(engine::Connection &server);
     ~ServerTransaction();
     void commit();
     ServerTransaction(const ServerTransaction &) = delete;
     ServerTransaction &operator=(const ServerTransaction &) = delete;
 
 private:
-    engine::PostgresConnection &server_;
+    engine::Connection &server_;
     bool done_ = false;
 };
 
 // Throws kAlreadyExists when the database holds a table or view of its own (in any schema).
-void refuseDatabaseWithTables(engine::PostgresConnection &server);
+void refuseDatabaseWithTables(engine::Connection &server);
 
 // loadWithoutRules, nextCounterValue and setCounter send the server's own SQL: `server` is a server's
 // connection (any, the engine's own or the tools').

@@ -8,10 +8,10 @@
 #include "data/backup_database.h"
 #include "data/restore_database.h"
 #include "data/server_database.h"
+#include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/postgres_backend.h"
 #include "engine/schema_version.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "engine/statement.h"
 
 namespace data {
@@ -126,7 +126,7 @@ UpgradeReport upgradeServerDatabase(const std::string &connection, const Progres
                                     SchemaSteps steps) {
     UpgradeReport report;
     {
-        const auto server = engine::PostgresConnection::connect(connection);
+        const auto server = engine::reachConnectionTo(connection);
         ServerTransaction transaction(*server);
         std::optional<std::int64_t> applicationId;
         // Only the schema's owner may change it; the lock keeps a second upgrade (and every desk

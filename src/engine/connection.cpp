@@ -9,6 +9,16 @@ std::int64_t Connection::copyIn(const std::string &, const std::function<bool(st
     throw EngineError(err::kInternal, "La base de datos '" + name() + "' no admite COPY.");
 }
 
+const BackendEntry &backendEntry(Backend backend) {
+    for (const BackendEntry *entry : builtBackends())
+        if (entry->backend == backend)
+            return *entry;
+    // A build without the server's room: a connection string is refused here, before anything is opened.
+    const std::string what =
+        backend == Backend::postgresServer ? "servidores PostgreSQL" : "archivos de base de datos";
+    throw EngineError(err::kServerUnavailable, "Este programa se ha construido sin acceso a " + what + ".");
+}
+
 void checkSchemaVersion(const std::string &database, std::int64_t version, const std::string &upgradeTarget,
                         int expected) {
     if (version == expected)

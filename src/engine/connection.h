@@ -106,11 +106,29 @@ public:
     virtual std::int64_t copyIn(const std::string &sql, const std::function<bool(std::string &batch)> &next);
 };
 
-// Each backend's connection, opened by its own source file so that nothing above it names the backend:
-// an existing file shared and writable (never creating one), or a server by its libpq connection string.
-// Both check the schema's identity and version; throw EngineError.
-std::unique_ptr<Connection> openSqliteConnection(const std::string &path);
-std::unique_ptr<Connection> openPostgresConnection(const std::string &connectionString);
+// How a location is reached, as messages and warnings tell it; a file says nothing.
+struct Reach {
+    std::string text;        // a server's link: "en este ordenador", "con TLS verificado", ...
+    bool unverified = false; // across a network without checking that the server is the agency's
+};
+
+// A backend as its own room hands it over, so that nothing outside the room names it: the file
+// (sqlite/) or the server (postgres/). The build lists the rooms it holds (backends.cpp.in).
+struct BackendEntry {
+    Backend backend;
+    // An existing database (a file shared and writable, never created; a server by its libpq connection
+    // string), its schema's identity and version checked; throws EngineError.
+    std::unique_ptr<Connection> (*open)(const std::string &location);
+    // The same without looking at the schema: for creating one in an empty database.
+    std::unique_ptr<Connection> (*reach)(const std::string &location);
+    // How `location` would be reached (throws as opening would for one it refuses); nullptr: nothing to say.
+    Reach (*reachOf)(const std::string &location);
+};
+
+// The backends of this build, each from its own room.
+const std::vector<const BackendEntry *> &builtBackends();
+// The entry of `backend`; throws EngineError (kServerUnavailable, in Spanish) when this build left it out.
+const BackendEntry &backendEntry(Backend backend);
 
 // Throws kWrongVersion unless `version` is `expected`, this program's schema version unless a test says
 // another; `database` as messages name it. An older version's message says how to upgrade it:

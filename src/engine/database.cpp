@@ -4,9 +4,8 @@
 #include <filesystem>
 
 #include "engine/connection.h"
-#include "engine/sqlite_util.h"
+#include "engine/statement.h"
 #include "engine/table_info.h"
-#include "engine/table_recordset.h"
 
 namespace engine {
 
@@ -19,18 +18,21 @@ std::string lower(const std::string &name) {
     return result;
 }
 
+} // namespace
+
 // The one place that chooses a backend's connection for a location.
 std::unique_ptr<Connection> openConnectionTo(const std::string &location) {
-    switch (backendOf(location)) {
-    case Backend::postgresServer:
-        return openPostgresConnection(location);
-    case Backend::sqliteFile:
-        break;
-    }
-    return openSqliteConnection(location);
+    return backendEntry(backendOf(location)).open(location);
 }
 
-} // namespace
+std::unique_ptr<Connection> reachConnectionTo(const std::string &location) {
+    return backendEntry(backendOf(location)).reach(location);
+}
+
+Reach reachOf(const std::string &location) {
+    const BackendEntry &entry = backendEntry(backendOf(location));
+    return entry.reachOf ? entry.reachOf(location) : Reach{};
+}
 
 Backend backendOf(const std::string &location) {
     const bool server = location.find('=') != std::string::npos || location.rfind("postgresql://", 0) == 0 ||
@@ -47,6 +49,9 @@ std::shared_ptr<Database> Database::open(const std::string &location) {
         db->noteWrite();
     return db;
 }
+
+// Defined here, so that the statement, which the database runs, does not include the database.
+Statement::Statement(Database &db, const std::string &sql) : impl_(db.connection().prepare(sql)) {}
 
 Database::Database(std::string location, std::unique_ptr<Connection> connection)
     : location_(std::move(location)), connection_(std::move(connection)) {}
@@ -67,10 +72,6 @@ bool Database::checkpoint() {
 void Database::noteWrite() {
     ++commits_;
     DBEngine::instance().noteWrite(*this);
-}
-
-std::unique_ptr<Recordset> Database::openRecordset(const std::string &tableName) {
-    return std::make_unique<TableRecordset>(shared_from_this(), tableInfo(tableName));
 }
 
 const TableInfo &Database::tableInfo(const std::string &tableName) {

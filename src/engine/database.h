@@ -41,7 +41,8 @@ public:
     bool isSameFile(const std::string &location) const { return connection_->isSameDatabase(location); }
     Connection &connection() { return *connection_; }
 
-    // A table record set over `tableName` (matched without regard to case), rows in ascending key order.
+    // A table record set over `tableName` (matched without regard to case), rows in ascending key order
+    // (defined in records/table_recordset.cpp).
     std::unique_ptr<Recordset> openRecordset(const std::string &tableName);
 
     // A base table's description (kinds, lengths, key), read once per connection; throws
@@ -158,5 +159,11 @@ Backend backendOf(const std::string &location);
 inline bool isServerLocation(const std::string &location) {
     return backendOf(location) == Backend::postgresServer;
 }
+// A connection to `location` by the backend it names: opened (the schema checked, as Database::open) or
+// only reached (to create a schema). Throw EngineError, in Spanish for a backend this build left out.
+std::unique_ptr<Connection> openConnectionTo(const std::string &location);
+std::unique_ptr<Connection> reachConnectionTo(const std::string &location);
+// How `location` is reached (a server's link); empty for a file.
+Reach reachOf(const std::string &location);
 
 } // namespace engine

@@ -1,10 +1,6 @@
 #include "engine/statement.h"
 
-#include "engine/database.h"
-
 namespace engine {
-
-Statement::Statement(Database &db, const std::string &sql) : impl_(db.connection().prepare(sql)) {}
 
 Statement::Statement(Connection &connection, const std::string &sql) : impl_(connection.prepare(sql)) {}
 

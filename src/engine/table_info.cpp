@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "engine/engine_error.h"
-#include "engine/sqlite_util.h"
 
 namespace engine {
 
@@ -41,6 +40,23 @@ bool isWholeNumberType(const std::string &declaredType) {
         if (sameName(declaredType, whole))
             return true;
     return false;
+}
+
+std::string quoteIdentifier(const std::string &name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+bool sameName(const std::string &a, const std::string &b) {
+    // ASCII only, whatever the locale: as SQLite's own name comparison.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 } // namespace engine

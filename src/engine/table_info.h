@@ -38,4 +38,10 @@ ColumnKind kindOfDeclaredType(const std::string &declaredType, bool autoIncremen
 // Whether a declared type holds whole numbers only ("INTEGER", "bigint").
 bool isWholeNumberType(const std::string &declaredType);
 
+// "name" with inner quotes doubled, for identifiers read from the schema (never for user text).
+std::string quoteIdentifier(const std::string &name);
+
+// ASCII comparison without regard to case, as the database matches names.
+bool sameName(const std::string &a, const std::string &b);
+
 } // namespace engine

@@ -5,11 +5,11 @@
 #include <optional>
 #include <unordered_map>
 
-#include "engine/convert.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
 #include "engine/statement.h"
 #include "engine/table_info.h"
+#include "engine/text/convert.h"
 
 namespace importer {
 

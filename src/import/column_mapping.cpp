@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "engine/text_fold.h"
+#include "engine/text/text_fold.h"
 
 namespace importer {
 

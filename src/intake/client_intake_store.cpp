@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/database.h"
-#include "engine/recordset.h"
+#include "engine/records/recordset.h"
 
 namespace intake {
 

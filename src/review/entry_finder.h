@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/engine_error.h"
-#include "engine/entry_search.h"
+#include "engine/records/entry_search.h"
 
 namespace toolkit {
 class RecordModel;

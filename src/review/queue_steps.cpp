@@ -2,7 +2,7 @@
 
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/recordset.h"
+#include "engine/records/recordset.h"
 
 namespace review::steps {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/record_source.h"
+#include "engine/records/record_source.h"
 #include "toolkit/form.h"
 
 class QAction;

@@ -8,9 +8,6 @@
 #include <QLabel>
 #include <QMetaObject>
 
-#include "toolkit/data_bar.h"
-#include "toolkit/option_button.h"
-
 namespace toolkit {
 
 namespace {
@@ -86,13 +83,15 @@ private:
     }
 };
 
-// Asked before Qt's own factory, for each class up an object's hierarchy.
+// Asked before Qt's own factory, for each class up an object's hierarchy. The toolkit's classes by
+// their names: the option button and the data bar install this, so this file includes neither.
 QAccessibleInterface *toolkitFactory(const QString &className, QObject *object) {
-    if (className == QLatin1String(OptionButton::staticMetaObject.className()))
+    if (className == QLatin1String("toolkit::OptionButton"))
         return new ClickingButton(static_cast<QAbstractButton *>(object), QAccessible::RadioButton);
     if (className == QLatin1String("QCheckBox"))
         return new ClickingButton(static_cast<QAbstractButton *>(object), QAccessible::CheckBox);
-    if (className == QLatin1String("QToolButton") && qobject_cast<DataBar *>(object->parent()))
+    if (className == QLatin1String("QToolButton") && object->parent() &&
+        object->parent()->inherits("toolkit::DataBar"))
         return new ClickingButton(static_cast<QAbstractButton *>(object), QAccessible::Button);
     return nullptr;
 }

@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "engine/value.h"
+#include "toolkit/record_model.h"
 
 namespace toolkit {
 
 class BoundControl;
-class RecordModel;
 
 // Binds controls to columns of a record model by their data fields: fills them whenever a row becomes
 // current or its values change, and hands their changes to the model as pending edits when it writes.
 // A control's change stays in the control until then (its DataChanged mark). Escape in a changed
 // control puts back its value as read; Escape in an unchanged one drops every pending edit of the row.
-class FieldMapper : public QObject {
+class FieldMapper : public QObject, private BoundBoxes {
     Q_OBJECT
 public:
     explicit FieldMapper(RecordModel *model);
@@ -28,15 +28,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class RecordModel;
-    bool hasChanges() const;
-    // A changed control's value for `column`, as it would be staged; nullopt when none changed it.
-    std::optional<engine::Value> changedValue(int column) const;
-    void stageChanges(); // changed controls into the model's pending edits
-    void markWritten();
-    void resolveColumns(); // throws when a data field names no column of the record source
-    void fill(int onlyColumn = -1);
-    void clear();
+    bool hasChanges() const override;
+    std::optional<engine::Value> changedValue(int column) const override;
+    void stageChanges() override;
+    void markWritten() override;
+    void resolveColumns() override;
+    void fill(int onlyColumn = -1) override;
+    void clear() override;
 
     struct Binding {
         BoundControl *control;

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QTime>
 
+#include "engine/text/value_text.h"
 #include "engine/value.h"
-#include "engine/value_text.h"
 
 namespace toolkit {
 

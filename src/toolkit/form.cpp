@@ -82,6 +82,27 @@ void FormWindow::resizeEvent(QResizeEvent *event) {
         form_->onResized();
 }
 
+// The runtime's bookkeeping of its forms, here so that the runtime needs no form's definition.
+Form *Runtime::form(const QString &name) const {
+    for (Form *f : forms_)
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return nullptr;
+}
+
+void Runtime::destroyForms() {
+    const std::vector<Form *> all = forms_;
+    for (Form *f : all)
+        f->destroyWithoutUnload();
+}
+
+bool Runtime::aFormKeepsRunning() const {
+    for (Form *f : forms_)
+        if (f->isVisible() && f->hasCloseBox())
+            return true;
+    return false;
+}
+
 Form::Form(Runtime &runtime, QString name) : runtime_(runtime), name_(std::move(name)) {
     runtime_.registerForm(this);
 }

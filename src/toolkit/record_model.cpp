@@ -6,10 +6,9 @@
 #include <utility>
 
 #include "engine/database.h"
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
-#include "engine/entry_search.h"
-#include "toolkit/field_mapper.h"
+#include "engine/records/dynaset.h"
+#include "engine/records/entry_search.h"
 #include "toolkit/field_text.h"
 #include "toolkit/runtime.h"
 

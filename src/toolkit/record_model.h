@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/record_source.h"
+#include "engine/records/record_source.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -19,6 +19,21 @@ struct ColumnInfo;
 namespace toolkit {
 
 class FieldMapper;
+
+// What a record model asks of the boxes bound to its columns (its FieldMapper, which hands itself over
+// when it is made), so that the model needs no mapper's definition.
+class BoundBoxes {
+public:
+    virtual ~BoundBoxes() = default;
+    virtual bool hasChanges() const = 0;
+    // A changed box's value for `column`, as it would be staged; nullopt when none changed it.
+    virtual std::optional<engine::Value> changedValue(int column) const = 0;
+    virtual void stageChanges() = 0; // changed boxes into the model's pending edits
+    virtual void markWritten() = 0;
+    virtual void resolveColumns() = 0; // throws when a data field names no column of the record source
+    virtual void fill(int onlyColumn = -1) = 0;
+    virtual void clear() = 0;
+};
 
 // What the record model is about to do when it raises validating().
 enum class DataAction {
@@ -165,7 +180,7 @@ private:
     engine::RecordSource openedSource_;
     std::shared_ptr<engine::Database> db_;
     std::unique_ptr<engine::Dynaset> dynaset_;
-    FieldMapper *mapper_ = nullptr;
+    BoundBoxes *mapper_ = nullptr; // the FieldMapper, a child of this model
     int rows_ = 0; // the stored rows the views were told of (a stored new row is told as inserted)
 };
 

@@ -7,7 +7,6 @@
 
 #include "engine/engine_error.h"
 #include "toolkit/controls.h"
-#include "toolkit/form.h"
 #include "toolkit/idle_checkpoint.h"
 #include "toolkit/message_box.h"
 
@@ -70,9 +69,7 @@ void Runtime::end() {
     ended_ = true;
     checkPending_ = false;
     setBusy(false);
-    const std::vector<Form *> all = forms_;
-    for (Form *f : all)
-        f->destroyWithoutUnload();
+    destroyForms();
     if (!headless_)
         QCoreApplication::exit(0);
 }
@@ -83,13 +80,6 @@ void Runtime::registerForm(Form *form) {
 
 void Runtime::unregisterForm(Form *form) {
     std::erase(forms_, form);
-}
-
-Form *Runtime::form(const QString &name) const {
-    for (Form *f : forms_)
-        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
-            return f;
-    return nullptr;
 }
 
 void Runtime::checkLastWindow() {
@@ -109,10 +99,8 @@ void Runtime::runPendingCheck() {
     if (!checkPending_ || ended_ || handlerDepth_ > 0)
         return;
     checkPending_ = false;
-    for (Form *f : forms_)
-        if (f->isVisible() && f->hasCloseBox())
-            return;
-    end();
+    if (!aFormKeepsRunning())
+        end();
 }
 
 void Runtime::runHandler(const std::function<void()> &handler) {

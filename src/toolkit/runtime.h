@@ -51,7 +51,7 @@ public:
     // Form bookkeeping: every form registers itself and can be reached by its name.
     void registerForm(Form *form);
     void unregisterForm(Form *form);
-    Form *form(const QString &name) const; // nullptr when no form has that name
+    Form *form(const QString &name) const; // nullptr when no form has that name (defined in form.cpp)
     const std::vector<Form *> &forms() const { return forms_; }
 
     // Asks for the "is any window left" check: it runs once the outermost handler (or window operation
@@ -81,6 +81,9 @@ public:
 
 private:
     void runPendingCheck();
+    // What the runtime asks of its forms, defined with them (form.cpp): this file includes no form.
+    void destroyForms();
+    bool aFormKeepsRunning() const; // a visible form that the user could close
 
     AppSettings settings_;
     bool headless_ = false;

@@ -1,5 +1,8 @@
-# The layering: every #include "<folder>/..." in SOURCE_DIR/src names the file's own folder or one its
-# row of BREZO_LAYERS (the top CMakeLists.txt) allows, and every folder of src/ has a row.
+# The layering: every #include "<folder>/..." in SOURCE_DIR/src names the file's own room or one its
+# row of BREZO_LAYERS (the top CMakeLists.txt) allows, and every folder of src/ that holds code has a row.
+# A file's room is the longest row that its folder starts with ("engine/sqlite", else "engine"). A row
+# name allows its rooms too ("engine" allows "engine/sqlite") to files outside that folder; inside it,
+# each room names the rooms it uses.
 #   cmake -DSOURCE_DIR=... "-DLAYERS=row,row,..." -P test_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -15,6 +18,19 @@ if(NOT folders)
   message(FATAL_ERROR "No layers given (-DLAYERS).")
 endif()
 
+# The room of a path under src/ (a folder, or an included file's folder): the longest row it starts with.
+function(room_of path out)
+  set(best "")
+  foreach(folder IN LISTS folders)
+    string(LENGTH "${folder}" length)
+    string(LENGTH "${best}" best_length)
+    if((path STREQUAL folder OR path MATCHES "^${folder}/") AND length GREATER best_length)
+      set(best ${folder})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
 set(faults "")
 file(GLOB entries LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
 foreach(entry IN LISTS entries)
@@ -27,18 +43,35 @@ endforeach()
 set(checked 0)
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h)
 foreach(file IN LISTS files)
-  if(NOT file MATCHES "^([^/]+)/")
+  get_filename_component(directory ${file} DIRECTORY)
+  if(directory STREQUAL "")
     list(APPEND faults "src/${file} is in no layer's folder")
     continue()
   endif()
-  set(folder ${CMAKE_MATCH_1})
+  if(NOT directory IN_LIST folders)
+    list(APPEND faults "src/${directory} (${file}) has no row in BREZO_LAYERS")
+    continue()
+  endif()
+  set(folder ${directory})
   file(STRINGS ${SOURCE_DIR}/src/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
   foreach(include IN LISTS includes)
-    string(REGEX MATCH "\"([^\"/]+)/" _ "${include}")
+    string(REGEX MATCH "\"([^\"]+)/[^\"/]+\"" _ "${include}")
+    room_of("${CMAKE_MATCH_1}" target)
     math(EXPR checked "${checked} + 1")
-    if(NOT CMAKE_MATCH_1 IN_LIST allowed_${folder})
+    set(allowed OFF)
+    foreach(name IN LISTS allowed_${folder})
+      # A name allows its rooms from outside its folder, not to a room of its own.
+      if(target STREQUAL name OR (target MATCHES "^${name}/" AND NOT folder MATCHES "^${name}(/|$)"))
+        set(allowed ON)
+      endif()
+    endforeach()
+    if(NOT allowed)
       string(STRIP "${include}" include)
-      list(APPEND faults "src/${file}: ${include}: ${folder} may not include ${CMAKE_MATCH_1}")
+      if(target STREQUAL "")
+        string(REGEX MATCH "\"([^\"/]+)/" _ "${include}")
+        set(target ${CMAKE_MATCH_1})
+      endif()
+      list(APPEND faults "src/${file}: ${include}: ${folder} may not include ${target}")
     endif()
   endforeach()
 endforeach()

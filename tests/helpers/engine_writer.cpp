@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/database.h"
-#include "engine/dynaset.h"
-#include "engine/recordset.h"
+#include "engine/records/dynaset.h"
+#include "engine/records/recordset.h"
 #include "support/queue_sources.h"
 
 int main(int argc, char **argv) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/database.h"
-#include "engine/dynaset.h"
+#include "engine/records/dynaset.h"
 #include "review/review_screen.h"
 #include "review/screens.h"
 #include "toolkit/data_bar.h"

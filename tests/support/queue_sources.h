@@ -2,7 +2,7 @@
 #include <QMetaType>
 
 #include "data/queues.h"
-#include "engine/record_source.h"
+#include "engine/records/record_source.h"
 
 Q_DECLARE_METATYPE(engine::RecordSource)
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/key_list.h"
+#include "engine/records/key_list.h"
 
 // Holds the background key readers of queues opened meanwhile (their positions are then answered in
 // their snapshot), until release() or the end of the scope.

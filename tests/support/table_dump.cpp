@@ -1,7 +1,7 @@
 #include "support/table_dump.h"
 
 #include "engine/database.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "support/temp_database.h"
 
 namespace testsupport {

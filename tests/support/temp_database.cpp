@@ -11,7 +11,7 @@
 #include "data/create_database.h"
 #include "data/demo_data.h"
 #include "engine/database.h"
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 #include "support/portable_sql.h"
 
 namespace {

@@ -1,12 +1,17 @@
-#include "engine/table_recordset.h"
+#include "engine/records/table_recordset.h"
 
-#include "engine/convert.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/sqlite_util.h"
 #include "engine/statement.h"
+#include "engine/table_info.h"
+#include "engine/text/convert.h"
 
 namespace engine {
+
+// Declared with Database, made here with the record sets: the common room names no record set.
+std::unique_ptr<Recordset> Database::openRecordset(const std::string &tableName) {
+    return std::make_unique<TableRecordset>(shared_from_this(), tableInfo(tableName));
+}
 
 TableRecordset::TableRecordset(std::shared_ptr<Database> db, const TableInfo &table)
     : db_(std::move(db)), table_(table) {

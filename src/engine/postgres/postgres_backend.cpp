@@ -1,4 +1,4 @@
-#include "engine/postgres_backend.h"
+#include "engine/postgres/postgres_backend.h"
 
 #include <cctype>
 #include <charconv>
@@ -12,13 +12,13 @@
 
 #include <poll.h>
 
-#include "engine/connection_string.h"
 #include "engine/engine_error.h"
-#include "engine/libpq_library.h"
-#include "engine/pg_errors.h"
+#include "engine/postgres/connection_string.h"
+#include "engine/postgres/libpq_library.h"
+#include "engine/postgres/pg_errors.h"
 #include "engine/schema_version.h"
-#include "engine/sqlite_util.h"
 #include "engine/statement.h"
+#include "engine/table_info.h"
 
 namespace engine {
 
@@ -293,8 +293,27 @@ std::unique_ptr<PostgresConnection> PostgresConnection::connect(const std::strin
     return connection;
 }
 
+namespace {
+
 std::unique_ptr<Connection> openPostgresConnection(const std::string &connectionString) {
     return PostgresConnection::open(connectionString);
+}
+
+std::unique_ptr<Connection> reachPostgresServer(const std::string &connectionString) {
+    return PostgresConnection::connect(connectionString);
+}
+
+Reach reachOfServer(const std::string &connectionString) {
+    const ConnectionPlan plan = planConnection(connectionString);
+    return {describe(plan), plan.link == ServerLink::Unverified};
+}
+
+} // namespace
+
+const BackendEntry &postgresBackend() {
+    static const BackendEntry entry{Backend::postgresServer, &openPostgresConnection, &reachPostgresServer,
+                                    &reachOfServer};
+    return entry;
 }
 
 PostgresConnection::PostgresConnection(std::string connectionString, pg_conn *conn)

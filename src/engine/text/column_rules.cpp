@@ -1,4 +1,4 @@
-#include "engine/column_rules.h"
+#include "engine/text/column_rules.h"
 
 #include <initializer_list>
 #include <regex>

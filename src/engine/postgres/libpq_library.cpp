@@ -1,4 +1,4 @@
-#include "engine/libpq_library.h"
+#include "engine/postgres/libpq_library.h"
 
 #include <dlfcn.h>
 

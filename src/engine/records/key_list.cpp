@@ -1,4 +1,4 @@
-#include "engine/key_list.h"
+#include "engine/records/key_list.h"
 
 #include <algorithm>
 #include <atomic>

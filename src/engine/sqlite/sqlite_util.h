@@ -40,10 +40,4 @@ std::int64_t queryNumber(sqlite3 *db, const std::string &sql, const std::string 
 // Runs statements without results (schema, pragmas); throws EngineError.
 void execute(sqlite3 *db, const std::string &sql, const std::string &file);
 
-// "name" with inner quotes doubled, for identifiers read from the schema (never for user text).
-std::string quoteIdentifier(const std::string &name);
-
-// ASCII comparison without regard to case, as the database matches names.
-bool sameName(const std::string &a, const std::string &b);
-
 } // namespace engine

@@ -91,4 +91,7 @@ private:
     std::chrono::steady_clock::time_point busySince_; // when the current wait for a lock began
 };
 
+// The backend as this room hands it over (the file; listed in backends.cpp by the build).
+const BackendEntry &sqliteBackend();
+
 } // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/text_fold.h"
+#include "engine/text/text_fold.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
-#include "engine/pg_errors.h"
+#include "engine/postgres/pg_errors.h"
 
 #include <array>
 
-#include "engine/column_rules.h"
+#include "engine/text/column_rules.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/sqlite_backend.h"
+#include "engine/sqlite/sqlite_backend.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 
 #include "engine/engine_error.h"
 #include "engine/schema_version.h"
-#include "engine/sqlite_util.h"
-#include "engine/text_fold.h"
+#include "engine/sqlite/sqlite_util.h"
+#include "engine/text/text_fold.h"
 
 namespace engine {
 
@@ -136,8 +136,19 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::string &path
     return connection;
 }
 
+namespace {
+
 std::unique_ptr<Connection> openSqliteConnection(const std::string &path) {
     return SqliteConnection::open(path);
+}
+
+} // namespace
+
+// The file's tools create files through sqlite_util.h: reaching a file opens it, schema checked.
+const BackendEntry &sqliteBackend() {
+    static const BackendEntry entry{Backend::sqliteFile, &openSqliteConnection, &openSqliteConnection,
+                                    nullptr};
+    return entry;
 }
 
 SqliteConnection::SqliteConnection(std::string path, sqlite3 *db) : path_(std::move(path)), db_(db) {}

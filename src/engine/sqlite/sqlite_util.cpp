@@ -1,4 +1,4 @@
-#include "engine/sqlite_util.h"
+#include "engine/sqlite/sqlite_util.h"
 
 #include <sqlite3.h>
 
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/column_rules.h"
-#include "engine/sqlite_backend.h"
+#include "engine/sqlite/sqlite_backend.h"
+#include "engine/text/column_rules.h"
 
 namespace engine {
 
@@ -155,20 +155,6 @@ void execute(sqlite3 *db, const std::string &sql, const std::string &file) {
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw sqliteError(db, rc, file);
-}
-
-std::string quoteIdentifier(const std::string &name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-bool sameName(const std::string &a, const std::string &b) {
-    return a.size() == b.size() && sqlite3_strnicmp(a.c_str(), b.c_str(), static_cast<int>(a.size())) == 0;
 }
 
 } // namespace engine

@@ -1,11 +1,11 @@
-#include "engine/convert.h"
+#include "engine/text/convert.h"
 
 #include <cmath>
 #include <string_view>
 
-#include "engine/column_rules.h"
 #include "engine/engine_error.h"
-#include "engine/value_text.h"
+#include "engine/text/column_rules.h"
+#include "engine/text/value_text.h"
 
 namespace engine {
 

@@ -1,12 +1,12 @@
-#include "engine/entry_search.h"
+#include "engine/records/entry_search.h"
 
 #include "engine/connection.h"
 #include "engine/database.h"
-#include "engine/dynaset.h"
 #include "engine/engine_error.h"
-#include "engine/sqlite_util.h"
+#include "engine/records/dynaset.h"
 #include "engine/statement.h"
-#include "engine/text_fold.h"
+#include "engine/table_info.h"
+#include "engine/text/text_fold.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/value_text.h"
+#include "engine/text/value_text.h"
 
 #include <algorithm>
 #include <charconv>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/recordset.h"
+#include "engine/records/recordset.h"
 #include "engine/table_info.h"
 
 namespace engine {

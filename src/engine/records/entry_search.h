@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/connection.h"
-#include "engine/record_source.h"
+#include "engine/records/record_source.h"
 #include "engine/value.h"
 
 namespace engine {

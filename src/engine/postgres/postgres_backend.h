@@ -129,4 +129,7 @@ private:
     std::map<std::pair<unsigned int, int>, std::optional<ColumnOrigin>> origins_;
 };
 
+// The backend as this room hands it over (the server; listed in backends.cpp by the build).
+const BackendEntry &postgresBackend();
+
 } // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/dynaset.h"
+#include "engine/records/dynaset.h"
 
 #include <algorithm>
 #include <deque>
@@ -8,14 +8,13 @@
 #include <optional>
 #include <unordered_map>
 
-#include "engine/convert.h"
 #include "engine/database.h"
 #include "engine/engine_error.h"
-#include "engine/key_list.h"
-#include "engine/sqlite_util.h"
+#include "engine/records/key_list.h"
 #include "engine/statement.h"
 #include "engine/table_info.h"
-#include "engine/value_text.h"
+#include "engine/text/convert.h"
+#include "engine/text/value_text.h"
 
 namespace engine {
 

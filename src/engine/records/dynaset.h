@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/record_source.h"
+#include "engine/records/record_source.h"
 #include "engine/value.h"
 
 namespace engine {

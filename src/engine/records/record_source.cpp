@@ -1,7 +1,7 @@
-#include "engine/record_source.h"
+#include "engine/records/record_source.h"
 
 #include "engine/engine_error.h"
-#include "engine/sqlite_util.h"
+#include "engine/table_info.h"
 
 namespace engine {
 

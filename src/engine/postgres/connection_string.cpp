@@ -1,4 +1,4 @@
-#include "engine/connection_string.h"
+#include "engine/postgres/connection_string.h"
 
 #include <arpa/inet.h>
 #include <pwd.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/engine_error.h"
-#include "engine/libpq_library.h"
-#include "engine/sqlite_util.h"
+#include "engine/postgres/libpq_library.h"
+#include "engine/table_info.h"
 
 namespace engine {
 
