@@ -10,7 +10,7 @@ namespace data {
 
 namespace {
 
-std::string textOf(const engine::Value &value) {
+std::string catalogText(const engine::Value &value) {
     if (const auto *text = std::get_if<std::string>(&value))
         return *text;
     if (const auto *number = std::get_if<std::int64_t>(&value))
@@ -51,7 +51,7 @@ std::string rowsOf(const Prepare &prepare, const std::string &sql) {
     while (statement->step()) {
         std::string row;
         for (int i = 0; i < statement->columnCount(); ++i)
-            row += (i ? " " : "") + textOf(statement->column(i));
+            row += (i ? " " : "") + catalogText(statement->column(i));
         out += (out.empty() ? "" : "; ") + row;
     }
     return out;
@@ -99,9 +99,9 @@ std::string describeFileTable(const Prepare &prepare, const std::string &name, c
     const auto indexes =
         prepare("SELECT name, \"unique\", origin FROM pragma_index_list(" + table + ") WHERE origin <> 'c'");
     while (indexes->step())
-        keys.push_back(textOf(indexes->column(2)) + " " + textOf(indexes->column(1)) + " (" +
+        keys.push_back(catalogText(indexes->column(2)) + " " + catalogText(indexes->column(1)) + " (" +
                        rowsOf(prepare, "SELECT name, \"desc\", coll FROM pragma_index_xinfo(" +
-                                           literal(textOf(indexes->column(0))) +
+                                           literal(catalogText(indexes->column(0))) +
                                            ") WHERE key ORDER BY seqno") +
                        ")");
     std::sort(keys.begin(), keys.end());
@@ -200,8 +200,8 @@ SchemaObjects describeFileSchema(const Prepare &prepare) {
         const auto statement = prepare("SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_schema "
                                        "WHERE name NOT LIKE 'sqlite_%'");
         while (statement->step())
-            listed.push_back({textOf(statement->column(0)), textOf(statement->column(1)),
-                              textOf(statement->column(2)), textOf(statement->column(3))});
+            listed.push_back({catalogText(statement->column(0)), catalogText(statement->column(1)),
+                              catalogText(statement->column(2)), catalogText(statement->column(3))});
     }
     SchemaObjects objects;
     for (const Listed &object : listed)
@@ -260,8 +260,8 @@ SchemaObjects describeServerSchema(const Prepare &prepare, const std::string &sc
     SchemaObjects objects;
     const auto statement = prepare(sql);
     while (statement->step())
-        objects[textOf(statement->column(0)) + " " + textOf(statement->column(1))] =
-            textOf(statement->column(2));
+        objects[catalogText(statement->column(0)) + " " + catalogText(statement->column(1))] =
+            catalogText(statement->column(2));
     return objects;
 }
 

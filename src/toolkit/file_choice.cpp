@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 
+#include "toolkit/dialog_seam.h"
 #include "toolkit/runtime.h"
 
 namespace toolkit {
@@ -30,21 +31,19 @@ QString askForFile(QWidget *parent, const SaveRequest &request) {
     return path;
 }
 
-SaveFileProvider &provider() {
-    static SaveFileProvider current = askForFile;
-    return current;
+DialogSeam<SaveFileProvider> &seam() {
+    static DialogSeam<SaveFileProvider> asked{SaveFileProvider(askForFile)};
+    return asked;
 }
 
 } // namespace
 
 SaveFileProvider setSaveFileProvider(SaveFileProvider replacement) {
-    SaveFileProvider old = std::move(provider());
-    provider() = replacement ? std::move(replacement) : SaveFileProvider(askForFile);
-    return old;
+    return seam().replace(std::move(replacement));
 }
 
 QString chooseSaveFile(QWidget *parent, const SaveRequest &request) {
-    return provider()(parent, request);
+    return seam().current()(parent, request);
 }
 
 } // namespace toolkit

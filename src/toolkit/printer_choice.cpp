@@ -3,6 +3,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "toolkit/dialog_seam.h"
 #include "toolkit/runtime.h"
 
 namespace toolkit {
@@ -22,21 +23,19 @@ std::unique_ptr<QPrinter> askForPrinter(QWidget *parent, const QString &document
     return printer;
 }
 
-PrinterProvider &provider() {
-    static PrinterProvider current = askForPrinter;
-    return current;
+DialogSeam<PrinterProvider> &seam() {
+    static DialogSeam<PrinterProvider> asked{PrinterProvider(askForPrinter)};
+    return asked;
 }
 
 } // namespace
 
 PrinterProvider setPrinterProvider(PrinterProvider replacement) {
-    PrinterProvider old = std::move(provider());
-    provider() = replacement ? std::move(replacement) : PrinterProvider(askForPrinter);
-    return old;
+    return seam().replace(std::move(replacement));
 }
 
 std::unique_ptr<QPrinter> choosePrinter(QWidget *parent, const QString &documentName) {
-    return provider()(parent, documentName);
+    return seam().current()(parent, documentName);
 }
 
 } // namespace toolkit

@@ -8,11 +8,7 @@ namespace engine {
 
 namespace {
 
-bool startsWith(const std::string &text, const std::string &prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
-bool contains(const std::string &text, const char *part) {
+bool mentions(const std::string &text, const char *part) {
     return text.find(part) != std::string::npos;
 }
 
@@ -22,7 +18,7 @@ bool loginRefused(const std::string &message) {
         "authentication failed",   "no password supplied", "pg_hba.conf", "role \"",
         "password authentication", "certificate"};
     for (const char *sign : kSigns)
-        if (contains(message, sign))
+        if (mentions(message, sign))
             return true;
     return false;
 }
@@ -39,16 +35,16 @@ std::string firstQuoted(const std::string &text) {
 EngineError pgError(const PgDiagnostics &d, const std::string &server) {
     const std::string named = "'" + server + "'";
     const std::string &code = d.sqlstate;
-    if (startsWith(code, "28") || (code.empty() && loginRefused(d.message)))
+    if (code.starts_with("28") || (code.empty() && loginRefused(d.message)))
         return EngineError(err::kLoginRefused, "El servidor de base de datos " + named +
                                                    " no admite el acceso: " + d.message +
                                                    ". Compruebe el usuario y su acceso (~/.pgpass, acceso "
                                                    "local o certificado).");
     if (code == "3D000" ||
-        (code.empty() && contains(d.message, "database \"") && contains(d.message, "does not exist")))
+        (code.empty() && mentions(d.message, "database \"") && mentions(d.message, "does not exist")))
         return EngineError(err::kFileNotFound,
                            "No se puede abrir la base de datos " + named + ": " + d.message + ".");
-    if (code.empty() || startsWith(code, "08") || startsWith(code, "57P") || code == "53300")
+    if (code.empty() || code.starts_with("08") || code.starts_with("57P") || code == "53300")
         return EngineError(err::kServerUnavailable,
                            "No se puede conectar con el servidor de base de datos " + named + ": " +
                                d.message + ". Compruebe que está en marcha y vuelva a intentarlo.");
@@ -64,12 +60,12 @@ EngineError pgError(const PgDiagnostics &d, const std::string &server) {
         return serverRefusal(code, d.table, column, d.constraint, d.detail);
     }
     // The schema's own refusal to delete a client that still has rows says why in Spanish.
-    if (code == "23503" && d.table == "clientes" && !contains(d.message, "violates"))
+    if (code == "23503" && d.table == "clientes" && !mentions(d.message, "violates"))
         return databaseRefusal(d.message);
     // A value the column's type or rule refuses: the file's checks refuse the same ones.
-    if (startsWith(code, "23"))
+    if (code.starts_with("23"))
         return serverRefusal(code, d.table, d.column, d.constraint, d.detail);
-    if (startsWith(code, "22") || code == "42804")
+    if (code.starts_with("22") || code == "42804")
         return serverTypeRefusal(d.message);
     if (code == "42P01" || code == "42703" || code == "42883")
         return EngineError(err::kObjectNotFound, "No se encuentra el objeto pedido: " + d.message + ".");

@@ -26,8 +26,8 @@ bool readersHeld = false;
 
 struct KeyList::Reading {
     Reading(std::unique_ptr<Connection> connection, size_t columns, Queries texts);
-    void run(std::unique_ptr<Statement> statement);   // the reader thread
-    std::int64_t queryNumber(const std::string &sql); // on the reader's snapshot
+    void run(std::unique_ptr<Statement> statement);       // the reader thread
+    std::int64_t countOnSnapshot(const std::string &sql); // on the reader's snapshot
     void readAll(Statement &statement);
     std::vector<std::int64_t> readPage(std::int64_t page);
     void endSnapshot();
@@ -87,7 +87,7 @@ KeyList::Reading::Reading(std::unique_ptr<Connection> connection, size_t columns
     // must not make a screen allocate it. Beyond that the queue is counted, once.
     if (size < 0 || size > length.columnKey(1, 0)) {
         try {
-            size = queryNumber(queries.count);
+            size = countOnSnapshot(queries.count);
         } catch (const EngineError &error) {
             throw EngineError(error.number(),
                               "La base de datos '" + reader->name() + "' guarda " + std::to_string(*number) +
@@ -190,7 +190,7 @@ void KeyList::Reading::readAll(Statement &statement) {
     arrived.store(size, std::memory_order_release);
 }
 
-std::int64_t KeyList::Reading::queryNumber(const std::string &sql) {
+std::int64_t KeyList::Reading::countOnSnapshot(const std::string &sql) {
     Statement query(*reader, sql);
     return query.step() ? query.columnKey(0, 0) : 0;
 }

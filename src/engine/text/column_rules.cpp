@@ -79,10 +79,6 @@ std::string filled(const char *text, const std::string &name, const std::string 
     return message;
 }
 
-bool startsWith(const std::string &text, std::string_view prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 // A rule's sentence after "La base de datos no admite el registro: ", its first letter in lower case.
 EngineError refusal(std::string why, const std::string &when = {}) {
     if (!why.empty() && why.front() >= 'A' && why.front() <= 'Z')
@@ -146,12 +142,12 @@ EngineError sqliteRefusal(const std::string &message, const std::string &when) {
     static constexpr std::string_view kCheck = "CHECK constraint failed: ";
     static constexpr std::string_view kNotNull = "NOT NULL constraint failed: ";
     static constexpr std::string_view kUnique = "UNIQUE constraint failed: ";
-    if (startsWith(message, kCheck))
+    if (message.starts_with(kCheck))
         return fileCheckRefusal(message.substr(kCheck.size()), when);
-    if (startsWith(message, kNotNull))
+    if (message.starts_with(kNotNull))
         return refusal(ruleMessage(ColumnRule::Required, columnAfterTable(message.substr(kNotNull.size()))),
                        when);
-    if (startsWith(message, kUnique))
+    if (message.starts_with(kUnique))
         return refusal(ruleMessage(ColumnRule::Unique, columnAfterTable(message.substr(kUnique.size()))),
                        when);
     // A trigger's refusal is the schema's own Spanish text; any other is SQLite's English.
@@ -183,7 +179,7 @@ EngineError serverRefusal(const std::string &sqlstate, const std::string &table,
     if (sqlstate == "23514") {
         const std::string prefix = table + "_";
         static constexpr std::string_view kSuffix = "_check";
-        if (startsWith(constraint, prefix) && constraint.size() > prefix.size() + kSuffix.size() &&
+        if (constraint.starts_with(prefix) && constraint.size() > prefix.size() + kSuffix.size() &&
             constraint.compare(constraint.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0) {
             const std::string checked =
                 constraint.substr(prefix.size(), constraint.size() - prefix.size() - kSuffix.size());
@@ -200,7 +196,7 @@ EngineError serverRefusal(const std::string &sqlstate, const std::string &table,
 EngineError serverTypeRefusal(const std::string &message) {
     // "value too long for type character varying(9)"
     if (const size_t open = message.rfind('(');
-        startsWith(message, "value too long") && open != std::string::npos)
+        message.starts_with("value too long") && open != std::string::npos)
         return refusal("un valor es demasiado largo para su campo (admite " +
                        message.substr(open + 1, message.find(')', open) - open - 1) +
                        " caracteres como máximo)");
@@ -214,7 +210,7 @@ EngineError serverTypeRefusal(const std::string &message) {
         {"type date", "un campo de fecha"},
     };
     if (!value.empty()) {
-        if (startsWith(message, "date/time"))
+        if (message.starts_with("date/time"))
             return refusal("el valor " + quotedValue(value) + " no es una fecha válida");
         for (const auto &[type, field] : kTypes)
             if (message.find(type) != std::string::npos)

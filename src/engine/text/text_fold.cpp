@@ -48,7 +48,7 @@ std::string foldForSearch(std::string_view text) {
 
 namespace {
 
-void contains(sqlite3_context *context, int argc, sqlite3_value **argv) {
+void containsFunction(sqlite3_context *context, int argc, sqlite3_value **argv) {
     const auto *needleText = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
     const std::string_view needle(needleText ? needleText : "",
                                   static_cast<size_t>(sqlite3_value_bytes(argv[0])));
@@ -76,7 +76,7 @@ void contains(sqlite3_context *context, int argc, sqlite3_value **argv) {
 int registerContainsFunction(sqlite3 *db) {
     return sqlite3_create_function_v2(db, kContainsFunction, -1,
                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                      contains, nullptr, nullptr, nullptr);
+                                      containsFunction, nullptr, nullptr, nullptr);
 }
 
 std::string foldSql(const std::string &textExpression) {
