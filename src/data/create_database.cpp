@@ -10,6 +10,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/sqlite/sqlite_util.h"
+#include "sheets/sheet_writer.h"
 #include "sheets/work_file.h"
 
 namespace data {
@@ -35,16 +36,11 @@ void removeWithCompanions(const std::string &path) {
 
 // What the disk said, in Spanish, about `path`.
 engine::EngineError diskError(const std::string &path, int error, const std::string &doing) {
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG)
-        return engine::EngineError(engine::err::kDiskFull,
-                                   "No se puede " + doing + " '" + path + "': " +
-                                       (error == EFBIG    ? "supera el tamaño de archivo permitido."
-                                        : error == EDQUOT ? "se ha agotado la cuota del disco."
-                                                          : "disco lleno."));
-    if (error == EROFS || error == EACCES || error == EPERM)
-        return engine::EngineError(engine::err::kReadOnly,
-                                   "No se puede " + doing + " '" + path +
-                                       "': falta permiso o el disco es de solo lectura.");
+    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    if (full || error == EROFS || error == EACCES || error == EPERM)
+        return engine::EngineError(full ? engine::err::kDiskFull : engine::err::kReadOnly,
+                                   "No se puede " + doing + " '" + path + "': " + sheets::systemCause(error) +
+                                       ".");
     return engine::EngineError(engine::err::kReadOnly, "No se puede " + doing + " '" + path +
                                                            "' (error del sistema " + std::to_string(error) +
                                                            ").");

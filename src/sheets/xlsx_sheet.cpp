@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
@@ -107,16 +108,12 @@ std::string escaped(const std::string &text) {
     return out;
 }
 
-// Days since 1899-12-30 (Excel's 1900 system, whose 1900-02-29 never was: earlier days count one less).
+// Days since 1899-12-30 (Excel's 1900 system, whose 1900-02-29 never was: earlier days count one less),
+// the reader's count (xlsx_reader.cpp) the other way round.
 std::int64_t serialDay(const Date &date) {
-    // Days from civil (H. Hinnant's algorithm).
-    const int y = date.year - (date.month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    const std::int64_t days = std::int64_t(era) * 146097 + doe - 719468; // since 1970-01-01
-    const std::int64_t serial = days + 25569;
+    using namespace std::chrono;
+    const std::int64_t serial =
+        (sys_days(year(date.year) / date.month / date.day) - sys_days(year(1899) / 12 / 30)).count();
     return serial < 61 ? serial - 1 : serial;
 }
 
